@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package Brisolt needs to build, test and run.
+# Installs only what is missing; uses sudo when not root; never asks questions.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libmagickwand-6.q16hdri-dev
+  librsvg2-dev
+  liblz4-dev
+  zlib1g-dev
+  libpng-dev
+  libpugixml-dev
+  libsimpleini-dev
+  qt6-base-dev
+  libcli11-dev
+  libgtest-dev libgmock-dev
+  libbenchmark-dev
+  python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
