@@ -1,0 +1,41 @@
+// Converting the selected game into its game file and thumbnail, and building
+// the live preview of its screen. Both draw on the caller's preview canvas.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "catalogue/GameRecords.h"
+#include "common/PreviewCanvas.h"
+#include "conversion/Options.h"
+
+namespace brisolt {
+
+// Everything one conversion or preview build reads, and where it reports.
+struct TConversionEnv {
+  TMameGame Game;                                   // FMameGame
+  int MultiScreen = 0;                              // FMultiScreen: screen of a two-screen game
+  TOptions Options;
+  TPreviewCanvas* Canvas = nullptr;                 // the preview bitmap; required
+  std::function<void(const std::string&)> AddLog;   // lines always written
+  std::function<void()> ProcessMessages;            // called after every segment; may be empty
+  const std::atomic<bool>* Abort = nullptr;         // FAbort, checked before each segment
+  // Optional progress report: segment Done of Total of the current screen.
+  std::function<void(int Done, int Total)> OnSegmentProgress;
+
+  // Writes Text through AddLog when "Debug" is on.
+  void DebugLog(const std::string& Text) const {
+    if (Options.LogDebug && AddLog) AddLog(Text);
+  }
+};
+
+// Converts the selected screen of Env.Game when its ScreenCount is 1 or 2;
+// does nothing otherwise. Raises Exception on any failure.
+void ConvertGame(const TConversionEnv& Env);
+
+// Draws the preview of the selected screen on Env.Canvas when ScreenCount is
+// 1 or 2; leaves the canvas alone otherwise. Raises Exception on any failure.
+void RefreshPreview(const TConversionEnv& Env);
+
+}  // namespace brisolt
