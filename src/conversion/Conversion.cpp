@@ -1,12 +1,109 @@
 #include "conversion/Conversion.h"
 
 #include "common/Error.h"
+#include "common/MemoryStream.h"
+#include "conversion/ArtworkRepair.h"
+#include "conversion/FileChecks.h"
+#include "conversion/OutputFiles.h"
+#include "conversion/ScreenBuild.h"
+#include "conversion/SegmentRaster.h"
+#include "conversion/WandFactory.h"
+#include "gamefile/BitmapEncoding.h"
+#include "gamefile/GameData.h"
 
 namespace brisolt {
 
-// The conversion pipeline is being assembled; until then both entry points
-// refuse clearly instead of pretending to work.
-void ConvertGame(const TConversionEnv&) { throw Exception("conversion not available in this build"); }
-void RefreshPreview(const TConversionEnv&) { throw Exception("preview not available in this build"); }
+namespace {
+
+TLogEvent DebugLogEvent(const TConversionEnv& Env) {
+  return [&Env](const void*, const std::string& Text) { Env.DebugLog(Text); };
+}
+
+void AddLog(const TConversionEnv& Env, const std::string& Text) {
+  if (Env.AddLog) Env.AddLog(Text);
+}
+
+// The thumbnail: the preview canvas scaled to 256×192, written as JPEG.
+void WriteThumbnail(const TConversionEnv& Env, const std::string& FileName) {
+  auto wand = NewLoggedWand(Env);
+  const std::vector<uint8_t> bmp = Env.Canvas->SaveToBmp();
+  wand->ReadImageBlob(bmp.data(), bmp.size());
+  wand->ScaleImage(256, 192);
+  wand->SetImageCompressionQuality(static_cast<uint32_t>(Env.Options.JpegQuality()));
+  wand->SetImageProperty("jpeg:sampling-factor", "2x2,1x1,1x1");
+  ReplaceFileAtomic(FileName, [&](const std::string& tmp) { wand->WriteImage(tmp); });
+}
+
+void ConvertGameScreen(const TConversionEnv& Env) {
+  const TMameGame& game = Env.Game;
+  const TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/false);
+  ForceDirectoriesQuietly(build.OutputFolder);
+  const std::string gameFile = build.OutputFolder + game.DriverName + ".bin";
+  const std::string thumbnail = build.OutputFolder + game.DriverName + ".jpg";
+  DeleteFileQuietly(gameFile);
+  DeleteFileQuietly(thumbnail);
+
+  Env.Canvas->Clear();
+  RepairArtwork(game.DriverName, build.InputFolder, DebugLogEvent(Env));
+
+  TGameData data;
+  data.OnLog = DebugLogEvent(Env);
+  data.DrawMode = static_cast<uint8_t>(game.ScreenType & 0xFF);
+  if (!game.FileRomProgram.Name.empty()) {
+    const std::string path = build.InputPath(game.FileRomProgram.Name);
+    CheckFileHash(path, game.FileRomProgram.Hash);
+    data.SetRomProgram(path);
+  }
+  if (!game.FileRomMelody.Name.empty()) {
+    const std::string path = build.InputPath(game.FileRomMelody.Name);
+    CheckFileHash(path, game.FileRomMelody.Hash);
+    data.SetRomMelody(path);
+  }
+
+  Env.DebugLog("# BACKGROUND #");
+  Env.DebugLog("");
+  std::unique_ptr<TPngImage> picture;
+  if (game.ScreenType == 0 || game.ScreenType == 2) {
+    picture = BuildBackgroundPicture(Env, build);
+    TMemoryStream stream;
+    EncodeScreenPicture(Env, *picture, stream);
+    data.SetBitmapBackground(stream.Data(), stream.Size());
+    ReduceColors565(*picture);
+    Env.Canvas->Draw(*picture, CentreX(picture->Width()), CentreY(picture->Height()));
+  }
+  if (game.ScreenType == 1 || game.ScreenType == 2) {
+    picture.reset();
+    picture = BuildSegmentColourPicture(Env, build);
+    TMemoryStream stream;
+    EncodeScreenPicture(Env, *picture, stream);
+    data.SetBitmapSegments(stream.Data(), stream.Size());
+    ReduceColors565(*picture);
+  }
+
+  Env.DebugLog("# SEGMENTS #");
+  Env.DebugLog("");
+  RasteriseSegments(Env, build, picture.get(), data);
+  picture.reset();
+
+  TMemoryStream file;
+  data.SaveToStream(file);
+  AddLog(Env, game.DriverName + ".bin => " + std::to_string(file.Size()) + " bytes");
+  WriteFileAtomic(gameFile, file.Bytes());
+
+  WriteThumbnail(Env, thumbnail);
+  AddLog(Env, game.DriverName + ".jpg => " + std::to_string(GetFileSize(thumbnail)) + " bytes");
+}
+
+}  // namespace
+
+void ConvertGame(const TConversionEnv& Env) {
+  if (!Env.Canvas) throw Exception("No preview canvas.");
+  if (Env.Game.DriverName.empty()) throw Exception("No game selected.");
+  // A game whose screen count the game record cannot hold would otherwise
+  // "convert" into nothing and be reported as done.
+  if (Env.Game.ScreenCount != 1 && Env.Game.ScreenCount != 2)
+    throw Exception("ScreenCount " + std::to_string(Env.Game.ScreenCount) + " not supported");
+  ConvertGameScreen(Env);
+}
 
 }  // namespace brisolt

@@ -1,0 +1,88 @@
+#include "conversion/Compositing.h"
+
+#include <filesystem>
+
+#include "common/Error.h"
+#include "conversion/FileChecks.h"
+#include "conversion/FitSize.h"
+#include "conversion/WandFactory.h"
+#include "imaging/GradientRemoval.h"
+#include "imaging/MagickWand.h"
+#include "imaging/PixelWand.h"
+
+namespace brisolt {
+
+void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uint32_t H) {
+  if (Options.UseResizeFilter)
+    Wand.ResizeImage(W, H, Options.Filter);
+  else
+    Wand.ScaleImage(W, H);
+}
+
+namespace {
+
+// Reads one layer, places it in the artwork space, cuts out the view, fits it
+// into the intermediate stage, turns it for a portrait screen and stacks it.
+void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel,
+              const TCreatePreviewImageLayer& Layer, const TMameRect& View) {
+  CheckFileHash(Layer.FileName, Layer.FileImage.Hash);
+  const TMameRect& bg = Layer.Background;
+  if (bg.W <= 0 || bg.H <= 0)
+    throw Exception("Invalid picture rectangle." + std::string(kMessageBreak) + Layer.FileName);
+  auto wand = NewLoggedWand(Env);
+  Pixel.SetColor("transparent");
+  wand->SetBackgroundColor(Pixel);
+  wand->ReadImage(Layer.FileName);
+  ResizeToOptions(*wand, Env.Options, bg.W, bg.H);
+  wand->ExtentImage(bg.X + bg.W, bg.Y + bg.H, -bg.X, -bg.Y);
+  wand->ExtentImage(View.W, View.H, View.X, View.Y);
+  const bool portrait = Env.Game.ScreenRotate != 0;
+  const TFitSize fit = GetWandFitSize(*wand, portrait ? 480 : 640, portrait ? 640 : 480, false);
+  ResizeToOptions(*wand, Env.Options, fit.W, fit.H);
+  if (Env.Game.ScreenRotate == 1) wand->RotateImage(Pixel, 90);
+  Result.CompositeImage(*wand, kSrcOverCompositeOp, 0, 0, 0);
+}
+
+}  // namespace
+
+std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const std::string& CacheFileName,
+                                              const TCreatePreviewImageLayers& Layers, int LayerCount,
+                                              const TMameRect& View, const TCropRect& Crop,
+                                              const std::string& OpaquePaintParams) {
+  if (View.W <= 0 || View.H <= 0) throw Exception("Invalid view rectangle.");
+  auto result = NewLoggedWand(Env);
+  TPixelWand pixel;
+  pixel.SetColor("black");
+  result->SetBackgroundColor(pixel);
+
+  const TFitSize canvas = Env.Game.ScreenRotate == 0 ? GetFitSize(View.W, View.H, 640, 480, false)
+                                                      : GetFitSize(View.H, View.W, 640, 480, false);
+  result->NewImage(canvas.W, canvas.H, pixel);
+
+  std::error_code ec;
+  if (Env.Options.UseCache && std::filesystem::exists(CacheFileName, ec)) {
+    CheckFileExists(CacheFileName);
+    result->ReadImage(CacheFileName);
+  } else {
+    for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i)
+      AddLayer(Env, *result, pixel, Layers[i], View);
+    if (Env.Options.UseCache) result->WriteImage(CacheFileName);
+  }
+
+  const int64_t w = result->GetImageWidth();
+  const int64_t h = result->GetImageHeight();
+  const int64_t cw = w - Crop.L - Crop.R;
+  const int64_t ch = h - Crop.T - Crop.B;
+  if (cw <= 0 || ch <= 0) throw Exception("Crop leaves no picture.");
+  result->ExtentImage(static_cast<uint32_t>(cw), static_cast<uint32_t>(ch), Crop.L, Crop.T);
+
+  const TFitSize screen = GetWandFitSize(*result, 320, 240, Env.Options.Stretch);
+  result->ScaleImage(screen.W, screen.H);
+  if (Env.Options.Despeckle) result->DespeckleImage();
+  if (Env.Options.OpaquePaint && !OpaquePaintParams.empty()) RemoveGradient(*result, OpaquePaintParams);
+  const int colors = GetColorsLayer1(Env.Options);
+  if (colors <= 256) result->QuantizeImage(colors, Env.Options.ColorSpace, 0, kNoDitherMethod, 0);
+  return result->CreatePngImage();
+}
+
+}  // namespace brisolt

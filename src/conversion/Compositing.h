@@ -1,0 +1,40 @@
+// Background layer compositing: builds a screen picture (the background or the
+// segment-colour picture) from one or two artwork layers, cut to the view,
+// fitted to the emulator's screen, cleaned up and colour-reduced.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "catalogue/GameRecords.h"
+#include "common/PngImage.h"
+#include "conversion/Conversion.h"
+
+namespace brisolt {
+
+class TMagickWand;
+
+// One input picture of a composed screen picture; the first is the bottom.
+struct TCreatePreviewImageLayer {
+  std::string FileName;         // full path of the picture file
+  TMameFile FileImage;          // its catalogue entry (Hash is the expected CRC-32)
+  std::string BackgroundColor;  // caller's colour for the surroundings ("black", "transparent")
+  TMameRect Background;         // where the picture is scaled to and placed in the artwork space
+};
+
+using TCreatePreviewImageLayers = std::array<TCreatePreviewImageLayer, 2>;
+
+// Brings the wand's picture to W × H: ResizeImage with the chosen filter when
+// "Use Resize Filter" is on, else ScaleImage.
+void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uint32_t H);
+
+// Returns a new picture, at most 320×240, with alpha. Reads the cache file
+// instead of the layers when it exists and "Use Image Cache" is on, and writes
+// it (the stacked picture before crop and fit) when the cache is on.
+std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const std::string& CacheFileName,
+                                              const TCreatePreviewImageLayers& Layers, int LayerCount,
+                                              const TMameRect& View, const TCropRect& Crop,
+                                              const std::string& OpaquePaintParams);
+
+}  // namespace brisolt

@@ -1,0 +1,74 @@
+// The live preview of the selected screen: background, segment colours and all
+// segments lit together, built with the preview's own cache files.
+#include <filesystem>
+
+#include "common/Error.h"
+#include "conversion/ArtworkRepair.h"
+#include "conversion/Conversion.h"
+#include "conversion/FileChecks.h"
+#include "conversion/ScreenBuild.h"
+#include "conversion/SegmentRaster.h"
+#include "conversion/WandFactory.h"
+#include "gamefile/BitmapEncoding.h"
+#include "gamefile/SegmentBitmap.h"
+#include "imaging/PixelWand.h"
+#include "svg/SvgDocument.h"
+
+namespace brisolt {
+
+namespace {
+
+void BuildPreview(const TConversionEnv& Env) {
+  const TMameGame& game = Env.Game;
+  const TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/true);
+  Env.Canvas->Clear();
+  RepairArtwork(game.DriverName, build.InputFolder,
+                [&Env](const void*, const std::string& Text) { Env.DebugLog(Text); });
+
+  Env.DebugLog("# BACKGROUND #");
+  Env.DebugLog("");
+  std::unique_ptr<TPngImage> picture;
+  if (game.ScreenType == 0 || game.ScreenType == 2) {
+    picture = BuildBackgroundPicture(Env, build);
+    ReduceColors565(*picture);
+    Env.Canvas->Draw(*picture, CentreX(picture->Width()), CentreY(picture->Height()));
+  }
+  if (game.ScreenType == 1 || game.ScreenType == 2) {
+    picture.reset();
+    picture = BuildSegmentColourPicture(Env, build);
+    ReduceColors565(*picture);
+  }
+
+  Env.DebugLog("# SEGMENTS #");
+  Env.DebugLog("");
+  auto wand = NewLoggedWand(Env);
+  TPixelWand transparent;
+  transparent.SetColor("transparent");
+  const std::string cacheFile = build.CacheFile("image-3");
+  std::error_code ec;
+  if (Env.Options.UseCache && std::filesystem::exists(cacheFile, ec)) {
+    CheckFileExists(cacheFile);
+    wand->ReadImage(cacheFile);
+  } else {
+    const TMameFile& svgFile = build.Layout.Screen.FileSegments;
+    const std::string svgPath = build.InputPath(svgFile.Name);
+    CheckFileHash(svgPath, svgFile.Hash);
+    auto document = LoadSvg(svgPath);
+    IsolateSegment(*document, game.DriverName, "");  // keeps every segment, black and opaque
+    RenderSegmentsToStage(Env, build, *wand, transparent, SaveSvgToString(*document));
+    if (Env.Options.UseCache) wand->WriteImage(cacheFile);
+  }
+  const TScreenPlacement place = FitStageToScreen(Env, build, *wand, transparent);
+  auto segments = wand->CreatePngImage();
+  ReduceSegmentAlpha(*segments, ColorsToBits(GetColorsLayer2(Env.Options)));
+  DrawSegmentByMode(Env, picture.get(), place.X, place.Y, *segments);
+}
+
+}  // namespace
+
+void RefreshPreview(const TConversionEnv& Env) {
+  if (!Env.Canvas) throw Exception("No preview canvas.");
+  if (Env.Game.ScreenCount == 1 || Env.Game.ScreenCount == 2) BuildPreview(Env);
+}
+
+}  // namespace brisolt

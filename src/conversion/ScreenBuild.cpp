@@ -1,0 +1,56 @@
+#include "conversion/ScreenBuild.h"
+
+#include "catalogue/CataloguePath.h"
+#include "common/Error.h"
+#include "common/MemoryStream.h"
+#include "conversion/Compositing.h"
+#include "conversion/OutputFiles.h"
+#include "gamefile/BitmapEncoding.h"
+#include "imaging/ImageMagickLoader.h"
+
+namespace brisolt {
+
+std::string TScreenBuild::InputPath(const std::string& Name) const { return ResolveInputPath(InputFolder, Name); }
+
+TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
+  if (!LoadImageMagick()) throw Exception("ImageMagick initialization failed");
+  CheckDriverName(Env.Game.DriverName);
+  TScreenBuild build;
+  build.InputFolder = IncludeTrailingPathDelimiter(Env.Options.PathInput);
+  build.OutputFolder = IncludeTrailingPathDelimiter(Env.Options.PathOutput);
+  build.CacheFolder = build.OutputFolder + "cache/" + Env.Game.DriverName + "/";
+  if (Env.Options.UseCache) ForceDirectoriesQuietly(build.CacheFolder);
+  build.Layout = SelectLayout(Env.Game, Env.MultiScreen, Env.Options.WithUnit, Env.Options.NoBorders, ForPreview);
+  return build;
+}
+
+std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, const TScreenBuild& Build) {
+  const TScreenLayout& layout = Build.Layout;
+  TCreatePreviewImageLayers layers;
+  layers[0] = {Build.InputPath(layout.BackgroundFile.Name), layout.BackgroundFile, "black", layout.BackgroundRect};
+  int count = 1;
+  if (layout.UnitLayout) {
+    layers[1] = {Build.InputPath(layout.UnitFile.Name), layout.UnitFile, "transparent", layout.UnitRect};
+    count = 2;
+  }
+  return CreatePreviewImage(Env, Build.CacheFile("image-1"), layers, count, layout.ViewRect, layout.Crop,
+                            layout.OpaquePaintParams);
+}
+
+std::unique_ptr<TPngImage> BuildSegmentColourPicture(const TConversionEnv& Env, const TScreenBuild& Build) {
+  const TScreenLayout& layout = Build.Layout;
+  TCreatePreviewImageLayers layers;
+  layers[0] = {Build.InputPath(layout.Screen.FileImage2.Name), layout.Screen.FileImage2, "black",
+               layout.BackgroundRect};
+  return CreatePreviewImage(Env, Build.CacheFile("image-2"), layers, 1, layout.ViewRect, layout.Crop, "");
+}
+
+void EncodeScreenPicture(const TConversionEnv& Env, const TPngImage& Picture, TMemoryStream& Stream) {
+  switch (GetColorsLayer1(Env.Options)) {
+    case 256: WriteBitmapPalette(Picture, 8, Stream); break;
+    case 32768: WriteBitmap16(Picture, Stream); break;
+    default: throw Exception("invalid colors");
+  }
+}
+
+}  // namespace brisolt

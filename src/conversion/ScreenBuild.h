@@ -1,0 +1,46 @@
+// What a conversion and a preview build share: the paths of one build, the
+// selected layout, and the two screen pictures built from the artwork.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "catalogue/Layout.h"
+#include "common/PngImage.h"
+#include "conversion/Conversion.h"
+
+namespace brisolt {
+
+class TMemoryStream;
+
+// Folders and layout of one build of the selected screen.
+struct TScreenBuild {
+  std::string InputFolder;   // with trailing separator
+  std::string OutputFolder;  // with trailing separator
+  std::string CacheFolder;   // output folder + "cache/" + driver name + "/"
+  TScreenLayout Layout;      // includes the cache prefix
+
+  std::string InputPath(const std::string& Name) const;
+  std::string CacheFile(const std::string& Part) const { return CacheFolder + Layout.CachePrefix + Part + ".png"; }
+};
+
+// Starts the imaging library, checks the driver name, builds the folders
+// (creating the cache folder only when the cache is on) and selects the layout.
+TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview);
+
+// The background picture ("image-1"): the layout's background with the unit
+// picture over it in the unit layout; gradient removal in the plain layout.
+std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, const TScreenBuild& Build);
+
+// The segment-colour picture ("image-2") from FileImage2.
+std::unique_ptr<TPngImage> BuildSegmentColourPicture(const TConversionEnv& Env, const TScreenBuild& Build);
+
+// Encodes a screen picture as the game file holds it: palette with 8-bit
+// indices for 256 colours, 16-bit 5-6-5 for 32768; "invalid colors" otherwise.
+void EncodeScreenPicture(const TConversionEnv& Env, const TPngImage& Picture, TMemoryStream& Stream);
+
+// Top-left corner that centres a picture of the given size on the 320×240 screen.
+inline int CentreX(int Width) { return (320 - Width) / 2; }
+inline int CentreY(int Height) { return (240 - Height) / 2; }
+
+}  // namespace brisolt

@@ -1,0 +1,39 @@
+// Segment rasterisation: renders every segment of the screen's SVG on its own
+// through the screen's geometry, packs it into the segment stream, registers
+// it in the segment table and draws it on the preview canvas.
+#pragma once
+
+#include "common/PngImage.h"
+#include "conversion/ScreenBuild.h"
+
+namespace brisolt {
+
+class TGameData;
+
+// ColourPicture is the segment-colour picture for drawing modes 1 and 2
+// (may be null otherwise). Raises EAbort ("ABORT") when the abort flag is set
+// before a segment.
+void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, const TPngImage* ColourPicture,
+                       TGameData& GameData);
+
+// Renders an SVG document held in memory into the wand at the width of the
+// segment rectangle, brings it to the rectangle's size, places it in the
+// artwork space, cuts out the view, fits it into the intermediate stage and
+// turns it for a portrait screen. Shared with the preview's segments picture.
+void RenderSegmentsToStage(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
+                           TPixelWand& Transparent, const std::string& SvgText);
+
+// Crops the staged picture, fits it to the screen and returns its placement.
+struct TScreenPlacement {
+  int X = 0;
+  int Y = 0;
+};
+TScreenPlacement FitStageToScreen(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
+                                  TPixelWand& Transparent);
+
+// Draws a segment picture by drawing mode: black with its own alpha over the
+// canvas (mode 0), or in the colours of the segment-colour picture (1, 2).
+void DrawSegmentByMode(const TConversionEnv& Env, const TPngImage* ColourPicture, int X, int Y,
+                       const TPngImage& Segment);
+
+}  // namespace brisolt
