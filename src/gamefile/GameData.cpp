@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Error.h"
+#include "gamefile/BitmapEncoding.h"
 #include "gamefile/Lz4.h"
 
 namespace brisolt {
