@@ -14,6 +14,8 @@ namespace brisolt {
 struct TMameFile {
   std::string Name;
   std::string Hash;
+
+  friend bool operator==(const TMameFile&, const TMameFile&) = default;
 };
 
 // A rectangle in the artwork space.
@@ -22,6 +24,8 @@ struct TMameRect {
   int32_t Y = 0;
   int32_t W = 0;
   int32_t H = 0;
+
+  friend bool operator==(const TMameRect&, const TMameRect&) = default;
 };
 
 // Pixels cut from the edges of a rendered screen picture at its intermediate
@@ -31,6 +35,8 @@ struct TCropRect {
   int32_t R = 0;
   int32_t T = 0;
   int32_t B = 0;
+
+  friend bool operator==(const TCropRect&, const TCropRect&) = default;
 };
 
 // The artwork of one LCD screen.

@@ -32,13 +32,18 @@ struct TBgra {
 
 class TPngImage {
  public:
+  // Largest picture made or loaded: by side, and by pixel count.
+  static constexpr int kMaxSide = 16384;
+  static constexpr int64_t kMaxPixels = int64_t{64} * 1024 * 1024;
+
   TPngImage() = default;  // empty (0 × 0, colour type 2)
   TPngImage(int ColorType, int BitDepth, int Width, int Height) {
     CreateBlank(ColorType, BitDepth, Width, Height);
   }
 
   // Makes a blank (all zero) image. BitDepth must be 8; ColorType 0, 2, 4 or 6.
-  // Sizes must be non-negative; raises Exception otherwise.
+  // Sizes must be non-negative and within kMaxSide / kMaxPixels; raises
+  // Exception otherwise.
   void CreateBlank(int ColorType, int BitDepth, int Width, int Height);
 
   int Width() const { return FWidth; }
@@ -73,14 +78,19 @@ class TPngImage {
   void RemoveAlpha();
 
   // PNG files through libpng. Loading any valid PNG (palette, 16-bit, grey,
-  // interlaced, with tRNS) yields one of the four 8-bit types. A file that
-  // cannot be read or is not a PNG raises Exception naming the file.
+  // interlaced, with tRNS) yields one of the four 8-bit types (16-bit
+  // samples are scaled to 8 bits). A file that cannot be read, is not a PNG,
+  // is damaged or exceeds kMaxSide / kMaxPixels raises Exception naming the
+  // file; the image is unchanged then. Saving needs a non-empty image;
+  // SaveToFile writes a temporary file beside the target and renames it.
   void LoadFromFile(const std::string& FileName);
   void LoadFromMemory(const uint8_t* Data, size_t Size);
   void SaveToFile(const std::string& FileName) const;
   std::vector<uint8_t> SaveToMemory() const;
 
  private:
+  void Decode(const uint8_t* Data, size_t Size, const std::string& Name);
+
   int FWidth = 0;
   int FHeight = 0;
   int FColorType = COLOR_RGB;

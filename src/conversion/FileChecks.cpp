@@ -1,0 +1,96 @@
+// Input file checks over zlib's crc32.
+#include "conversion/FileChecks.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "common/Error.h"
+
+namespace brisolt {
+
+namespace {
+
+constexpr size_t kChunkSize = 64 * 1024;
+
+std::string LowerAscii(std::string Text) {
+  for (char& c : Text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return Text;
+}
+
+[[noreturn]] void RaiseFileError(const char* Headline, const std::string& FileName, int Error) {
+  std::string message = std::string(Headline) + kMessageBreak + FileName;
+  if (Error != 0) message += kMessageBreak + std::string(std::strerror(Error));
+  throw Exception(message);
+}
+
+// Opens an existing file for reading, or raises "File cannot be opened.".
+std::ifstream OpenForReading(const std::string& FileName) {
+  errno = 0;
+  std::ifstream file(FileName, std::ios::binary);
+  if (!file.is_open()) RaiseFileError("File cannot be opened.", FileName, errno);
+  return file;
+}
+
+// The CRC-32 of the rest of Stream; false when the stream failed before its end.
+bool StreamCrc32(std::istream& Stream, uint32_t& Crc) {
+  std::vector<char> buffer(kChunkSize);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (Stream) {
+    Stream.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const std::streamsize got = Stream.gcount();
+    if (got > 0) crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));
+  }
+  Crc = static_cast<uint32_t>(crc);
+  return !Stream.bad();
+}
+
+std::string HashText(uint32_t Crc) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(Crc));
+  return text;
+}
+
+}  // namespace
+
+void CheckFileExists(const std::string& FileName) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(FileName, ec)) {
+    throw Exception(std::string("File does not exist.") + kMessageBreak + FileName);
+  }
+}
+
+void CheckFileHash(const std::string& FileName, const std::string& Hash) {
+  CheckFileExists(FileName);
+  if (Hash.empty()) return;
+  std::ifstream file = OpenForReading(FileName);
+  uint32_t crc = 0;
+  if (!StreamCrc32(file, crc)) RaiseFileError("File cannot be read.", FileName, 0);
+  if (LowerAscii(HashText(crc)) != LowerAscii(Hash)) {
+    throw Exception(std::string("File hash mismatch.") + kMessageBreak + FileName);
+  }
+}
+
+std::string GetStreamCrc32(std::istream& Stream) {
+  uint32_t crc = 0;
+  if (!StreamCrc32(Stream, crc)) throw Exception("Stream cannot be read.");
+  return HashText(crc);
+}
+
+int64_t GetFileSize(const std::string& FileName) {
+  CheckFileExists(FileName);
+  std::ifstream file = OpenForReading(FileName);
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  if (size < 0) RaiseFileError("File cannot be read.", FileName, 0);
+  return static_cast<int64_t>(size);
+}
+
+}  // namespace brisolt

@@ -1,0 +1,58 @@
+// The game catalogue "games.ini": the list of its games and the definition of
+// one game.
+//
+// The catalogue is INI text with one section per game, named by the game's
+// MAME driver name. Section and key names are matched without regard to
+// (ASCII) case. Keys are numbers written with "%.3d": "000" display name,
+// "001"-"004" ROM names and hashes, "005" ScreenType, "006" ScreenCount,
+// "007" ScreenRotate, and one fifty-key block per screen from 100 and 200.
+// A missing string reads as empty; a missing integer, or one that is not a
+// whole decimal 32-bit integer (optional sign), reads as 0.
+//
+// Every call opens the file afresh, so edits take effect at the next call.
+// A missing or unreadable catalogue reads as a file without sections.
+// Repeated sections are merged into the first; within a section the first
+// occurrence of a key wins (as the Windows INI readers do). Keys before the
+// first section are ignored.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "catalogue/GameRecords.h"
+
+namespace brisolt {
+
+// The name of the catalogue file.
+inline constexpr const char* kCatalogueFileName = "games.ini";
+
+// One entry of the game list.
+struct TGameListEntry {
+  std::string DriverName;   // the section name
+  std::string DisplayName;  // key "000"; the section name when missing or empty
+};
+
+// All games of the catalogue in file order. A missing file gives an empty list.
+std::vector<TGameListEntry> LoadGameList(const std::string& CatalogueFile);
+
+// Reads the definition of the game in section DriverName into Game.
+// DriverName is stored as given; Name is left untouched. The ROM files, the
+// drawing mode and the screen header keys are always written; the screen
+// blocks are read for the first ScreenCount screens, at most two. A
+// ScreenCount above 2 is kept as written (blocks 1 and 2 are read, further
+// blocks ignored), so such a game stays recognisably unsupported and the
+// conversion refuses it. Screens that are not read keep their old values.
+// A missing section reads as empty strings and zeros.
+void LoadGame(const std::string& CatalogueFile, const std::string& DriverName, TMameGame& Game);
+
+// The state of the game record when no game is selected: empties DriverName
+// and both ROM files, sets ScreenType and ScreenCount to 0, and leaves
+// ScreenRotate and Screen as they were.
+void ClearGameSelection(TMameGame& Game);
+
+// The path of "games.ini" in the first of Folders that holds one as a file,
+// else its path in the first folder (which then reads as empty). Empty when
+// Folders is empty.
+std::string FindCatalogue(const std::vector<std::string>& Folders);
+
+}  // namespace brisolt

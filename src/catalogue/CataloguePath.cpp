@@ -1,0 +1,116 @@
+// Resolution of catalogue file names under the input folder.
+#include "catalogue/CataloguePath.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "common/Error.h"
+
+namespace brisolt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A drive letter or drive-relative name such as "C:" or "c:file".
+bool HasDrive(const std::string& Name) {
+  return Name.size() >= 2 && Name[1] == ':' &&
+         ((Name[0] >= 'A' && Name[0] <= 'Z') || (Name[0] >= 'a' && Name[0] <= 'z'));
+}
+
+[[noreturn]] void RaiseLeaves(const std::string& Name) {
+  throw Exception(std::string("File name leaves the input folder.") + kMessageBreak + Name);
+}
+
+// The parts of Name, without empty and "." parts; refuses names that leave
+// the folder they are relative to.
+std::vector<std::string> SplitName(const std::string& Name) {
+  if (!Name.empty() && IsSeparator(Name.front())) RaiseLeaves(Name);
+  if (HasDrive(Name)) RaiseLeaves(Name);
+  std::vector<std::string> parts;
+  std::string part;
+  auto flush = [&] {
+    if (part == "..") RaiseLeaves(Name);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    part.clear();
+  };
+  for (char c : Name) {
+    if (IsSeparator(c)) {
+      flush();
+    } else {
+      part += c;
+    }
+  }
+  flush();
+  return parts;
+}
+
+bool Exists(const fs::path& Path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(Path, ec));
+}
+
+// The entry of Folder whose name equals Part without regard to case; of
+// several, the first in byte order.
+std::optional<std::string> FindNoCase(const fs::path& Folder, const std::string& Part) {
+  std::error_code ec;
+  fs::directory_iterator it(Folder.empty() ? fs::path(".") : Folder, ec);
+  if (ec) return std::nullopt;
+  std::optional<std::string> best;
+  for (const fs::directory_entry& entry : it) {
+    const std::string name = entry.path().filename().string();
+    if (EqualNoCase(name, Part) && (!best || name < *best)) best = name;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::string IncludeTrailingPathDelimiter(const std::string& Folder) {
+  if (Folder.empty() || Folder.back() == '/') return Folder;
+  return Folder + '/';
+}
+
+std::string ResolveInputPath(const std::string& InputFolder, const std::string& Name) {
+  const std::string folder = IncludeTrailingPathDelimiter(InputFolder);
+  const std::vector<std::string> parts = SplitName(Name);
+
+  std::string relative;
+  for (const std::string& part : parts) {
+    if (!relative.empty()) relative += '/';
+    relative += part;
+  }
+  if (parts.empty() || Exists(folder + relative)) return folder + relative;
+
+  // Walk the parts, matching each without regard to case while the folders exist.
+  fs::path current(folder);
+  std::string resolved;
+  bool matching = true;
+  for (const std::string& part : parts) {
+    std::string chosen = part;
+    if (matching && !Exists(current / part)) {
+      if (const auto match = FindNoCase(current, part)) {
+        chosen = *match;
+      } else {
+        matching = false;
+      }
+    }
+    current /= chosen;
+    if (!resolved.empty()) resolved += '/';
+    resolved += chosen;
+  }
+  return folder + resolved;
+}
+
+}  // namespace brisolt

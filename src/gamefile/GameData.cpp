@@ -1,0 +1,192 @@
+// TGameData: blob setters, segment records and the file writer.
+#include "gamefile/GameData.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "common/Error.h"
+#include "gamefile/BitmapEncoding.h"
+#include "gamefile/Lz4.h"
+
+namespace brisolt {
+
+namespace {
+
+struct TLimit {
+  uint32_t Raw, Stored;
+  const char* RawMessage;
+  const char* StoredMessage;
+};
+
+std::optional<TLimit> LimitOf(int blob) {
+  switch (blob) {
+    case kBlobBitmapBackground:
+      return TLimit{kBitmapRawLimit, kBitmapStoredLimit, "background bitmap size is too large (%d bytes)",
+                    "background bitmap compressed size is too large (%d bytes)"};
+    case kBlobSegmentBitmaps:
+      return TLimit{kSegmentBitmapsRawLimit, kSegmentBitmapsStoredLimit,
+                    "segment bitmaps size is too large (%d bytes)",
+                    "segment bitmaps compressed size is too large (%d bytes)"};
+    case kBlobBitmapSegments:
+      return TLimit{kBitmapRawLimit, kBitmapStoredLimit, "segments bitmap size is too large (%d bytes)",
+                    "segments bitmap compressed size is too large (%d bytes)"};
+    default:
+      return std::nullopt;
+  }
+}
+
+// Replaces the first "%d" of Format by Value.
+std::string Format(const std::string& Format, uint64_t Value) {
+  std::string text = Format;
+  const auto at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(Value));
+  return text;
+}
+
+void LoadFile(const std::string& FileName, TMemoryStream& Stream) {
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in) {
+    throw Exception("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw Exception("Cannot read file \"" + FileName + "\".");
+  Stream.Clear();
+  Stream.Write(bytes.data(), bytes.size());
+}
+
+void SetBlob(TMemoryStream& Stream, const uint8_t* Data, size_t Size) {
+  Stream.Clear();
+  if (Size > 0) Stream.Write(Data, Size);
+}
+
+// The parts of a title as a delimited list with "." as delimiter: blanks and
+// control characters also end a part, and a delimiter always ends one, so
+// "1..2" has an empty middle part.
+std::vector<std::string> SplitTitle(const std::string& Title) {
+  std::vector<std::string> parts;
+  const auto isBlank = [](char c) { return c != 0 && static_cast<unsigned char>(c) <= ' '; };
+  size_t i = 0;
+  const size_t n = std::min(Title.size(), Title.find('\0'));  // the text ends at a NUL
+  while (i < n && isBlank(Title[i])) ++i;
+  while (i < n) {
+    const size_t start = i;
+    while (i < n && static_cast<unsigned char>(Title[i]) > ' ' && Title[i] != '.') ++i;
+    parts.push_back(Title.substr(start, i - start));
+    while (i < n && isBlank(Title[i])) ++i;
+    if (i < n && Title[i] == '.') {
+      if (i + 1 == n) parts.emplace_back();
+      do ++i; while (i < n && isBlank(Title[i]));
+    }
+  }
+  return parts;
+}
+
+// A decimal integer with an optional sign that fits 32 bits, or nothing.
+std::optional<int32_t> ParseInteger(const std::string& Text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
+  if (i == Text.size()) return std::nullopt;
+  int64_t value = 0;
+  for (; i < Text.size(); ++i) {
+    if (Text[i] < '0' || Text[i] > '9') return std::nullopt;
+    value = value * 10 + (Text[i] - '0');
+    if (value > int64_t{1} << 31) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+TGameData::TGameData() {
+  FHeader = TGnwFileHeader{};
+  FHeader.Magic = kGnwMagic;
+  FHeader.Version = kGnwVersion;
+}
+
+TMemoryStream& TGameData::Blob(int Index) {
+  switch (Index) {
+    case kBlobRomProgram: return FRomProgram;
+    case kBlobRomMelody: return FRomMelody;
+    case kBlobBitmapBackground: return FBitmapBackground;
+    case kBlobSegmentBitmaps: return FSegmentBitmaps;
+    case kBlobSegmentInfo: return FSegmentInfo;
+    default: return FBitmapSegments;
+  }
+}
+
+void TGameData::SetRomProgram(const std::string& FileName) { LoadFile(FileName, FRomProgram); }
+void TGameData::SetRomMelody(const std::string& FileName) { LoadFile(FileName, FRomMelody); }
+
+void TGameData::SetBitmapBackground(const uint8_t* Data, size_t Size) { SetBlob(FBitmapBackground, Data, Size); }
+void TGameData::SetBitmapSegments(const uint8_t* Data, size_t Size) { SetBlob(FBitmapSegments, Data, Size); }
+void TGameData::SetSegmentBitmaps(const uint8_t* Data, size_t Size) { SetBlob(FSegmentBitmaps, Data, Size); }
+
+void TGameData::AddSegmentInfo(const std::string& Title, int X, int Y, uint32_t Data) {
+  const std::vector<std::string> parts = SplitTitle(Title);
+  TGnwSegmentInfo info;
+  for (size_t i = 0; i < 3; ++i) {
+    if (i >= parts.size()) throw Exception("List index out of bounds (" + std::to_string(i) + ")");
+    const auto value = ParseInteger(parts[i]);
+    if (!value) throw Exception("''" + parts[i] + "'' is not a valid integer value");
+    info.Title[i] = static_cast<uint8_t>(*value);
+  }
+  info.X = static_cast<uint16_t>(X);
+  info.Y = static_cast<uint16_t>(Y);
+  info.Data = Data;
+  const auto bytes = EncodeSegmentInfo(info);
+  FSegmentInfo.Write(bytes.data(), bytes.size());
+}
+
+void TGameData::SaveToStream(TMemoryStream& Stream) {
+  FHeader.DrawMode = FDrawMode;
+  for (auto& blob : FHeader.Blobs) blob = TGnwFileBlob{};
+
+  TMemoryStream output;
+  output.Write(EncodeHeader(FHeader).data(), kGnwHeaderSize);
+  TMemoryStream stored;
+  for (int i = 0; i < kBlobCount; ++i) {
+    const TMemoryStream& content = Blob(i);
+    if (content.Empty()) continue;
+    const auto limit = LimitOf(i);
+    // The raw limit does not depend on compression: check it before compressing.
+    if (limit && content.Size() > limit->Raw) throw Exception(Format(limit->RawMessage, content.Size()));
+    uint32_t rawSize = 0, storedSize = 0;
+    if (FCompress) {
+      CompressBlob(content, stored, rawSize, storedSize);
+    } else {
+      stored.Clear();
+      AppendStream(stored, content);
+      rawSize = storedSize = static_cast<uint32_t>(content.Size());
+    }
+    if (limit && storedSize > limit->Stored) throw Exception(Format(limit->StoredMessage, storedSize));
+    if (output.Size() + storedSize > UINT32_MAX) {
+      throw Exception(Format("game file size is too large (%d bytes)", output.Size() + storedSize));
+    }
+    FHeader.Blobs[i] = {rawSize, storedSize, static_cast<uint32_t>(output.Size())};
+    output.Write(stored.Data(), stored.Size());
+  }
+  output.SetPosition(0);
+  output.Write(EncodeHeader(FHeader).data(), kGnwHeaderSize);
+
+  const TGnwFileBlob* b = FHeader.Blobs;
+  DoLog(Format("Header      %d bytes", kGnwHeaderSize));
+  DoLog(Format("Program     %d bytes", b[kBlobRomProgram].Size2));
+  DoLog(Format("Melody      %d bytes", b[kBlobRomMelody].Size2));
+  DoLog(Format("Background  %d bytes", b[kBlobBitmapBackground].Size2));
+  DoLog("Segments    " + std::to_string(b[kBlobSegmentInfo].Size2) + " + " +
+        std::to_string(b[kBlobSegmentBitmaps].Size2) + " + " + std::to_string(b[kBlobBitmapSegments].Size2) +
+        " bytes");
+  DoLog(Format("Total       %d bytes", output.Size()));
+
+  Stream.Write(output.Data(), output.Size());
+}
+
+}  // namespace brisolt

@@ -1,0 +1,71 @@
+// TGameData: builds one game file from its six blobs.
+//
+// Fill the blobs (ROM files, picture payloads, segment bitmaps, one segment
+// record per segment), set DrawMode and OnLog, then SaveToStream writes the
+// whole file: the 80-byte header, then every present blob in file order, each
+// stored as one LZ4 block when that is shorter. The picture blobs' size limits
+// are checked on the way; on any failure nothing reaches the destination.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/LogEvent.h"
+#include "common/MemoryStream.h"
+#include "gamefile/GameFormat.h"
+
+namespace brisolt {
+
+class TGameData {
+ public:
+  TGameData();
+
+  // Builds the complete game file and writes it to Stream at its position.
+  // Reports the six size lines through OnLog.
+  void SaveToStream(TMemoryStream& Stream);
+
+  // Loads the whole named file into the blob, replacing its content. A file
+  // of zero bytes leaves the blob absent. Raises Exception naming the file
+  // when it cannot be read.
+  void SetRomProgram(const std::string& FileName);
+  void SetRomMelody(const std::string& FileName);
+
+  // Replace the blob's content by Size bytes at Data.
+  void SetBitmapBackground(const uint8_t* Data, size_t Size);
+  void SetBitmapSegments(const uint8_t* Data, size_t Size);
+  void SetSegmentBitmaps(const uint8_t* Data, size_t Size);
+
+  // Appends one segment record. Title holds three integers separated by "."
+  // (blanks and control characters also separate); their low 8 bits are
+  // stored, with the low 16 bits of X and Y and the bitmap offset Data.
+  // Raises "''%s'' is not a valid integer value" or "List index out of
+  // bounds (%d)"; the table is unchanged then.
+  void AddSegmentInfo(const std::string& Title, int X, int Y, uint32_t Data);
+
+  const TLogEvent& OnLog() const { return FOnLog; }
+  void SetOnLog(TLogEvent OnLog) { FOnLog = std::move(OnLog); }
+  uint8_t DrawMode() const { return FDrawMode; }
+  void SetDrawMode(uint8_t DrawMode) { FDrawMode = DrawMode; }
+
+  // The header as the last SaveToStream built it.
+  const TGnwFileHeader& Header() const { return FHeader; }
+  // Number of segment records added so far.
+  size_t SegmentCount() const { return FSegmentInfo.Size() / kGnwSegmentInfoSize; }
+
+ private:
+  void DoLog(const std::string& Text) const { Log(FOnLog, this, Text); }
+  TMemoryStream& Blob(int Index);
+
+  TGnwFileHeader FHeader;
+  TMemoryStream FRomProgram;
+  TMemoryStream FRomMelody;
+  TMemoryStream FBitmapBackground;
+  TMemoryStream FBitmapSegments;
+  TMemoryStream FSegmentBitmaps;
+  TMemoryStream FSegmentInfo;
+  bool FCompress = true;
+  TLogEvent FOnLog;
+  uint8_t FDrawMode = 0;
+};
+
+}  // namespace brisolt

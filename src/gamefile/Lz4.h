@@ -1,0 +1,38 @@
+// Block compression of the game file's blobs: one raw LZ4 block (no frame)
+// from liblz4's high-compression compressor at level 12, kept only when it is
+// strictly shorter than the content; and the checked inverse for readers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/MemoryStream.h"
+
+namespace brisolt {
+
+inline constexpr int kLz4Level = 12;
+
+// Compresses SourceSize bytes at Source into at most DestCapacity bytes at
+// Dest; returns the block length, 0 for an empty input. Raises Exception when
+// the compressor fails.
+int LZ4CompressBlock(const uint8_t* Source, int SourceSize, uint8_t* Dest, int DestCapacity);
+
+// Compresses the whole content of Source (whatever its position) into one
+// block, with a capacity of twice the input, and writes it to Dest at Dest's
+// position.
+void LZ4CompressStream(const TMemoryStream& Source, TMemoryStream& Dest);
+
+// A blob's stored form: Dest is emptied and receives the LZ4 block when that
+// is strictly shorter than Source, otherwise a copy of Source. RawSize is
+// Source's length, StoredSize Dest's length.
+void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& RawSize,
+                  uint32_t& StoredSize);
+
+// Decompresses one block that must yield exactly RawSize bytes. Returns false
+// (Out unspecified) for a damaged block or one of another length. The caller
+// bounds RawSize before calling.
+bool LZ4DecompressBlock(const uint8_t* Source, size_t StoredSize, size_t RawSize,
+                        std::vector<uint8_t>& Out);
+
+}  // namespace brisolt

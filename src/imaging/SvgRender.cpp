@@ -1,0 +1,161 @@
+// SVG rendering through librsvg and cairo.
+#include "imaging/SvgRender.h"
+
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace brisolt {
+namespace {
+
+constexpr int kCorruptImageError = 425;
+constexpr int kResourceLimitError = 400;
+// cairo's largest image surface side.
+constexpr double kMaxSide = 32767;
+
+struct TGObjectDeleter {
+  void operator()(void* Object) const { g_object_unref(Object); }
+};
+struct TErrorDeleter {
+  void operator()(GError* Error) const { g_error_free(Error); }
+};
+struct TSurfaceDeleter {
+  void operator()(cairo_surface_t* Surface) const { cairo_surface_destroy(Surface); }
+};
+struct TCairoDeleter {
+  void operator()(cairo_t* Cairo) const { cairo_destroy(Cairo); }
+};
+
+std::string TakeMessage(GError* Error, const char* Fallback) {
+  std::unique_ptr<GError, TErrorDeleter> owned(Error);
+  return owned && owned->message ? owned->message : Fallback;
+}
+
+// The document's size in pixels: its width and height where they are
+// absolute, else its viewBox.
+bool DocumentSize(RsvgHandle* Handle, double& Width, double& Height) {
+  if (rsvg_handle_get_intrinsic_size_in_pixels(Handle, &Width, &Height) && Width > 0 &&
+      Height > 0)
+    return true;
+  gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
+  RsvgLength width{}, height{};
+  RsvgRectangle viewBox{};
+  rsvg_handle_get_intrinsic_dimensions(Handle, &hasWidth, &width, &hasHeight, &height,
+                                       &hasViewBox, &viewBox);
+  if (hasViewBox && viewBox.width > 0 && viewBox.height > 0) {
+    Width = viewBox.width;
+    Height = viewBox.height;
+    return true;
+  }
+  return false;
+}
+
+uint32_t RoundSide(double Value) { return static_cast<uint32_t>(std::max(1.0, std::round(Value))); }
+
+}  // namespace
+
+bool LooksLikeSvg(const void* Data, size_t Size) {
+  std::string_view text(static_cast<const char*>(Data), Size);
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  for (;;) {
+    const size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return false;
+    text.remove_prefix(start);
+    if (text.empty() || text[0] != '<') return false;
+    // Skip declarations, processing instructions, comments and the DOCTYPE.
+    if (text.substr(0, 4) == "<!--") {
+      const size_t end = text.find("-->");
+      if (end == std::string_view::npos) return false;
+      text.remove_prefix(end + 3);
+    } else if (text.substr(0, 2) == "<?" || text.substr(0, 2) == "<!") {
+      const size_t end = text.find('>');
+      if (end == std::string_view::npos) return false;
+      text.remove_prefix(end + 1);
+    } else {
+      text.remove_prefix(1);
+      const size_t nameEnd = text.find_first_of(" \t\r\n/>");
+      std::string_view name = text.substr(0, nameEnd);
+      const size_t colon = name.find(':');
+      if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
+      return name == "svg";
+    }
+  }
+}
+
+bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
+               const std::string& BaseFile, TSvgRaster& Raster, TSvgError& Error) {
+  std::unique_ptr<GInputStream, TGObjectDeleter> stream(
+      g_memory_input_stream_new_from_data(Data, static_cast<gssize>(Size), nullptr));
+  std::unique_ptr<GFile, TGObjectDeleter> base(
+      BaseFile.empty() ? nullptr : g_file_new_for_path(BaseFile.c_str()));
+  GError* gerror = nullptr;
+  std::unique_ptr<RsvgHandle, TGObjectDeleter> handle(rsvg_handle_new_from_stream_sync(
+      stream.get(), base.get(), RSVG_HANDLE_FLAGS_NONE, nullptr, &gerror));
+  if (!handle) {
+    Error = {kCorruptImageError, TakeMessage(gerror, "unable to read SVG document")};
+    return false;
+  }
+  rsvg_handle_set_dpi(handle.get(), 96.0);
+
+  double documentWidth = 0, documentHeight = 0;
+  if (!DocumentSize(handle.get(), documentWidth, documentHeight)) {
+    Error = {kCorruptImageError, "the SVG document gives neither a size nor a viewBox"};
+    return false;
+  }
+  double width = Width, height = Height;
+  if (Width == 0 && Height == 0) {
+    width = documentWidth;
+    height = documentHeight;
+  } else if (Height == 0) {
+    height = Width * documentHeight / documentWidth;
+  } else if (Width == 0) {
+    width = Height * documentWidth / documentHeight;
+  }
+  if (width > kMaxSide || height > kMaxSide) {
+    Error = {kResourceLimitError, "SVG rendering size exceeds the limit"};
+    return false;
+  }
+  Raster.Width = RoundSide(width);
+  Raster.Height = RoundSide(height);
+
+  std::unique_ptr<cairo_surface_t, TSurfaceDeleter> surface(cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(Raster.Width), static_cast<int>(Raster.Height)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    Error = {kResourceLimitError, "unable to allocate the SVG rendering surface"};
+    return false;
+  }
+  std::unique_ptr<cairo_t, TCairoDeleter> cairo(cairo_create(surface.get()));
+  cairo_scale(cairo.get(), Raster.Width / documentWidth, Raster.Height / documentHeight);
+  const RsvgRectangle viewport{0, 0, documentWidth, documentHeight};
+  if (!rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &gerror)) {
+    Error = {kCorruptImageError, TakeMessage(gerror, "unable to render SVG document")};
+    return false;
+  }
+  cairo_surface_flush(surface.get());
+
+  // cairo holds premultiplied native-endian ARGB words; the wand takes straight RGBA.
+  const unsigned char* pixels = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  Raster.Rgba.assign(static_cast<size_t>(Raster.Width) * Raster.Height * 4, 0);
+  uint8_t* out = Raster.Rgba.data();
+  for (uint32_t y = 0; y < Raster.Height; ++y) {
+    const unsigned char* row = pixels + static_cast<size_t>(y) * stride;
+    for (uint32_t x = 0; x < Raster.Width; ++x, out += 4) {
+      uint32_t word;
+      std::memcpy(&word, row + x * 4, 4);
+      const uint32_t alpha = word >> 24;
+      if (alpha == 0) continue;
+      const uint32_t channels[3] = {(word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF};
+      for (int c = 0; c < 3; ++c)
+        out[c] = static_cast<uint8_t>(std::min<uint32_t>(255, (channels[c] * 255 + alpha / 2) / alpha));
+      out[3] = static_cast<uint8_t>(alpha);
+    }
+  }
+  return true;
+}
+
+}  // namespace brisolt

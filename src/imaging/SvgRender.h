@@ -1,0 +1,39 @@
+// SVG rendering through librsvg.
+//
+// The wand wrapper renders SVG documents here rather than with the imaging
+// library's own renderer, which ignores the requested width. The result is
+// straight (not premultiplied) 8-bit RGBA on a transparent background.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brisolt {
+
+struct TSvgRaster {
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+  std::vector<uint8_t> Rgba;  // Width × Height × 4 bytes, rows from the top
+};
+
+// Why a rendering failed, in the imaging library's terms.
+struct TSvgError {
+  int Severity = 0;  // an ImageMagick severity code, e.g. 425 CorruptImageError
+  std::string Description;
+};
+
+// True when Data holds an SVG document: after an optional byte-order mark,
+// blanks, an XML declaration, comments, processing instructions and a
+// DOCTYPE, the first element is <svg> (with or without a namespace prefix).
+bool LooksLikeSvg(const void* Data, size_t Size);
+
+// Renders the document at Width × Height pixels. Width 0 and Height 0 take the
+// document's own size; one of them 0 follows the drawing's aspect ratio; both
+// given stretch the drawing to exactly that size. BaseFile (may be empty)
+// resolves relative references. Returns false and fills Error on failure.
+bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
+               const std::string& BaseFile, TSvgRaster& Raster, TSvgError& Error);
+
+}  // namespace brisolt

@@ -1,0 +1,161 @@
+// Input file checks: existence, CRC-32 hash texts and their comparison, file size.
+#include "conversion/FileChecks.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "common/Error.h"
+
+namespace brisolt {
+namespace {
+
+using test::TempDir;
+using test::WriteFile;
+
+// The message of the Exception that Fn raises, or "" when it raises none.
+template <typename F>
+std::string MessageOf(F&& Fn) {
+  try {
+    Fn();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(GetStreamCrc32, StandardCheckValues) {
+  struct {
+    std::string Bytes;
+    std::string Crc;
+  } cases[] = {
+      {"123456789", "CBF43926"},
+      {"", "00000000"},
+      {"x31", "001685F0"},  // leading zeros kept
+      {std::string("\0\0\0\0", 4), "2144DF1C"},
+      {"The quick brown fox jumps over the lazy dog", "414FA339"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream stream(c.Bytes);
+    EXPECT_EQ(GetStreamCrc32(stream), c.Crc) << "bytes: " << c.Bytes;
+  }
+}
+
+TEST(GetStreamCrc32, StartsAtTheCurrentPosition) {
+  std::istringstream stream("abc123456789");
+  stream.seekg(3);
+  EXPECT_EQ(GetStreamCrc32(stream), "CBF43926");
+}
+
+TEST(GetStreamCrc32, ReadsStreamsLongerThanOneChunk) {
+  // Several chunks plus a partial one; compared against the value of the
+  // same bytes hashed in one piece from a second stream read byte by byte.
+  std::string bytes(300 * 1024 + 17, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 251);
+  std::istringstream whole(bytes);
+  const std::string crc = GetStreamCrc32(whole);
+
+  // Reference: the bitwise CRC-32 of the reflected polynomial.
+  uint32_t value = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    value ^= b;
+    for (int k = 0; k < 8; ++k) value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1u)));
+  }
+  char expected[9];
+  std::snprintf(expected, sizeof expected, "%08X", ~value);
+  EXPECT_EQ(crc, expected);
+}
+
+TEST(CheckFileExists, AcceptsFilesAndLinksToFiles) {
+  TempDir dir;
+  WriteFile(dir.file("a.bin"), "data");
+  std::filesystem::create_symlink(dir.file("a.bin"), dir.file("link.bin"));
+  EXPECT_NO_THROW(CheckFileExists(dir.file("a.bin")));
+  EXPECT_NO_THROW(CheckFileExists(dir.file("link.bin")));
+}
+
+TEST(CheckFileExists, RefusesMissingFilesFoldersAndDanglingLinks) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("folder"));
+  std::filesystem::create_symlink(dir.file("folder"), dir.file("folderlink"));
+  std::filesystem::create_symlink(dir.file("gone.bin"), dir.file("dangling"));
+  for (const std::string name : {"missing.bin", "folder", "folderlink", "dangling"}) {
+    const std::string path = dir.file(name);
+    EXPECT_EQ(MessageOf([&] { CheckFileExists(path); }), "File does not exist.\r\n\r\n" + path) << name;
+    EXPECT_EQ(MessageOf([&] { CheckFileHash(path, "CBF43926"); }), "File does not exist.\r\n\r\n" + path) << name;
+  }
+  // The input folder itself, as an empty catalogue name makes it.
+  EXPECT_EQ(MessageOf([&] { CheckFileExists(dir.folder()); }), "File does not exist.\r\n\r\n" + dir.folder());
+}
+
+TEST(CheckFileHash, ComparesHashTextsWithoutRegardToCaseOnly) {
+  TempDir dir;
+  WriteFile(dir.file("digits.bin"), "123456789");   // CBF43926
+  WriteFile(dir.file("zeros.bin"), "x31");          // 001685F0
+  WriteFile(dir.file("empty.bin"), "");             // 00000000
+  struct {
+    const char* File;
+    const char* Hash;
+    bool Matches;
+  } cases[] = {
+      {"digits.bin", "CBF43926", true},
+      {"digits.bin", "cbf43926", true},
+      {"digits.bin", "CbF43926", true},
+      {"digits.bin", " CBF43926", false},  // leading blank
+      {"digits.bin", "CBF43926 ", false},  // trailing blank
+      {"digits.bin", "CBF43927", false},
+      {"digits.bin", "0xCBF43926", false},
+      {"zeros.bin", "001685F0", true},
+      {"zeros.bin", "001685f0", true},
+      {"zeros.bin", "01685F0", false},  // one leading zero dropped
+      {"zeros.bin", "1685F0", false},   // both dropped
+      {"empty.bin", "00000000", true},
+      {"empty.bin", "0", false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.file(c.File);
+    const std::string message = MessageOf([&] { CheckFileHash(path, c.Hash); });
+    EXPECT_EQ(message, c.Matches ? "" : "File hash mismatch.\r\n\r\n" + path)
+        << c.File << " against \"" << c.Hash << "\"";
+  }
+}
+
+TEST(CheckFileHash, EmptyHashChecksExistenceWithoutOpening) {
+  // A regular file that exists but cannot be opened for reading: a file
+  // without permissions, or, for root (who may open those), a write-only
+  // kernel setting.
+  TempDir dir;
+  std::string path = dir.file("locked.bin");
+  WriteFile(path, "123456789");
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  if (geteuid() == 0) path = "/proc/sys/vm/drop_caches";
+  if (std::ifstream(path).is_open()) GTEST_SKIP() << "no unreadable file available";
+
+  // Not opened: no error although the file cannot be read.
+  EXPECT_NO_THROW(CheckFileHash(path, ""));
+  // With a hash it must be opened, and the failure names the file.
+  const std::string message = MessageOf([&] { CheckFileHash(path, "CBF43926"); });
+  EXPECT_EQ(message.rfind("File cannot be opened.\r\n\r\n" + path, 0), 0u) << message;
+  EXPECT_EQ(MessageOf([&] { GetFileSize(path); }).rfind("File cannot be opened.\r\n\r\n" + path, 0), 0u);
+}
+
+TEST(GetFileSize, ReturnsTheLengthInBytes) {
+  TempDir dir;
+  WriteFile(dir.file("empty.bin"), "");
+  WriteFile(dir.file("nine.bin"), "123456789");
+  const std::string big(200000, 'z');
+  WriteFile(dir.file("big.bin"), big);
+  EXPECT_EQ(GetFileSize(dir.file("empty.bin")), 0);
+  EXPECT_EQ(GetFileSize(dir.file("nine.bin")), 9);
+  EXPECT_EQ(GetFileSize(dir.file("big.bin")), 200000);
+  EXPECT_EQ(MessageOf([&] { GetFileSize(dir.file("none.bin")); }),
+            "File does not exist.\r\n\r\n" + dir.file("none.bin"));
+}
+
+}  // namespace
+}  // namespace brisolt

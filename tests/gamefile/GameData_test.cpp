@@ -1,0 +1,223 @@
+#include "gamefile/GameData.h"
+
+#include <random>
+
+#include "TestSupport.h"
+#include "common/Error.h"
+#include "gamefile/Lz4.h"
+
+namespace brisolt {
+namespace {
+
+std::vector<uint8_t> RandomBytes(size_t n, unsigned seed = 1) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> b(n);
+  for (auto& v : b) v = static_cast<uint8_t>(rng());
+  return b;
+}
+
+struct TSaved {
+  std::vector<uint8_t> File;
+  std::vector<std::string> Log;
+};
+
+TSaved Save(TGameData& data) {
+  TSaved saved;
+  data.SetOnLog([&](const void* sender, const std::string& text) {
+    EXPECT_EQ(sender, &data);
+    saved.Log.push_back(text);
+  });
+  TMemoryStream out;
+  data.SaveToStream(out);
+  saved.File = out.Bytes();
+  return saved;
+}
+
+TGnwFileBlob BlobOf(const std::vector<uint8_t>& file, int index) { return DecodeHeader(file.data()).Blobs[index]; }
+
+std::string ErrorOf(TGameData& data) {
+  TMemoryStream out;
+  out.Write("prior", 5);
+  try {
+    data.SaveToStream(out);
+  } catch (const Exception& e) {
+    EXPECT_EQ(out.Size(), 5u) << "partial output";
+    return e.what();
+  }
+  return "";
+}
+
+TEST(GameData, HeaderOfDrawingModeTwo) {
+  TGameData data;
+  data.SetDrawMode(2);
+  const TSaved saved = Save(data);
+  ASSERT_EQ(saved.File.size(), 80u);
+  EXPECT_EQ(std::vector<uint8_t>(saved.File.begin(), saved.File.begin() + 8),
+            (std::vector<uint8_t>{0x47, 0x41, 0x4D, 0x45, 0x01, 0x02, 0x00, 0x00}));
+  EXPECT_TRUE(std::all_of(saved.File.begin() + 8, saved.File.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST(GameData, BlobsFollowInFileOrderWithoutGaps) {
+  test::TempDir dir;
+  const auto program = RandomBytes(300, 1);
+  test::WriteFile(dir.file("prog.bin"), std::string(program.begin(), program.end()));
+  test::WriteFile(dir.file("empty.bin"), "");
+  TGameData data;
+  data.SetRomProgram(dir.file("prog.bin"));
+  data.SetRomMelody(dir.file("empty.bin"));  // zero bytes: absent
+  const std::vector<uint8_t> background(1000, 0x55);  // compresses
+  data.SetBitmapBackground(background.data(), background.size());
+  const auto colours = RandomBytes(50, 2);
+  data.SetBitmapSegments(colours.data(), colours.size());
+  const TSaved saved = Save(data);
+
+  const TGnwFileBlob prog = BlobOf(saved.File, kBlobRomProgram);
+  EXPECT_EQ(prog.Size1, 300u);
+  EXPECT_EQ(prog.Size2, 300u);
+  EXPECT_EQ(prog.Data, 80u);
+  const TGnwFileBlob melody = BlobOf(saved.File, kBlobRomMelody);
+  EXPECT_EQ(melody.Size1 | melody.Size2 | melody.Data, 0u);
+  const TGnwFileBlob back = BlobOf(saved.File, kBlobBitmapBackground);
+  EXPECT_EQ(back.Size1, 1000u);
+  EXPECT_LT(back.Size2, 1000u);
+  EXPECT_EQ(back.Data, 380u);  // directly after the program
+  EXPECT_EQ(BlobOf(saved.File, kBlobSegmentInfo).Data, 0u);
+  const TGnwFileBlob seg = BlobOf(saved.File, kBlobBitmapSegments);
+  EXPECT_EQ(seg.Data, 380u + back.Size2);
+  EXPECT_EQ(saved.File.size(), seg.Data + seg.Size2);
+  EXPECT_EQ(std::vector<uint8_t>(saved.File.begin() + 80, saved.File.begin() + 380), program);
+
+  EXPECT_EQ(saved.Log, (std::vector<std::string>{
+                           "Header      80 bytes", "Program     300 bytes", "Melody      0 bytes",
+                           "Background  " + std::to_string(back.Size2) + " bytes", "Segments    0 + 0 + 50 bytes",
+                           "Total       " + std::to_string(saved.File.size()) + " bytes"}));
+}
+
+TEST(GameData, SettersReplaceAndSaveWritesAtThePosition) {
+  TGameData data;
+  const std::vector<uint8_t> a(10, 1), b{7};
+  data.SetBitmapBackground(a.data(), a.size());
+  data.SetBitmapBackground(b.data(), b.size());  // one byte: always plain
+  data.SetBitmapSegments(a.data(), 0);            // empty: absent
+  TMemoryStream out;
+  out.Write("xyz", 3);
+  data.SaveToStream(out);
+  ASSERT_EQ(out.Size(), 3u + 81);
+  EXPECT_EQ(out.Bytes()[3], 'G');
+  const std::vector<uint8_t> file(out.Bytes().begin() + 3, out.Bytes().end());
+  const TGnwFileBlob back = BlobOf(file, kBlobBitmapBackground);
+  EXPECT_EQ(back.Size1, 1u);
+  EXPECT_EQ(back.Size2, 1u);
+  EXPECT_EQ(file[80], 7);
+  EXPECT_EQ(BlobOf(file, kBlobBitmapSegments).Size1, 0u);
+}
+
+TEST(GameData, MissingRomFileNamesTheFile) {
+  TGameData data;
+  try {
+    data.SetRomProgram("/nonexistent/dir/prog.rom");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/dir/prog.rom"), std::string::npos) << e.what();
+  }
+}
+
+TEST(GameData, SegmentRecordsTakeLowBits) {
+  TGameData data;
+  data.AddSegmentInfo("12.3.1", 5, 6, 0);
+  data.AddSegmentInfo("300.0.0", 70000, -1, 44);
+  data.AddSegmentInfo("-1.2.3.9", 0, 0, 0x01020304);  // extra parts ignored
+  data.AddSegmentInfo(" 4 5\t6 ", 0, 0, 8);            // blanks and control characters separate
+  EXPECT_EQ(data.SegmentCount(), 4u);
+  const TSaved saved = Save(data);
+  const TGnwFileBlob info = BlobOf(saved.File, kBlobSegmentInfo);
+  ASSERT_EQ(info.Size1, 48u);
+  std::vector<uint8_t> table(saved.File.begin() + info.Data, saved.File.begin() + info.Data + info.Size2);
+  if (info.Size2 < info.Size1) {
+    std::vector<uint8_t> raw;
+    ASSERT_TRUE(LZ4DecompressBlock(table.data(), table.size(), info.Size1, raw));
+    table = raw;
+  }
+  const uint8_t* r = table.data();
+  EXPECT_EQ(std::vector<uint8_t>(r, r + 12), (std::vector<uint8_t>{12, 3, 1, 0, 5, 0, 6, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(r + 12, r + 24),
+            (std::vector<uint8_t>{44, 0, 0, 0, 0x70, 0x11, 0xFF, 0xFF, 44, 0, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(r + 24, r + 36), (std::vector<uint8_t>{255, 2, 3, 0, 0, 0, 0, 0, 4, 3, 2, 1}));
+  EXPECT_EQ(std::vector<uint8_t>(r + 36, r + 39), (std::vector<uint8_t>{4, 5, 6}));
+  EXPECT_EQ(saved.Log[4], "Segments    " + std::to_string(info.Size2) + " + 0 + 0 bytes");
+}
+
+TEST(GameData, BadTitlesLeaveTheTableUnchanged) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1.x.3", "''x'' is not a valid integer value"},
+      {"1..3", "'''' is not a valid integer value"},
+      {"1.2", "List index out of bounds (2)"},
+      {"7", "List index out of bounds (1)"},
+      {"", "List index out of bounds (0)"},
+      {"1.2.99999999999", "''99999999999'' is not a valid integer value"},
+  };
+  TGameData data;
+  data.AddSegmentInfo("1.2.3", 0, 0, 0);
+  for (auto [title, message] : cases) {
+    try {
+      data.AddSegmentInfo(title, 0, 0, 0);
+      ADD_FAILURE() << title;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), message) << title;
+    }
+  }
+  EXPECT_EQ(data.SegmentCount(), 1u);
+}
+
+std::string Expected(const char* format, size_t size) {
+  std::string text = format;
+  text.replace(text.find("%d"), 2, std::to_string(size));
+  return text;
+}
+
+TEST(GameData, SizeLimitsAtTheLimitAndOneByteOver) {
+  struct Case {
+    int blob;
+    size_t size;
+    bool random;
+    const char* message;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {kBlobBitmapBackground, 153608, false, nullptr},
+      {kBlobBitmapBackground, 153609, false, "background bitmap size is too large (%d bytes)"},
+      {kBlobBitmapBackground, 153600, true, nullptr},
+      {kBlobBitmapBackground, 153601, true, "background bitmap compressed size is too large (%d bytes)"},
+      {kBlobBitmapBackground, 153609, true, "background bitmap size is too large (%d bytes)"},  // raw first
+      {kBlobBitmapSegments, 153608, false, nullptr},
+      {kBlobBitmapSegments, 153609, false, "segments bitmap size is too large (%d bytes)"},
+      {kBlobBitmapSegments, 153600, true, nullptr},
+      {kBlobBitmapSegments, 153601, true, "segments bitmap compressed size is too large (%d bytes)"},
+      {kBlobSegmentBitmaps, 131072, true, nullptr},
+      {kBlobSegmentBitmaps, 131073, false, "segment bitmaps size is too large (%d bytes)"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = c.random ? RandomBytes(c.size, 9) : std::vector<uint8_t>(c.size, 0x42);
+    TGameData data;
+    if (c.blob == kBlobBitmapBackground) data.SetBitmapBackground(bytes.data(), bytes.size());
+    if (c.blob == kBlobBitmapSegments) data.SetBitmapSegments(bytes.data(), bytes.size());
+    if (c.blob == kBlobSegmentBitmaps) data.SetSegmentBitmaps(bytes.data(), bytes.size());
+    const std::string error = ErrorOf(data);
+    EXPECT_EQ(error, c.message ? Expected(c.message, c.size) : "") << c.blob << " " << c.size;
+  }
+}
+
+TEST(GameData, RomsAndSegmentTableHaveNoLimit) {
+  test::TempDir dir;
+  const auto big = RandomBytes(400000, 4);
+  test::WriteFile(dir.file("big.rom"), std::string(big.begin(), big.end()));
+  TGameData data;
+  data.SetRomProgram(dir.file("big.rom"));
+  data.SetRomMelody(dir.file("big.rom"));
+  for (int i = 0; i < 20000; ++i) data.AddSegmentInfo("1.2.3", i, i, 0);  // 240000 bytes
+  const TSaved saved = Save(data);
+  EXPECT_EQ(BlobOf(saved.File, kBlobRomMelody).Size1, 400000u);
+  EXPECT_EQ(BlobOf(saved.File, kBlobSegmentInfo).Size1, 240000u);
+}
+
+}  // namespace
+}  // namespace brisolt
