@@ -560,6 +560,27 @@ TEST(RepairArtwork, OtherDriverNamesTouchNothing) {
   EXPECT_NO_THROW(RepairArtwork("gnw_dkjr", empty.folder(), {}));
 }
 
+// The cgrab frame is stretched over the whole widened picture, not laid at its
+// own size: its opaque left half covers exactly the left half of image3.
+TEST(RepairArtwork, CgrabFrameIsStretchedOverTheWidenedPicture) {
+  RepairFolder folder("gnw_cgrab");
+  TPngImage frame = Uniform(COLOR_RGBALPHA, 20, 10, {0, 0, 0}, 0);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      frame.Scanline(y)[3 * x + 2] = 255;  // red
+      frame.AlphaScanline(y)[x] = 255;
+    }
+  folder.Write("FrameNS.png", PngBytes(frame));
+  Repair("gnw_cgrab", folder);
+
+  const TPngImage image3 = LoadPng(folder.File("image3.png"));
+  ASSERT_EQ(image3.Width(), kW + 72);
+  const int half = (kW + 72) / 2;
+  ExpectUniform(image3, {0, 0, 255}, 0, half);
+  ExpectUniform(image3, {150, 70, 153}, half, 36 + kW);  // the picture itself
+  ExpectUniform(image3, {0, 0, 0}, 36 + kW, kW + 72);    // black border, transparent frame
+}
+
 TEST(RepairArtwork, FrameScalingLogsThroughOnLog) {
   RepairFolder folder("gnw_cgrab");
   std::vector<std::string> lines;
