@@ -44,8 +44,10 @@ class TCatalogueFile {
     return result;
   }
 
-  // The value of the first occurrence of Key in Section, or nullptr.
+  // The value of the first occurrence of Key in Section, or nullptr. Keys
+  // before the first section belong to no game.
   const char* Find(const std::string& Section, const std::string& Key) const {
+    if (Section.empty()) return nullptr;
     CSimpleIniA::TNamesDepend values;
     if (!FIni.GetAllValues(Section.c_str(), Key.c_str(), values) || values.empty()) return nullptr;
     const auto first = std::min_element(values.begin(), values.end(), [](const auto& a, const auto& b) {

@@ -431,7 +431,11 @@ bool MagickFlopImage(PMagickWand Wand) { return IsTrue(::MagickFlopImage(Wand));
 bool MagickAddImage(PMagickWand Wand, PMagickWand Add) { return IsTrue(::MagickAddImage(Wand, Add)); }
 
 PMagickWand MagickMergeImageLayers(PMagickWand Wand, TLayerMethod Method) {
-  return ::MagickMergeImageLayers(Wand, ToLayerMethod(Method, "MagickMergeImageLayers"));
+  const InstalledLayerMethod method = ToLayerMethod(Method, "MagickMergeImageLayers");
+  // Merge every layer of the wand, not only those from the current one on
+  // (adding an image makes the added one current).
+  ::MagickResetIterator(Wand);
+  return ::MagickMergeImageLayers(Wand, method);
 }
 
 bool MagickExportImagePixels(PMagickWand Wand, int32_t X, int32_t Y, uint32_t Columns,

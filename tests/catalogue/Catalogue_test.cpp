@@ -163,6 +163,17 @@ TEST_F(CatalogueTest, ListsSectionsInFileOrderWithDisplayNames) {
   EXPECT_EQ(list[3].DisplayName, "Beta  Game");  // value trimmed at its ends only
 }
 
+TEST_F(CatalogueTest, KeysBeforeTheFirstSectionBelongToNoGame) {
+  const std::string file = Write("001=stray.bin\n006=1\n100=stray.png\n[gnw_a]\n001=a.bin\n");
+  TMameGame game;
+  LoadGame(file, "", game);
+  EXPECT_EQ(game.FileRomProgram.Name, "");
+  EXPECT_EQ(game.ScreenCount, 0);
+  LoadGame(file, "gnw_a", game);
+  EXPECT_EQ(game.FileRomProgram.Name, "a.bin");
+  ASSERT_EQ(LoadGameList(file).size(), 1u);
+}
+
 TEST_F(CatalogueTest, MissingOrUnreadableCatalogueIsEmpty) {
   EXPECT_TRUE(LoadGameList(FDir.file("none.ini")).empty());
   EXPECT_TRUE(LoadGameList(FDir.folder()).empty());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ struct TIsolateCase {
   std::string Title;
   std::string Expected;
 };
+
+void PrintTo(const TIsolateCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class IsolateSegmentCases : public testing::TestWithParam<TIsolateCase> {};
 
@@ -231,6 +234,8 @@ struct TGameCase {
   std::vector<std::string> RemovedIds;
   std::string Path108;  // the "d" of path108 afterwards
 };
+
+void PrintTo(const TGameCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class GameCorrections : public testing::TestWithParam<TGameCase> {};
 

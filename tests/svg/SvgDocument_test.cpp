@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct TLoadFailure {
   const char* Name;
   std::function<std::string(const TempDir&)> MakeFile;  // returns the path to load
 };
+
+void PrintTo(const TLoadFailure& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class LoadSvgFails : public testing::TestWithParam<TLoadFailure> {};
 
