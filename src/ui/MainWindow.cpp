@@ -149,7 +149,10 @@ void TForm1::CreateControls() {
   const std::pair<const char*, QComboBox*> lists[] = {{"Colors", ComboBoxColorsLayer1},
                                                       {"Segments", ComboBoxColorsLayer2},
                                                       {"JPEG Quality", ComboBoxThumbnailQuality}};
+  int listWidth = 50;
+  for (const auto& entry : lists) listWidth = std::max(listWidth, entry.second->sizeHint().width());
   for (const auto& [caption, list] : lists) {
+    list->setFixedWidth(listWidth);
     options->addWidget(MakeLabel(caption, 100, Panel1), row, 0);
     options->addWidget(list, row++, 1, Qt::AlignRight);
   }

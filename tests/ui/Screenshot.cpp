@@ -1,5 +1,5 @@
 // Saves a picture of the main window showing a demo game's preview.
-// Usage: QT_QPA_PLATFORM=offscreen ui_screenshot <picture.png> [driver name]
+// Usage: QT_QPA_PLATFORM=offscreen ui_screenshot <picture.png> [driver name [demo folder]]
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -16,13 +16,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <picture.png> [driver name]\n", argv[0]);
     return 2;
   }
-  const std::string demo = BRISOLT_DEMO_DIR;
+  const std::string demo = argc > 3 ? argv[3] : BRISOLT_DEMO_DIR;
   const auto games = brisolt::LoadGameList(demo + "/games.ini");
   if (games.empty()) {
     std::fprintf(stderr, "no demo catalogue in %s\n", demo.c_str());
     return 1;
   }
-  const std::string game = argc > 2 ? argv[2] : games.front().DriverName;
+  const std::string game = argc > 2 && argv[2][0] ? argv[2] : games.front().DriverName;
 
   const auto folder = std::filesystem::temp_directory_path() / "brisolt-screenshot";
   std::filesystem::remove_all(folder);
@@ -46,14 +46,12 @@ int main(int argc, char** argv) {
     failed = true;
   });
   window.show();
-  if (!QTest::qWaitFor([&] { return window.PreviewBuildCount() > 0 && !window.IsPreviewBusy(); }, 60000) ||
-      failed) {
-    return 1;
-  }
+  const bool built =
+      QTest::qWaitFor([&] { return window.PreviewBuildCount() > 0 && !window.IsPreviewBusy(); }, 60000);
   // A real conversion fills the log pane.
-  QTest::mouseClick(window.ButtonConvert, Qt::LeftButton);
+  if (built && !failed) QTest::mouseClick(window.ButtonConvert, Qt::LeftButton);
   QTest::qWait(50);
   const bool saved = window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG");
   std::filesystem::remove_all(folder);
-  return saved ? 0 : 1;
+  return saved && built && !failed ? 0 : 1;
 }
