@@ -109,12 +109,9 @@ InstalledFilter ToFilter(TFilterType Value, const std::string& Function) {
 
 // Image types have the same ordinals in both versions; only the names of the
 // alpha variants differ ("Matte" in 6).
-::ImageType ToImageType(TImageType Value, const std::string& Function) {
-  const int value = static_cast<int>(Value);
+::ImageType ToImageType(TImageType Value) {
   (void)ImageTypeToStr(Value);  // refuses values outside the table
-  if (value < 0 || value > static_cast<int>(TImageType::PaletteBilevelAlphaType))
-    RaiseUnsupported(Function, "ImageType " + std::to_string(value));
-  return static_cast<::ImageType>(value);
+  return static_cast<::ImageType>(Value);
 }
 
 ::StorageType ToStorage(StorageType Value, const std::string& Function) {
@@ -278,7 +275,7 @@ bool MagickSetImageProperty(PMagickWand Wand, const char* Key, const char* Value
   return IsTrue(::MagickSetImageProperty(Wand, Key, Value));
 }
 bool MagickSetImageType(PMagickWand Wand, TImageType Type) {
-  return IsTrue(::MagickSetImageType(Wand, ToImageType(Type, "MagickSetImageType")));
+  return IsTrue(::MagickSetImageType(Wand, ToImageType(Type)));
 }
 bool MagickSetImageDepth(PMagickWand Wand, uint32_t Depth) {
   return IsTrue(::MagickSetImageDepth(Wand, Depth));

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "common/Error.h"
 #include "common/PngImage.h"
+#include "imaging/EnumNames.h"
 #include "imaging/MagickBinding.h"
 
 namespace brisolt {
@@ -345,6 +346,23 @@ TEST_F(MagickWandTest, WritesPngAndJpeg) {
   ASSERT_GE(jpeg.size(), 3u);
   EXPECT_EQ(jpeg[0], 0xFF);
   EXPECT_EQ(jpeg[1], 0xD8);
+}
+
+TEST_F(MagickWandTest, QuantizeWithEachDitherMethod) {
+  std::vector<uint8_t> ramp;
+  for (int x = 0; x < 16; ++x) ramp.insert(ramp.end(), {static_cast<uint8_t>(x * 16), 0, 0});
+  // No dithering, and Floyd-Steinberg, which ImageMagick 6 offers only below its wand API.
+  for (int method : {1, 3}) {
+    SCOPED_TRACE(method);
+    LogRecorder log;
+    TMagickWand wand;
+    test::FillRgb(wand, 16, 1, ramp);
+    wand.OnLog = log.Event();
+    wand.QuantizeImage(2, TColorspaceType::sRGBColorspace, 0, static_cast<TDitherMethod>(method), 0);
+    EXPECT_EQ(log.Lines[0], "MagickQuantizeImage 2 sRGB 0 " +
+                                DitherMethodToStr(static_cast<TDitherMethod>(method)) + " 0");
+    EXPECT_LE(wand.GetImageColors(), 2u);
+  }
 }
 
 TEST(ImageMagickLoader, StartsOnceAndAgainAfterStopping) {

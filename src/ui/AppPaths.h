@@ -1,0 +1,32 @@
+// Where the window program finds its catalogue, keeps its settings file and
+// looks for its default input and output folders.
+#pragma once
+
+#include <string>
+
+namespace brisolt {
+
+struct TUiPaths {
+  std::string ProgramFolder;  // the executable's folder, with a trailing "/"
+  std::string CatalogueFile;  // "games.ini" to read; may not exist
+  std::string SettingsFile;   // the settings file to read and write
+  std::string DefaultInput;   // "PathInput" when the settings file has none
+  std::string DefaultOutput;  // "PathOutput" when the settings file has none
+};
+
+// The paths for the program at ProgramFile with its installed data folder
+// DataFolder (may be empty):
+// - the catalogue: "games.ini" beside the program, else in DataFolder;
+// - the settings file: the program's path with the extension ".ini" when the
+//   program's folder is writable, else "brisolt.ini" in $XDG_CONFIG_HOME/brisolt/
+//   (~/.config/brisolt/ when XDG_CONFIG_HOME is unset or relative);
+// - the default input folder: the program's folder + "input/" when it exists,
+//   else the catalogue's folder + "input/" when that exists, else the program's;
+// - the default output folder: the program's folder + "output/" when the
+//   program's folder is writable, else "output/" beside the settings file.
+TUiPaths DefaultUiPaths(const std::string& ProgramFile, const std::string& DataFolder);
+
+// The user's configuration folder for the program, with a trailing "/".
+std::string UserConfigFolder();
+
+}  // namespace brisolt

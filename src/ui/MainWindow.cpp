@@ -1,0 +1,639 @@
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "catalogue/Catalogue.h"
+#include "common/Error.h"
+#include "conversion/Runs.h"
+#include "ui/LogPane.h"
+#include "ui/PreviewImage.h"
+#include "ui/Settings.h"
+
+namespace brisolt {
+
+namespace {
+
+constexpr int kPreviewDelayMs = 250;
+constexpr const char* kCaption = "Brisolt";
+
+// The busy mouse pointer for as long as the object lives.
+class TWaitCursor {
+ public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+QLabel* MakeLabel(const QString& Caption, int Width, QWidget* Parent) {
+  auto* label = new QLabel(Caption, Parent);
+  label->setFixedWidth(Width);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+// A check box with its caption on the left and the box at the right end.
+QCheckBox* MakeCheckBox(const QString& Caption, QWidget* Parent) {
+  auto* box = new QCheckBox(Caption, Parent);
+  box->setLayoutDirection(Qt::RightToLeft);
+  box->setFixedWidth(170);
+  return box;
+}
+
+QComboBox* MakeList(const QStringList& Items, QWidget* Parent) {
+  auto* list = new QComboBox(Parent);
+  list->setEditable(false);
+  list->addItems(Items);
+  return list;
+}
+
+bool SameText(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i) {
+    unsigned char a = static_cast<unsigned char>(A[i]), b = static_cast<unsigned char>(B[i]);
+    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TForm1::TForm1(TUiPaths Paths, QWidget* Parent) : QMainWindow(Parent), FPaths(std::move(Paths)) {
+  CreateControls();
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::SetErrorHandler(std::function<void(const QString&)> Handler) {
+  FErrorHandler = std::move(Handler);
+}
+
+void TForm1::CreateControls() {
+  setWindowTitle(kCaption);
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  auto* outer = new QVBoxLayout(central);
+  outer->setContentsMargins(8, 8, 8, 8);
+  outer->setSpacing(6);
+
+  // The top panel: game, folders, options and preview.
+  Panel1 = new QWidget(central);
+  auto* panel = new QVBoxLayout(Panel1);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->setSpacing(6);
+
+  auto* top = new QGridLayout();
+  top->setHorizontalSpacing(6);
+  top->setVerticalSpacing(6);
+  ComboBoxGame = new QComboBox(Panel1);
+  ComboBoxGame->setEditable(false);
+  ComboBoxGame->setMaxVisibleItems(30);
+  EditPathInput = new QLineEdit(Panel1);
+  ButtonBrowseInput = new QPushButton("...", Panel1);
+  EditPathOutput = new QLineEdit(Panel1);
+  ButtonBrowseOutput = new QPushButton("...", Panel1);
+  for (QPushButton* button : {ButtonBrowseInput, ButtonBrowseOutput}) {
+    button->setFixedWidth(28);
+    button->setAutoDefault(false);
+  }
+  top->addWidget(MakeLabel("Game", 67, Panel1), 0, 0);
+  top->addWidget(ComboBoxGame, 0, 1, 1, 2);
+  top->addWidget(MakeLabel("Input", 67, Panel1), 1, 0);
+  top->addWidget(EditPathInput, 1, 1);
+  top->addWidget(ButtonBrowseInput, 1, 2);
+  top->addWidget(MakeLabel("Output", 67, Panel1), 2, 0);
+  top->addWidget(EditPathOutput, 2, 1);
+  top->addWidget(ButtonBrowseOutput, 2, 2);
+  top->setColumnStretch(1, 1);
+  panel->addLayout(top);
+
+  auto* middle = new QHBoxLayout();
+  middle->setSpacing(6);
+  auto* options = new QGridLayout();
+  options->setHorizontalSpacing(6);
+  options->setVerticalSpacing(6);
+  CheckBoxWithUnit = MakeCheckBox("With Unit", Panel1);
+  CheckBoxNoBorders = MakeCheckBox("Remove Borders", Panel1);
+  CheckBoxStretch = MakeCheckBox("Fullscreen", Panel1);
+  CheckBoxDespeckle = MakeCheckBox("Despeckle", Panel1);
+  CheckBoxOpaquePaint = MakeCheckBox("Remove Gradient", Panel1);
+  ComboBoxColorsLayer1 = MakeList({"32K", "256"}, Panel1);
+  ComboBoxColorsLayer2 = MakeList({"4-bit", "3-bit", "2-bit", "1-bit"}, Panel1);
+  QStringList qualities;
+  for (int q = 100; q >= 1; --q) qualities << QString::number(q);
+  ComboBoxThumbnailQuality = MakeList(qualities, Panel1);
+  CheckBoxUseCache = MakeCheckBox("Use Image Cache", Panel1);
+  int row = 0;
+  for (QCheckBox* box : {CheckBoxWithUnit, CheckBoxNoBorders, CheckBoxStretch, CheckBoxDespeckle,
+                         CheckBoxOpaquePaint})
+    options->addWidget(box, row++, 0, 1, 2);
+  const std::pair<const char*, QComboBox*> lists[] = {{"Colors", ComboBoxColorsLayer1},
+                                                      {"Segments", ComboBoxColorsLayer2},
+                                                      {"JPEG Quality", ComboBoxThumbnailQuality}};
+  int listWidth = 50;
+  for (const auto& entry : lists) listWidth = std::max(listWidth, entry.second->sizeHint().width());
+  for (const auto& [caption, list] : lists) {
+    list->setFixedWidth(listWidth);
+    options->addWidget(MakeLabel(caption, 100, Panel1), row, 0);
+    options->addWidget(list, row++, 1, Qt::AlignRight);
+  }
+  options->addWidget(CheckBoxUseCache, row++, 0, 1, 2);
+  options->setRowStretch(row, 1);
+  middle->addLayout(options);
+
+  Image1 = new TPreviewImage(FCanvas, Panel1);
+  middle->addWidget(Image1, 0, Qt::AlignTop | Qt::AlignLeft);
+  middle->addStretch(1);
+  panel->addLayout(middle);
+  outer->addWidget(Panel1);
+
+  // The log and the command buttons.
+  Memo1 = new TLogPane(central);
+  Memo1->setMinimumHeight(118);
+  outer->addWidget(Memo1, 1);
+
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(6);
+  ButtonConvert = new QPushButton("Convert", central);
+  ButtonConvertAll = new QPushButton("Convert All", central);
+  ButtonAbort = new QPushButton("Abort", central);
+  ButtonAbout = new QPushButton("?", central);
+  ButtonAbout->setFixedWidth(28);
+  for (QPushButton* button : {ButtonConvert, ButtonConvertAll, ButtonAbort, ButtonAbout}) {
+    button->setAutoDefault(false);
+    if (button != ButtonAbout) button->setMinimumWidth(75);
+    buttons->addWidget(button);
+    if (button == ButtonAbort) buttons->addStretch(1);
+  }
+  outer->addLayout(buttons);
+
+  QWidget* order[] = {ComboBoxGame,         EditPathInput,        ButtonBrowseInput,
+                      EditPathOutput,       ButtonBrowseOutput,   CheckBoxWithUnit,
+                      CheckBoxNoBorders,    CheckBoxStretch,      CheckBoxDespeckle,
+                      CheckBoxOpaquePaint,  ComboBoxColorsLayer1, ComboBoxColorsLayer2,
+                      ComboBoxThumbnailQuality, CheckBoxUseCache, Memo1,
+                      ButtonConvert,        ButtonConvertAll,     ButtonAbort,
+                      ButtonAbout};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+  TimerPreview = new QTimer(this);
+  TimerPreview->setSingleShot(true);
+  TimerPreview->setInterval(kPreviewDelayMs);
+  TimerImageClick = new QTimer(this);
+  TimerImageClick->setSingleShot(true);
+
+  // Handlers. The game list reacts to the user's choice only, so selecting a
+  // game from code (settings, "Convert All") loads nothing by itself.
+  connect(ComboBoxGame, &QComboBox::activated, this, [this] { Guarded([this] { ComboBoxGameChange(); }); });
+  connect(ButtonBrowseInput, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonBrowseInputClick(); }); });
+  connect(ButtonBrowseOutput, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonBrowseOutputClick(); }); });
+  connect(CheckBoxWithUnit, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBoxWithUnitClick(); }); });
+  for (QCheckBox* box : {CheckBoxNoBorders, CheckBoxStretch, CheckBoxDespeckle, CheckBoxOpaquePaint, CheckBoxUseCache})
+    connect(box, &QCheckBox::toggled, this, [this] { Guarded([this] { OptionChange(); }); });
+  for (QComboBox* list : {ComboBoxColorsLayer1, ComboBoxColorsLayer2})
+    connect(list, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { OptionChange(); }); });
+  connect(Image1, &TPreviewImage::MouseUp, this, [this](Qt::MouseButton b) { Guarded([this, b] { Image1MouseUp(b); }); });
+  connect(TimerPreview, &QTimer::timeout, this, [this] { Guarded([this] { TimerPreviewTimer(); }); });
+  connect(TimerImageClick, &QTimer::timeout, this, [this] { Guarded([this] { TimerImageClickTimer(); }); });
+  connect(ButtonConvert, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonConvertClick(); }); });
+  connect(ButtonConvertAll, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonConvertAllClick(); }); });
+  connect(ButtonAbort, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonAbortClick(); }); });
+  connect(ButtonAbout, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonAboutClick(); }); });
+}
+
+void TForm1::FormCreate() {
+  FIgnoreChange = false;
+  EditPathInput->clear();
+  EditPathOutput->clear();
+  Memo1->Clear();
+  ButtonConvert->setEnabled(false);
+  ButtonConvertAll->setEnabled(false);
+  ButtonAbort->setEnabled(false);
+  ComboBoxColorsLayer1->setCurrentIndex(0);
+  ComboBoxColorsLayer2->setCurrentIndex(0);
+  ComboBoxThumbnailQuality->setCurrentIndex(0);
+  FCanvas.Clear();
+  TimerImageClick->setInterval(QApplication::doubleClickInterval());
+  LoadGameList();
+  ButtonConvertAll->setEnabled(!FGameList.empty());
+
+  // The starting size is the smallest: the layout's, at least 520 × 499.
+  const QSize hint = sizeHint();
+  resize(std::max(hint.width(), 520), std::max(hint.height(), 499));
+}
+
+void TForm1::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (FShown) return;
+  FShown = true;
+  setMinimumSize(size());
+  if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  Guarded([this] { FormShow(); });
+}
+
+void TForm1::FormShow() {
+  FIgnoreChange = true;
+  try {
+    LoadSettings();
+  } catch (...) {
+    FIgnoreChange = false;
+    throw;
+  }
+  FIgnoreChange = false;
+  if (ComboBoxGame->currentIndex() >= 0) {
+    LoadGame();
+    RequestPreview();
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+  if (FRunning || FPreviewBusy) {
+    // Stop what runs; the window closes as soon as it has ended.
+    FAbort = true;
+    FCloseRequested = true;
+    Event->ignore();
+    return;
+  }
+  TimerPreview->stop();
+  TimerImageClick->stop();
+  Guarded([this] { SaveSettings(); });
+  Event->accept();
+}
+
+void TForm1::Guarded(const std::function<void()>& Handler) {
+  try {
+    Handler();
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+void TForm1::ShowError(const std::string& Message) {
+  QString text = QString::fromStdString(Message);
+  text.replace("\r\n", "\n");
+  if (FErrorHandler) {
+    FErrorHandler(text);
+  } else {
+    QMessageBox::critical(this, kCaption, text);
+  }
+}
+
+// Log pane.
+
+void TForm1::AddLog(const std::string& Text) {
+  const QString line = QString::fromStdString(Text);
+  Memo1->AddLine(line);
+  emit LogLineAdded(line);
+  ProcessMessages();
+}
+
+void TForm1::DebugLog(const void*, const std::string& Text) {
+  if (FLogDebug) AddLog(Text);
+}
+
+void TForm1::ProcessMessages() {
+  Image1->update();
+  QCoreApplication::processEvents();
+}
+
+// Settings.
+
+void TForm1::LoadSettings() {
+  TSettings defaults;
+  defaults.PathInput = FPaths.DefaultInput;
+  defaults.PathOutput = FPaths.DefaultOutput;
+  const TSettings s = ReadSettingsFile(FPaths.SettingsFile, defaults);
+
+  EditPathInput->setText(QString::fromStdString(s.PathInput));
+  EditPathOutput->setText(QString::fromStdString(s.PathOutput));
+  int game = -1;
+  for (size_t i = 0; i < FGameList.size(); ++i) {
+    if (SameText(FGameList[i], s.Game)) {
+      game = static_cast<int>(i);
+      break;
+    }
+  }
+  ComboBoxGame->setCurrentIndex(game);
+  ComboBoxColorsLayer1->setCurrentIndex(s.ColorsLayer1);
+  ComboBoxColorsLayer2->setCurrentIndex(s.ColorsLayer2);
+  ComboBoxThumbnailQuality->setCurrentIndex(100 - s.JpegQuality);
+  CheckBoxStretch->setChecked(s.Stretch);
+  CheckBoxNoBorders->setChecked(s.NoBorders);
+  CheckBoxUseCache->setChecked(s.UseCache);
+  CheckBoxDespeckle->setChecked(s.Despeckle);
+  FLogDebug = s.LogDebug;
+  CheckBoxOpaquePaint->setChecked(s.RemapColors);
+  CheckBoxWithUnit->setChecked(s.WithUnit);
+  CheckBoxWithUnitClick();  // also when the stored value left the box as it was
+}
+
+void TForm1::SaveSettings() {
+  TSettings s;
+  s.PathInput = EditPathInput->text().toStdString();
+  s.PathOutput = EditPathOutput->text().toStdString();
+  s.Game = FMameGame.DriverName;
+  s.ColorsLayer1 = ComboBoxColorsLayer1->currentIndex();
+  s.ColorsLayer2 = ComboBoxColorsLayer2->currentIndex();
+  s.JpegQuality = 100 - ComboBoxThumbnailQuality->currentIndex();
+  s.Stretch = CheckBoxStretch->isChecked();
+  s.NoBorders = CheckBoxNoBorders->isChecked();
+  s.UseCache = CheckBoxUseCache->isChecked();
+  s.Despeckle = CheckBoxDespeckle->isChecked();
+  s.LogDebug = FLogDebug;
+  s.RemapColors = CheckBoxOpaquePaint->isChecked();
+  s.WithUnit = CheckBoxWithUnit->isChecked();
+  WriteSettingsFile(FPaths.SettingsFile, s);
+}
+
+TOptions TForm1::Options() const {
+  TOptions o;
+  o.PathInput = EditPathInput->text().toStdString();
+  o.PathOutput = EditPathOutput->text().toStdString();
+  o.WithUnit = CheckBoxWithUnit->isChecked();
+  o.NoBorders = CheckBoxNoBorders->isChecked();
+  o.Stretch = CheckBoxStretch->isChecked();
+  o.Despeckle = CheckBoxDespeckle->isChecked();
+  o.OpaquePaint = CheckBoxOpaquePaint->isChecked();
+  o.ColorsLayer1 = ComboBoxColorsLayer1->currentIndex();
+  o.ColorsLayer2 = ComboBoxColorsLayer2->currentIndex();
+  o.ThumbnailQuality = ComboBoxThumbnailQuality->currentIndex();
+  o.UseCache = CheckBoxUseCache->isChecked();
+  o.LogDebug = FLogDebug;
+  o.UseResizeFilter = FUseResizeFilter;
+  o.Filter = FFilter;
+  o.ColorSpace = FColorSpace;
+  return o;
+}
+
+// Game list and game.
+
+void TForm1::LoadGameList() {
+  FGameList.clear();
+  ComboBoxGame->clear();
+  if (FPaths.CatalogueFile.empty()) return;
+  for (const TGameListEntry& entry : brisolt::LoadGameList(FPaths.CatalogueFile)) {
+    FGameList.push_back(entry.DriverName);
+    ComboBoxGame->addItem(QString::fromStdString(entry.DisplayName));
+  }
+  ComboBoxGame->setCurrentIndex(-1);
+}
+
+void TForm1::LoadGame() {
+  const int index = ComboBoxGame->currentIndex();
+  if (index < 0 || index >= static_cast<int>(FGameList.size())) {
+    ClearGameSelection(FMameGame);
+    return;
+  }
+  brisolt::LoadGame(FPaths.CatalogueFile, FGameList[static_cast<size_t>(index)], FMameGame);
+}
+
+void TForm1::ComboBoxGameChange() {
+  ButtonConvert->setEnabled(ComboBoxGame->currentIndex() >= 0);
+  LoadGame();
+  RequestPreview();
+}
+
+// Options.
+
+void TForm1::CheckBoxWithUnitClick() {
+  CheckBoxOpaquePaint->setEnabled(!CheckBoxWithUnit->isChecked());
+  if (!FIgnoreChange) RequestPreview();
+}
+
+void TForm1::OptionChange() {
+  if (!FIgnoreChange) RequestPreview();
+}
+
+void TForm1::BrowseFolder(QLineEdit* Edit, const QString& Title) {
+  QString folder = QFileDialog::getExistingDirectory(this, Title, Edit->text());
+  if (folder.isEmpty()) return;
+  if (!folder.endsWith('/')) folder += '/';
+  Edit->setText(folder);
+}
+
+void TForm1::ButtonBrowseInputClick() { BrowseFolder(EditPathInput, "Input"); }
+void TForm1::ButtonBrowseOutputClick() { BrowseFolder(EditPathOutput, "Output"); }
+
+void TForm1::ButtonAboutClick() {
+  QMessageBox::information(this, kCaption,
+                           QString(kCaption) + "\n\nVersion " + QString(BRISOLT_VERSION));
+}
+
+// Preview.
+
+void TForm1::RequestPreview() {
+  TimerPreview->stop();
+  TimerPreview->setInterval(kPreviewDelayMs);
+  TimerPreview->start();
+}
+
+TConversionEnv TForm1::MakeEnv(const std::atomic<bool>* Abort) {
+  TConversionEnv env;
+  env.Game = FMameGame;
+  env.MultiScreen = FMultiScreen;
+  env.Options = Options();
+  env.Canvas = &FCanvas;
+  env.AddLog = [this](const std::string& Text) { AddLog(Text); };
+  env.ProcessMessages = [this] { ProcessMessages(); };
+  env.Abort = Abort;
+  return env;
+}
+
+void TForm1::RefreshPreview(const std::atomic<bool>* Abort) {
+  struct TRepaint {
+    QWidget* Image;
+    ~TRepaint() { Image->repaint(); }
+  } repaint{Image1};
+  brisolt::RefreshPreview(MakeEnv(Abort));
+}
+
+void TForm1::TimerPreviewTimer() {
+  TimerPreview->stop();
+  if (FRunning || FPreviewBusy) {
+    FPreviewPending = true;  // built once the run or build has ended
+    return;
+  }
+  ++FPreviewBuildCount;
+  std::string failure;
+  {
+    TWaitCursor cursor;
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    SetPreviewBusy(true);
+    try {
+      RefreshPreview(nullptr);  // a preview build is not aborted
+    } catch (const std::exception& e) {
+      failure = e.what();
+      if (failure.empty()) failure = "Unknown error";
+    }
+    SetPreviewBusy(false);
+    if (focus) focus->setFocus();
+  }
+  if (!failure.empty()) ShowError(failure);
+  emit PreviewBuilt();
+  AfterBusy();
+}
+
+void TForm1::SetPreviewBusy(bool Busy) {
+  FPreviewBusy = Busy;
+  UpdateCommandButtons(Busy);
+}
+
+void TForm1::SetRunning(bool Running) {
+  FRunning = Running;
+  UpdateCommandButtons(Running);
+  ButtonAbort->setEnabled(Running);
+}
+
+void TForm1::UpdateCommandButtons(bool Locked) {
+  // After a build or a run, "Convert" needs a selected game and "Convert All"
+  // a game list: on their own they would only log an empty "OK" or "FINISHED".
+  ButtonConvert->setEnabled(!Locked && ComboBoxGame->currentIndex() >= 0);
+  ButtonConvertAll->setEnabled(!Locked && !FGameList.empty());
+  Panel1->setEnabled(!Locked);
+}
+
+void TForm1::AfterBusy() {
+  if (FCloseRequested) {
+    FCloseRequested = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
+  if (FPreviewPending) {
+    FPreviewPending = false;
+    RequestPreview();
+  }
+  if (FClickPending) {
+    FClickPending = false;
+    TimerImageClickTimer();
+  }
+}
+
+void TForm1::Image1MouseUp(Qt::MouseButton Button) {
+  TimerImageClick->stop();
+  FImageClickButton = Button;
+  const uint32_t previous = FImageClickCount++;
+  if (previous == 1) {
+    TimerImageClickTimer();  // the second release: a double click
+  } else {
+    TimerImageClick->start();
+  }
+}
+
+void TForm1::TimerImageClickTimer() {
+  TimerImageClick->stop();
+  if (FRunning || FPreviewBusy) {
+    FClickPending = true;
+    return;
+  }
+  const uint32_t count = FImageClickCount;
+  FImageClickCount = 0;
+  if (count == 2 && FImageClickButton == Qt::LeftButton) {
+    const int width = Image1->width();
+    if (width == 320) {
+      Image1->setFixedSize(640, 480);
+    } else if (width == 640) {
+      Image1->setFixedSize(960, 720);
+    } else {
+      Image1->setFixedSize(320, 240);
+    }
+  } else if (count == 1) {
+    if (FImageClickButton == Qt::LeftButton) {
+      ComboBoxGameChange();
+    } else if (FImageClickButton == Qt::RightButton && FMameGame.ScreenCount == 2) {
+      FMultiScreen = (FMultiScreen + 1) % 2;
+      RequestPreview();
+    }
+  }
+}
+
+// Conversion runs.
+
+void TForm1::ButtonConvertClick() {
+  if (FRunning || FPreviewBusy) return;
+  TWaitCursor cursor;
+  SetRunning(true);
+  Memo1->Clear();
+  FAbort = false;
+  TRunHooks hooks;
+  hooks.AddLog = [this](const std::string& Text) { AddLog(Text); };
+  hooks.ProcessMessages = [this] { ProcessMessages(); };
+  hooks.Abort = &FAbort;
+  try {
+    RunConvert(ComboBoxGame->currentText().toStdString(),
+               [this] {
+                 struct TRepaint {
+                   QWidget* Image;
+                   ~TRepaint() { Image->repaint(); }
+                 } repaint{Image1};
+                 ConvertGame(MakeEnv(&FAbort));
+               },
+               hooks);
+  } catch (...) {
+    SetRunning(false);
+    emit RunFinished();
+    AfterBusy();
+    throw;
+  }
+  SetRunning(false);
+  emit RunFinished();
+  AfterBusy();
+}
+
+void TForm1::ButtonConvertAllClick() {
+  if (FRunning || FPreviewBusy) return;
+  TWaitCursor cursor;
+  SetRunning(true);
+  Memo1->Clear();
+  FAbort = false;
+  TRunHooks hooks;
+  hooks.AddLog = [this](const std::string& Text) { AddLog(Text); };
+  hooks.ProcessMessages = [this] { ProcessMessages(); };
+  hooks.Abort = &FAbort;
+  const auto select = [this](int i) {
+    ComboBoxGame->setCurrentIndex(i);
+    return ComboBoxGame->itemText(i).toStdString();
+  };
+  const auto convert = [this](int) {
+    LoadGame();
+    RefreshPreview(&FAbort);
+    struct TRepaint {
+      QWidget* Image;
+      ~TRepaint() { Image->repaint(); }
+    } repaint{Image1};
+    ConvertGame(MakeEnv(&FAbort));
+  };
+  try {
+    RunConvertAll(ComboBoxGame->count(), select, convert, hooks);
+  } catch (...) {
+    SetRunning(false);
+    emit RunFinished();
+    AfterBusy();
+    throw;
+  }
+  SetRunning(false);
+  emit RunFinished();
+  AfterBusy();
+}
+
+void TForm1::ButtonAbortClick() { FAbort = true; }
+
+}  // namespace brisolt

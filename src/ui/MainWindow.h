@@ -1,0 +1,171 @@
+// TForm1: the main window. It holds the game list, the two folders, every
+// rendering option, the live preview, the log pane and the command buttons;
+// its controls are the program's settings, read into a TOptions whenever the
+// preview or a conversion runs.
+//
+// Everything runs on the window's thread. Long work (a preview build, a
+// conversion run) lets pending events run at every log line and after every
+// segment, so the window repaints and "Abort" reaches a running conversion.
+// Re-entrance is prevented by disabling controls: during a run only "Abort"
+// and "?" can be used; a preview that falls due during a run or a build, and
+// a click on the preview evaluated meanwhile, wait until it has ended; closing
+// the window during a run aborts it and closes once it has ended.
+#pragma once
+
+#include <QMainWindow>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalogue/GameRecords.h"
+#include "common/PreviewCanvas.h"
+#include "conversion/Conversion.h"
+#include "conversion/Options.h"
+#include "ui/AppPaths.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace brisolt {
+
+class TLogPane;
+class TPreviewImage;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(TUiPaths Paths, QWidget* Parent = nullptr);
+  ~TForm1() override;
+
+  // How an error that escapes a handler reaches the user: a message box
+  // unless replaced. The window stays usable afterwards.
+  void SetErrorHandler(std::function<void(const QString& Message)> Handler);
+
+  // The log pane: AddLog appends one line and lets pending events run;
+  // DebugLog does the same only when "Debug" is on.
+  void AddLog(const std::string& Text);
+  void DebugLog(const void* Sender, const std::string& Text);
+
+  // Restarts the 250 ms wait after which one preview build runs.
+  void RequestPreview();
+
+  // Applies the settings file to the controls; writes the controls back.
+  void LoadSettings();
+  void SaveSettings();
+
+  // The values of the option controls.
+  TOptions Options() const;
+
+  const TMameGame& Game() const { return FMameGame; }
+  int MultiScreen() const { return FMultiScreen; }
+  const TPreviewCanvas& Canvas() const { return FCanvas; }
+  const std::vector<std::string>& GameList() const { return FGameList; }
+  int PreviewBuildCount() const { return FPreviewBuildCount; }
+  bool IsRunning() const { return FRunning; }
+  bool IsPreviewBusy() const { return FPreviewBusy; }
+
+  // Controls, named by kind and role.
+  QWidget* Panel1 = nullptr;
+  QComboBox* ComboBoxGame = nullptr;
+  QLineEdit* EditPathInput = nullptr;
+  QPushButton* ButtonBrowseInput = nullptr;
+  QLineEdit* EditPathOutput = nullptr;
+  QPushButton* ButtonBrowseOutput = nullptr;
+  QCheckBox* CheckBoxWithUnit = nullptr;
+  QCheckBox* CheckBoxNoBorders = nullptr;
+  QCheckBox* CheckBoxStretch = nullptr;
+  QCheckBox* CheckBoxDespeckle = nullptr;
+  QCheckBox* CheckBoxOpaquePaint = nullptr;
+  QComboBox* ComboBoxColorsLayer1 = nullptr;
+  QComboBox* ComboBoxColorsLayer2 = nullptr;
+  QComboBox* ComboBoxThumbnailQuality = nullptr;
+  QCheckBox* CheckBoxUseCache = nullptr;
+  TPreviewImage* Image1 = nullptr;
+  TLogPane* Memo1 = nullptr;
+  QPushButton* ButtonConvert = nullptr;
+  QPushButton* ButtonConvertAll = nullptr;
+  QPushButton* ButtonAbort = nullptr;
+  QPushButton* ButtonAbout = nullptr;
+  QTimer* TimerPreview = nullptr;
+  QTimer* TimerImageClick = nullptr;
+
+ signals:
+  void LogLineAdded(const QString& Text);
+  void PreviewBuilt();  // after every preview build, successful or not
+  void RunFinished();   // after every "Convert" and "Convert All"
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+
+ private:
+  void CreateControls();
+  void FormCreate();
+  void FormShow();
+
+  // Handlers.
+  void ComboBoxGameChange();
+  void ButtonBrowseInputClick();
+  void ButtonBrowseOutputClick();
+  void CheckBoxWithUnitClick();
+  void OptionChange();
+  void Image1MouseUp(Qt::MouseButton Button);
+  void TimerPreviewTimer();
+  void TimerImageClickTimer();
+  void ButtonConvertClick();
+  void ButtonConvertAllClick();
+  void ButtonAbortClick();
+  void ButtonAboutClick();
+
+  void LoadGameList();
+  void LoadGame();
+  void RefreshPreview(const std::atomic<bool>* Abort);
+  void SetRunning(bool Running);
+  void SetPreviewBusy(bool Busy);
+  void UpdateCommandButtons(bool Locked);
+  void AfterBusy();
+  void ProcessMessages();
+  void BrowseFolder(QLineEdit* Edit, const QString& Title);
+  TConversionEnv MakeEnv(const std::atomic<bool>* Abort);
+
+  // Runs a handler; an error escaping it goes to the error handler.
+  void Guarded(const std::function<void()>& Handler);
+  void ShowError(const std::string& Message);
+
+  TUiPaths FPaths;
+  std::function<void(const QString&)> FErrorHandler;
+
+  std::vector<std::string> FGameList;  // driver names, one per entry of ComboBoxGame
+  TMameGame FMameGame;
+  TPreviewCanvas FCanvas;
+  bool FIgnoreChange = false;
+  std::atomic<bool> FAbort{false};
+  int FMultiScreen = 0;
+  Qt::MouseButton FImageClickButton = Qt::NoButton;
+  uint32_t FImageClickCount = 0;
+
+  // Options the window does not show: "Debug" comes from the settings file;
+  // the resize filter and colour space keep their start values.
+  bool FLogDebug = false;
+  bool FUseResizeFilter = false;
+  int FFilter = 0;
+  int FColorSpace = 0;
+
+  bool FShown = false;
+  bool FRunning = false;
+  bool FPreviewBusy = false;
+  bool FPreviewPending = false;  // a build fell due while busy
+  bool FClickPending = false;    // a click evaluation fell due while busy
+  bool FCloseRequested = false;  // the window was closed while busy
+  int FPreviewBuildCount = 0;
+};
+
+}  // namespace brisolt

@@ -1,0 +1,41 @@
+// The settings file: the folders, the selected game and the visible options of
+// the main window, in the section "Settings" of an INI file.
+//
+// Keys, in the order they are written: "PathInput", "PathOutput", "Game",
+// "ColorsLayer1", "ColorsLayer2", "JpegQuality", "Stretch", "NoBorders",
+// "UseCache", "Despeckle", "LogDebug", "RemapColors", "WithUnit". Section and
+// key names are matched without regard to case. Integers are decimal; a value
+// that is not an integer, or lies outside its list's range, reads as its
+// default. Check boxes are written as 1 or 0, the JPEG quality as the number
+// shown. Keys and sections the system does not know are kept when writing.
+#pragma once
+
+#include <string>
+
+namespace brisolt {
+
+struct TSettings {
+  std::string PathInput;
+  std::string PathOutput;
+  std::string Game;       // driver name; empty: none
+  int ColorsLayer1 = 0;   // 0 "32K", 1 "256"
+  int ColorsLayer2 = 0;   // 0 "4-bit" … 3 "1-bit"
+  int JpegQuality = 90;   // 1 … 100, the number shown
+  bool Stretch = false;
+  bool NoBorders = false;
+  bool UseCache = true;
+  bool Despeckle = false;
+  bool LogDebug = false;
+  bool RemapColors = false;
+  bool WithUnit = false;
+};
+
+// Reads the file; a missing file, section or key gives the value of Defaults.
+TSettings ReadSettingsFile(const std::string& FileName, const TSettings& Defaults);
+
+// Writes Settings into the file, keeping everything else it holds. The file is
+// replaced as a whole only once the new content is written completely.
+// Raises Exception when the file cannot be read back or written.
+void WriteSettingsFile(const std::string& FileName, const TSettings& Settings);
+
+}  // namespace brisolt

@@ -1,0 +1,445 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "UiTestSupport.h"
+#include "catalogue/Catalogue.h"
+#include "ui/LogPane.h"
+#include "ui/MainWindow.h"
+#include "ui/PreviewImage.h"
+
+namespace brisolt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::WaitFor;
+using test::WriteFile;
+
+const char* kSmallCatalogue =
+    "[gnw_alpha]\n000=Alpha\n006=1\n"
+    "[gnw_beta]\n000=Beta\n006=1\n"
+    "[gnw_gamma]\n006=1\n";
+
+std::string Text(const std::string& Path) {
+  const auto bytes = test::ReadFile(Path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::App(); }
+
+  // A window over the given catalogue, with its program folder, settings file
+  // and output in the temporary folder; errors are collected, not shown.
+  std::unique_ptr<TForm1> MakeWindow(const std::string& Catalogue) {
+    TUiPaths paths;
+    paths.ProgramFolder = Dir.folder();
+    paths.CatalogueFile = Catalogue;
+    paths.SettingsFile = Dir.file("brisolt.ini");
+    paths.DefaultInput = std::string(BRISOLT_DEMO_DIR) + "/input/";
+    paths.DefaultOutput = Dir.folder() + "output/";
+    auto window = std::make_unique<TForm1>(paths);
+    window->SetErrorHandler([this](const QString& Message) { Errors.push_back(Message.toStdString()); });
+    return window;
+  }
+
+  std::string SmallCatalogue() {
+    WriteFile(Dir.file("games.ini"), kSmallCatalogue);
+    return Dir.file("games.ini");
+  }
+
+  static std::string DemoCatalogue() { return std::string(BRISOLT_DEMO_DIR) + "/games.ini"; }
+
+  // Shows the window and waits for the preview build that showing it requests.
+  static void ShowAndWaitForPreview(TForm1& Window) {
+    const int before = Window.PreviewBuildCount();
+    Window.show();
+    ASSERT_TRUE(WaitFor([&] { return Window.PreviewBuildCount() > before && !Window.IsPreviewBusy(); }));
+  }
+
+  static bool IsBlack(const TPreviewCanvas& Canvas) {
+    for (int y = 0; y < TPreviewCanvas::kHeight; ++y) {
+      const uint8_t* row = Canvas.Scanline(y);
+      for (int i = 0; i < TPreviewCanvas::kWidth * 3; ++i)
+        if (row[i] != 0) return false;
+    }
+    return true;
+  }
+
+  static std::vector<uint8_t> Pixels(const TPreviewCanvas& Canvas) {
+    return std::vector<uint8_t>(Canvas.Scanline(0),
+                                Canvas.Scanline(0) + TPreviewCanvas::kWidth * TPreviewCanvas::kHeight * 3);
+  }
+
+  TempDir Dir;
+  std::vector<std::string> Errors;
+};
+
+TEST_F(MainWindowTest, FirstStartShowsDefaults) {
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  QTest::qWait(10);
+
+  EXPECT_EQ(window->windowTitle(), "Brisolt");
+  EXPECT_EQ(window->EditPathInput->text().toStdString(), std::string(BRISOLT_DEMO_DIR) + "/input/");
+  EXPECT_EQ(window->EditPathOutput->text().toStdString(), Dir.folder() + "output/");
+  ASSERT_EQ(window->ComboBoxGame->count(), 3);
+  EXPECT_EQ(window->ComboBoxGame->itemText(2), "gnw_gamma");  // no display name: the section name
+  EXPECT_EQ(window->ComboBoxGame->currentIndex(), -1);
+  EXPECT_EQ(window->ComboBoxColorsLayer1->currentText(), "32K");
+  EXPECT_EQ(window->ComboBoxColorsLayer2->currentText(), "4-bit");
+  EXPECT_EQ(window->ComboBoxThumbnailQuality->currentText(), "90");
+  EXPECT_EQ(window->ComboBoxThumbnailQuality->currentIndex(), 10);
+  EXPECT_TRUE(window->CheckBoxUseCache->isChecked());
+  for (QCheckBox* box : {window->CheckBoxWithUnit, window->CheckBoxNoBorders, window->CheckBoxStretch,
+                         window->CheckBoxDespeckle, window->CheckBoxOpaquePaint})
+    EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
+  EXPECT_FALSE(window->Options().LogDebug);
+  EXPECT_TRUE(window->CheckBoxOpaquePaint->isEnabled());
+  EXPECT_FALSE(window->ButtonConvert->isEnabled());
+  EXPECT_TRUE(window->ButtonConvertAll->isEnabled());
+  EXPECT_FALSE(window->ButtonAbort->isEnabled());
+  EXPECT_TRUE(window->Memo1->Lines().isEmpty());
+  // No game: no preview is requested.
+  EXPECT_FALSE(window->TimerPreview->isActive());
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(MainWindowTest, EmptyCatalogueLeavesConvertAllDisabled) {
+  auto window = MakeWindow(Dir.file("missing.ini"));
+  window->show();
+  QTest::qWait(10);
+  EXPECT_EQ(window->ComboBoxGame->count(), 0);
+  EXPECT_FALSE(window->ButtonConvertAll->isEnabled());
+  EXPECT_FALSE(window->TimerPreview->isActive());
+}
+
+TEST_F(MainWindowTest, SettingsRoundTripKeepsHandAddedKeys) {
+  WriteFile(Dir.file("brisolt.ini"),
+            "[Settings]\nPathInput=/art/in/\nPathOutput=/art/out/\nGame=GNW_BETA\nColorsLayer1=1\n"
+            "ColorsLayer2=3\nJpegQuality=75\nStretch=1\nUseCache=0\nLogDebug=1\nWithUnit=1\n"
+            "AddedByHand=still here\n[Window]\nLeft=10\n");
+  {
+    auto window = MakeWindow(SmallCatalogue());
+    window->show();
+    QTest::qWait(10);
+    EXPECT_EQ(window->EditPathInput->text(), "/art/in/");
+    EXPECT_EQ(window->EditPathOutput->text(), "/art/out/");
+    EXPECT_EQ(window->ComboBoxGame->currentText(), "Beta");
+    EXPECT_EQ(window->Game().DriverName, "gnw_beta");
+    EXPECT_EQ(window->ComboBoxColorsLayer1->currentText(), "256");
+    EXPECT_EQ(window->ComboBoxColorsLayer2->currentText(), "1-bit");
+    EXPECT_EQ(window->ComboBoxThumbnailQuality->currentText(), "75");
+    EXPECT_TRUE(window->CheckBoxStretch->isChecked());
+    EXPECT_FALSE(window->CheckBoxUseCache->isChecked());
+    EXPECT_TRUE(window->Options().LogDebug);
+    EXPECT_TRUE(window->CheckBoxWithUnit->isChecked());
+    EXPECT_FALSE(window->CheckBoxOpaquePaint->isEnabled());
+    // The stored game is loaded and previewed; "Convert" waits for that preview.
+    EXPECT_TRUE(window->TimerPreview->isActive());
+    EXPECT_FALSE(window->ButtonConvert->isEnabled());
+
+    window->ComboBoxThumbnailQuality->setCurrentIndex(0);  // "100"
+    window->CheckBoxDespeckle->click();
+    window->close();
+  }
+  const std::string text = Text(Dir.file("brisolt.ini"));
+  for (const char* line : {"AddedByHand=still here", "[Window]", "Left=10", "Game=gnw_beta",
+                           "JpegQuality=100", "Despeckle=1", "Stretch=1", "UseCache=0", "LogDebug=1",
+                           "WithUnit=1", "NoBorders=0", "PathInput=/art/in/"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST_F(MainWindowTest, StoredGameNotInCatalogueSelectsNothing) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  QTest::qWait(10);
+  EXPECT_EQ(window->ComboBoxGame->currentIndex(), -1);
+  EXPECT_FALSE(window->TimerPreview->isActive());
+}
+
+TEST_F(MainWindowTest, RemoveGradientIsDisabledExactlyWhileWithUnitIsChecked) {
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  QTest::qWait(10);
+  EXPECT_TRUE(window->CheckBoxOpaquePaint->isEnabled());
+  window->CheckBoxWithUnit->click();
+  EXPECT_FALSE(window->CheckBoxOpaquePaint->isEnabled());
+  window->CheckBoxWithUnit->click();
+  EXPECT_TRUE(window->CheckBoxOpaquePaint->isEnabled());
+}
+
+TEST_F(MainWindowTest, QuickOptionChangesMakeOneBuild) {
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  QTest::qWait(10);
+  ASSERT_EQ(window->PreviewBuildCount(), 0);
+
+  window->CheckBoxStretch->click();
+  QTest::qWait(80);
+  window->ComboBoxColorsLayer2->setCurrentIndex(2);
+  QTest::qWait(80);
+  window->CheckBoxDespeckle->click();
+  QTest::qWait(150);  // 310 ms after the first change, 150 ms after the last
+  EXPECT_EQ(window->PreviewBuildCount(), 0);
+  QTest::qWait(600);
+  EXPECT_EQ(window->PreviewBuildCount(), 1);
+  // No game is selected: the build leaves the picture alone and enables the buttons.
+  EXPECT_TRUE(IsBlack(window->Canvas()));
+  EXPECT_TRUE(window->ButtonConvertAll->isEnabled());
+  EXPECT_TRUE(window->Panel1->isEnabled());
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+TEST_F(MainWindowTest, TypingAFolderRequestsNoPreview) {
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  QTest::qWait(10);
+  QTest::keyClicks(window->EditPathInput, "/elsewhere/");
+  EXPECT_FALSE(window->TimerPreview->isActive());
+  EXPECT_EQ(window->Options().PathInput, std::string(BRISOLT_DEMO_DIR) + "/input//elsewhere/");
+}
+
+TEST_F(MainWindowTest, LeftDoubleClicksCycleThePreviewSize) {
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  QTest::qWait(10);
+  const QSize expected[] = {{640, 480}, {960, 720}, {320, 240}, {640, 480}};
+  for (const QSize& size : expected) {
+    QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(window->Image1->size(), size);
+    QTest::qWait(5);
+  }
+  // A left click followed by a right click is a right double click: nothing happens.
+  window->Image1->setFixedSize(320, 240);
+  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(window->Image1, Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_EQ(window->Image1->size(), QSize(320, 240));
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  EXPECT_EQ(window->MultiScreen(), 0);
+  EXPECT_FALSE(window->TimerPreview->isActive());
+}
+
+TEST_F(MainWindowTest, LeftSingleClickReloadsTheGame) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\n");
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  QTest::qWait(10);
+  window->TimerPreview->stop();
+  // The catalogue changes on disk; a click on the preview reads it again.
+  WriteFile(Dir.file("games.ini"), "[gnw_alpha]\n000=Alpha\n005=2\n006=1\n");
+  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(window->Game().ScreenType, 0);
+  ASSERT_TRUE(WaitFor([&] { return window->Game().ScreenType == 2; }, 3000));
+  EXPECT_TRUE(window->TimerPreview->isActive());
+  EXPECT_TRUE(window->ButtonConvert->isEnabled());
+}
+
+TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\n");
+  auto window = MakeWindow(SmallCatalogue());
+  ShowAndWaitForPreview(*window);
+  const int builds = window->PreviewBuildCount();
+
+  bool checked = false;
+  QObject::connect(window.get(), &TForm1::LogLineAdded, [&](const QString& Line) {
+    if (checked || !Line.endsWith(" ...")) return;
+    checked = true;
+    // Only "Abort" and "?" can be used during a run.
+    EXPECT_TRUE(window->IsRunning());
+    EXPECT_FALSE(window->Panel1->isEnabled());
+    EXPECT_FALSE(window->ButtonConvert->isEnabled());
+    EXPECT_FALSE(window->ButtonConvertAll->isEnabled());
+    EXPECT_TRUE(window->ButtonAbort->isEnabled());
+    EXPECT_TRUE(window->ButtonAbout->isEnabled());
+    // Let the pending preview timer fire in the middle of the run.
+    QTest::qWait(400);
+    EXPECT_EQ(window->PreviewBuildCount(), builds);
+  });
+  window->CheckBoxStretch->click();  // requests a preview
+  QTest::mouseClick(window->ButtonConvert, Qt::LeftButton);
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(window->IsRunning());
+  EXPECT_TRUE(window->Panel1->isEnabled());
+  EXPECT_FALSE(window->ButtonAbort->isEnabled());
+  EXPECT_EQ(window->Memo1->Lines().front(), "Alpha ...");
+  // The build that fell due runs once the run has ended.
+  ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() == builds + 1; }, 3000));
+}
+
+TEST_F(MainWindowTest, FailedPreviewIsReportedAndTheWindowStaysUsable) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\nPathInput=" + Dir.folder() + "nothing/\n");
+  auto window = MakeWindow(SmallCatalogue());
+  ShowAndWaitForPreview(*window);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_FALSE(Errors.front().empty());
+  EXPECT_TRUE(window->Panel1->isEnabled());
+  EXPECT_TRUE(window->ButtonConvert->isEnabled());
+  EXPECT_TRUE(window->ButtonConvertAll->isEnabled());
+}
+
+TEST_F(MainWindowTest, ClosingDuringARunAbortsItAndClosesAfterwards) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\n");
+  auto window = MakeWindow(SmallCatalogue());
+  ShowAndWaitForPreview(*window);
+  bool closedDuringRun = false;
+  QObject::connect(window.get(), &TForm1::LogLineAdded, [&](const QString& Line) {
+    if (Line == "Alpha ...") {
+      window->close();
+      closedDuringRun = window->isVisible();
+    }
+  });
+  QTest::mouseClick(window->ButtonConvertAll, Qt::LeftButton);
+  EXPECT_TRUE(closedDuringRun);  // still open while the run was going
+  ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }, 3000));
+  const QStringList lines = window->Memo1->Lines();
+  EXPECT_FALSE(lines.contains("Beta ..."));
+  EXPECT_EQ(lines.back(), "FINISHED");
+  EXPECT_TRUE(fs::exists(Dir.file("brisolt.ini")));
+}
+
+TEST_F(MainWindowTest, LogPaneKeepsEmptyLinesAndDebugLinesNeedDebug) {
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  window->AddLog("first");
+  window->AddLog("");
+  window->DebugLog(nullptr, "hidden");
+  window->AddLog("last");
+  EXPECT_EQ(window->Memo1->Lines(), QStringList({"first", "", "last"}));
+  EXPECT_EQ(window->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+// The tests below run the real preview and conversion over the demo catalogue.
+
+TEST_F(MainWindowTest, DemoGamePreviewDrawsAPicture) {
+  const auto games = LoadGameList(DemoCatalogue());
+  ASSERT_FALSE(games.empty());
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + games.front().DriverName + "\n");
+  auto window = MakeWindow(DemoCatalogue());
+  ShowAndWaitForPreview(*window);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_FALSE(IsBlack(window->Canvas()));
+  EXPECT_TRUE(window->ButtonConvert->isEnabled());
+}
+
+TEST_F(MainWindowTest, RightClickSwitchesTheScreenOfATwoScreenGame) {
+  std::string twoScreens;
+  for (const TGameListEntry& entry : LoadGameList(DemoCatalogue())) {
+    TMameGame game;
+    LoadGame(DemoCatalogue(), entry.DriverName, game);
+    if (game.ScreenCount == 2) twoScreens = entry.DriverName;
+  }
+  ASSERT_FALSE(twoScreens.empty()) << "the demo catalogue has a two-screen game";
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + twoScreens + "\n");
+  auto window = MakeWindow(DemoCatalogue());
+  ShowAndWaitForPreview(*window);
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  const auto top = Pixels(window->Canvas());
+
+  for (int expected : {1, 0}) {
+    const int builds = window->PreviewBuildCount();
+    QTest::mouseClick(window->Image1, Qt::RightButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() > builds && !window->IsPreviewBusy(); }));
+    EXPECT_EQ(window->MultiScreen(), expected);
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    if (expected == 1) {
+      EXPECT_NE(Pixels(window->Canvas()), top);
+    } else {
+      EXPECT_EQ(Pixels(window->Canvas()), top);
+    }
+  }
+  // The cache files of the two screens are told apart.
+  const std::string cache = Dir.folder() + "output/cache/" + twoScreens + "/";
+  bool top_cached = false, bottom_cached = false;
+  for (const auto& entry : fs::directory_iterator(cache)) {
+    const std::string name = entry.path().filename().string();
+    top_cached |= name.find("t-") != std::string::npos;
+    bottom_cached |= name.find("b-") != std::string::npos;
+  }
+  EXPECT_TRUE(top_cached && bottom_cached);
+}
+
+TEST_F(MainWindowTest, ConvertWritesTheGameFileAndLogsTheRun) {
+  const auto games = LoadGameList(DemoCatalogue());
+  ASSERT_FALSE(games.empty());
+  const TGameListEntry& game = games.front();
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + game.DriverName + "\n");
+  auto window = MakeWindow(DemoCatalogue());
+  ShowAndWaitForPreview(*window);
+
+  QTest::mouseClick(window->ButtonConvert, Qt::LeftButton);
+  const QStringList lines = window->Memo1->Lines();
+  ASSERT_EQ(lines.size(), 5) << lines.join("\n").toStdString();
+  EXPECT_EQ(lines[0].toStdString(), game.DisplayName + " ...");
+  EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(game.DriverName + ".bin => ")));
+  EXPECT_TRUE(lines[1].endsWith(" bytes"));
+  EXPECT_TRUE(lines[2].startsWith(QString::fromStdString(game.DriverName + ".jpg => ")));
+  EXPECT_EQ(lines[3], "OK");
+  EXPECT_EQ(lines[4], "");
+  const std::string bin = Text(Dir.folder() + "output/" + game.DriverName + ".bin");
+  EXPECT_EQ(bin.substr(0, 4), "GAME");
+  EXPECT_TRUE(fs::exists(Dir.folder() + "output/" + game.DriverName + ".jpg"));
+  EXPECT_TRUE(window->ButtonConvert->isEnabled());
+}
+
+TEST_F(MainWindowTest, AbortDuringConvertAllStopsAtTheCurrentGame) {
+  const auto games = LoadGameList(DemoCatalogue());
+  ASSERT_GE(games.size(), 2u);
+  auto window = MakeWindow(DemoCatalogue());
+  window->show();
+  QTest::qWait(10);
+
+  bool aborted = false;
+  const auto connection = QObject::connect(window.get(), &TForm1::LogLineAdded, [&](const QString& Line) {
+    if (aborted || !Line.endsWith(" ...")) return;
+    aborted = true;
+    // The click arrives at the conversion's next chance to process events.
+    QTimer::singleShot(0, window.get(), [&] { QTest::mouseClick(window->ButtonAbort, Qt::LeftButton); });
+  });
+  QTest::mouseClick(window->ButtonConvertAll, Qt::LeftButton);
+  QObject::disconnect(connection);
+
+  const QStringList lines = window->Memo1->Lines();
+  const std::string log = lines.join("\n").toStdString();
+  EXPECT_EQ(lines.filter(QRegularExpression(" \\.\\.\\.$")).size(), 1) << log;
+  EXPECT_TRUE(lines.contains("ERROR => ABORT")) << log;
+  EXPECT_TRUE(lines.contains("1 ERROR(S)")) << log;
+  EXPECT_EQ(lines.back(), "FINISHED");
+  // The list shows the game that was being converted.
+  EXPECT_EQ(window->ComboBoxGame->currentIndex(), 0);
+  EXPECT_EQ(window->Game().DriverName, games.front().DriverName);
+
+  // The next run starts with the flag cleared.
+  QTest::mouseClick(window->ButtonConvert, Qt::LeftButton);
+  EXPECT_TRUE(window->Memo1->Lines().contains("OK")) << window->Memo1->Lines().join("\n").toStdString();
+}
+
+TEST_F(MainWindowTest, ConvertAllLeavesTheLastGameSelected) {
+  const auto games = LoadGameList(DemoCatalogue());
+  ASSERT_FALSE(games.empty());
+  {
+    auto window = MakeWindow(DemoCatalogue());
+    window->show();
+    QTest::qWait(10);
+    QTest::mouseClick(window->ButtonConvertAll, Qt::LeftButton);
+    const QStringList lines = window->Memo1->Lines();
+    EXPECT_EQ(lines.back(), "FINISHED");
+    EXPECT_FALSE(lines.contains("ERROR(S)", Qt::CaseSensitive)) << lines.join("\n").toStdString();
+    EXPECT_EQ(window->ComboBoxGame->currentIndex(), static_cast<int>(games.size()) - 1);
+    EXPECT_EQ(window->Game().DriverName, games.back().DriverName);
+    window->close();
+  }
+  EXPECT_NE(Text(Dir.file("brisolt.ini")).find("Game=" + games.back().DriverName), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brisolt

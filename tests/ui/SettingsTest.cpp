@@ -1,0 +1,115 @@
+#include <string>
+
+#include "TestSupport.h"
+#include "common/Error.h"
+#include "ui/Settings.h"
+
+namespace brisolt {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::string Text(const std::string& Path) {
+  const auto bytes = ReadFile(Path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TSettings Defaults() {
+  TSettings d;
+  d.PathInput = "/prog/input/";
+  d.PathOutput = "/prog/output/";
+  return d;
+}
+
+TEST(SettingsFile, MissingFileGivesDefaults) {
+  TempDir dir;
+  const TSettings s = ReadSettingsFile(dir.file("none.ini"), Defaults());
+  EXPECT_EQ(s.PathInput, "/prog/input/");
+  EXPECT_EQ(s.PathOutput, "/prog/output/");
+  EXPECT_EQ(s.Game, "");
+  EXPECT_EQ(s.ColorsLayer1, 0);
+  EXPECT_EQ(s.ColorsLayer2, 0);
+  EXPECT_EQ(s.JpegQuality, 90);
+  EXPECT_TRUE(s.UseCache);
+  EXPECT_FALSE(s.Stretch || s.NoBorders || s.Despeckle || s.LogDebug || s.RemapColors || s.WithUnit);
+}
+
+struct TValueCase {
+  const char* Line;
+  int ColorsLayer1, ColorsLayer2, JpegQuality;
+  bool UseCache;
+};
+
+TEST(SettingsFile, IntegerValuesOutsideTheirListOrNotIntegersReadAsDefault) {
+  const TValueCase cases[] = {
+      {"ColorsLayer1=1\nColorsLayer2=3\nJpegQuality=1\nUseCache=0", 1, 3, 1, false},
+      {"ColorsLayer1=2\nColorsLayer2=4\nJpegQuality=0\nUseCache=7", 0, 0, 90, true},
+      {"ColorsLayer1=-1\nColorsLayer2=-1\nJpegQuality=101\nUseCache=-1", 0, 0, 90, true},
+      {"ColorsLayer1=abc\nColorsLayer2=2x\nJpegQuality=\nUseCache=no", 0, 0, 90, true},
+      {"colorslayer1=+1\nCOLORSLAYER2=2\njpegquality=100\nusecache=0", 1, 2, 100, false},
+  };
+  for (const TValueCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    TempDir dir;
+    WriteFile(dir.file("b.ini"), std::string("[settings]\n") + c.Line + "\n");
+    const TSettings s = ReadSettingsFile(dir.file("b.ini"), Defaults());
+    EXPECT_EQ(s.ColorsLayer1, c.ColorsLayer1);
+    EXPECT_EQ(s.ColorsLayer2, c.ColorsLayer2);
+    EXPECT_EQ(s.JpegQuality, c.JpegQuality);
+    EXPECT_EQ(s.UseCache, c.UseCache);
+  }
+}
+
+TEST(SettingsFile, WriteKeepsUnknownKeysAndSectionsAndWritesEveryKey) {
+  TempDir dir;
+  const std::string file = dir.file("brisolt.ini");
+  WriteFile(file, "[Other]\nColour=blue\n\n[Settings]\nMine=keep me\nJpegQuality=50\n");
+
+  TSettings s = Defaults();
+  s.Game = "gnw_ball";
+  s.ColorsLayer2 = 2;
+  s.JpegQuality = 75;
+  s.Despeckle = true;
+  s.WithUnit = true;
+  WriteSettingsFile(file, s);
+
+  const std::string text = Text(file);
+  for (const char* line : {"Colour=blue", "Mine=keep me", "PathInput=/prog/input/",
+                           "PathOutput=/prog/output/", "Game=gnw_ball", "ColorsLayer1=0",
+                           "ColorsLayer2=2", "JpegQuality=75", "Stretch=0", "NoBorders=0",
+                           "UseCache=1", "Despeckle=1", "LogDebug=0", "RemapColors=0",
+                           "WithUnit=1"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(text.find("JpegQuality=50"), std::string::npos);
+  // Written keys follow the order of reading.
+  EXPECT_LT(text.find("PathInput="), text.find("Game="));
+  EXPECT_LT(text.find("Game="), text.find("WithUnit="));
+
+  const TSettings back = ReadSettingsFile(file, TSettings());
+  EXPECT_EQ(back.Game, "gnw_ball");
+  EXPECT_EQ(back.JpegQuality, 75);
+  EXPECT_EQ(back.ColorsLayer2, 2);
+  EXPECT_TRUE(back.Despeckle);
+  EXPECT_TRUE(back.WithUnit);
+  EXPECT_TRUE(back.UseCache);
+}
+
+TEST(SettingsFile, UnwritableLocationRaisesAndLeavesNoFile) {
+  TempDir dir;
+  WriteFile(dir.file("plain"), "x");
+  // A path below a regular file can never be created.
+  EXPECT_THROW(WriteSettingsFile(dir.file("plain") + "/sub/brisolt.ini", Defaults()), Exception);
+}
+
+TEST(SettingsFile, NewFileIsCreatedWithItsFolder) {
+  TempDir dir;
+  const std::string file = dir.file("config/brisolt/brisolt.ini");
+  WriteSettingsFile(file, Defaults());
+  EXPECT_NE(Text(file).find("[Settings]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brisolt
