@@ -30,7 +30,7 @@ void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& Ra
                   uint32_t& StoredSize);
 
 // Decompresses one block that must yield exactly RawSize bytes. Returns false
-// (Out unspecified) for a damaged block or one of another length. The caller
+// (Out then holds garbage) for a damaged block or one of another length. The caller
 // bounds RawSize before calling.
 bool LZ4DecompressBlock(const uint8_t* Source, size_t StoredSize, size_t RawSize,
                         std::vector<uint8_t>& Out);

@@ -1,6 +1,7 @@
 // brisolt: the window program.
 #include <QApplication>
 
+#include "imaging/ImageMagickLoader.h"
 #include "ui/AppPaths.h"
 #include "ui/MainWindow.h"
 
@@ -11,8 +12,15 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Brisolt");
-  brisolt::TForm1 window(brisolt::DefaultUiPaths(
-      QCoreApplication::applicationFilePath().toStdString(), BRISOLT_INSTALLED_DATA_DIR));
-  window.show();
-  return app.exec();
+  int result = 0;
+  {
+    brisolt::TForm1 window(brisolt::DefaultUiPaths(
+        QCoreApplication::applicationFilePath().toStdString(), BRISOLT_INSTALLED_DATA_DIR));
+    window.show();
+    result = app.exec();
+  }
+  // The imaging library, started by the first preview or conversion, stops
+  // once the window is gone.
+  brisolt::UnloadImageMagick();
+  return result;
 }

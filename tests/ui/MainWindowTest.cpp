@@ -433,7 +433,8 @@ TEST_F(MainWindowTest, ConvertAllLeavesTheLastGameSelected) {
     QTest::mouseClick(window->ButtonConvertAll, Qt::LeftButton);
     const QStringList lines = window->Memo1->Lines();
     EXPECT_EQ(lines.back(), "FINISHED");
-    EXPECT_FALSE(lines.contains("ERROR(S)", Qt::CaseSensitive)) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.filter(" ERROR(S)").isEmpty()) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.filter("ERROR => ").isEmpty()) << lines.join("\n").toStdString();
     EXPECT_EQ(window->ComboBoxGame->currentIndex(), static_cast<int>(games.size()) - 1);
     EXPECT_EQ(window->Game().DriverName, games.back().DriverName);
     window->close();
