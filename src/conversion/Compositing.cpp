@@ -14,7 +14,7 @@ namespace brisolt {
 
 void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uint32_t H) {
   if (Options.UseResizeFilter)
-    Wand.ResizeImage(W, H, Options.Filter);
+    Wand.ResizeImage(W, H, static_cast<TFilterType>(Options.Filter));
   else
     Wand.ScaleImage(W, H);
 }
@@ -40,7 +40,7 @@ void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel,
   const TFitSize fit = GetWandFitSize(*wand, portrait ? 480 : 640, portrait ? 640 : 480, false);
   ResizeToOptions(*wand, Env.Options, fit.W, fit.H);
   if (Env.Game.ScreenRotate == 1) wand->RotateImage(Pixel, 90);
-  Result.CompositeImage(*wand, kSrcOverCompositeOp, 0, 0, 0);
+  Result.CompositeImage(*wand, TCompositeOperator::SrcOverCompositeOp, 0, 0, 0);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const s
   if (Env.Options.Despeckle) result->DespeckleImage();
   if (Env.Options.OpaquePaint && !OpaquePaintParams.empty()) RemoveGradient(*result, OpaquePaintParams);
   const int colors = GetColorsLayer1(Env.Options);
-  if (colors <= 256) result->QuantizeImage(colors, Env.Options.ColorSpace, 0, kNoDitherMethod, 0);
+  if (colors <= 256) result->QuantizeImage(colors, static_cast<TColorspaceType>(Env.Options.ColorSpace), 0, TDitherMethod::NoDitherMethod, 0);
   return result->CreatePngImage();
 }
 

@@ -47,8 +47,8 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   RepairArtwork(game.DriverName, build.InputFolder, DebugLogEvent(Env));
 
   TGameData data;
-  data.OnLog = DebugLogEvent(Env);
-  data.DrawMode = static_cast<uint8_t>(game.ScreenType & 0xFF);
+  data.SetOnLog(DebugLogEvent(Env));
+  data.SetDrawMode(static_cast<uint8_t>(game.ScreenType & 0xFF));
   if (!game.FileRomProgram.Name.empty()) {
     const std::string path = build.InputPath(game.FileRomProgram.Name);
     CheckFileHash(path, game.FileRomProgram.Hash);

@@ -9,6 +9,8 @@
 namespace brisolt {
 
 class TGameData;
+class TMagickWand;
+class TPixelWand;
 
 // ColourPicture is the segment-colour picture for drawing modes 1 and 2
 // (may be null otherwise). Raises EAbort ("ABORT") when the abort flag is set

@@ -1,0 +1,97 @@
+// check: the input file checks (existence and CRC-32) of every file the chosen
+// games name, without converting, so a bad artwork or ROM set shows before a
+// long run.
+#include <fstream>
+#include <iostream>
+
+#include "catalogue/CataloguePath.h"
+#include "cli/Commands.h"
+#include "common/Error.h"
+#include "conversion/FileChecks.h"
+
+namespace brisolt::cli {
+
+namespace {
+
+struct TNamedFile {
+  std::string Role;
+  TMameFile File;
+};
+
+// Every file a game names: ROMs, and per screen its pictures and segments.
+std::vector<TNamedFile> FilesOf(const TMameGame& Game) {
+  std::vector<TNamedFile> files{{"program ROM", Game.FileRomProgram}, {"melody ROM", Game.FileRomMelody}};
+  const int screens = std::min<int>(std::max(Game.ScreenCount, 0), 2);
+  for (int s = 0; s < screens; ++s) {
+    const TMameScreen& screen = Game.Screen[s];
+    const std::string prefix = screens == 2 ? (s == 0 ? "top " : "bottom ") : "";
+    for (const TNamedFile& f : {TNamedFile{"background", screen.FileImage1},
+                                TNamedFile{"segment colours", screen.FileImage2},
+                                TNamedFile{"unit background", screen.FileImage3},
+                                TNamedFile{"segments", screen.FileSegments},
+                                TNamedFile{"unit picture", screen.FileImageUnit}})
+      files.push_back({prefix + f.Role, f.File});
+  }
+  files.erase(std::remove_if(files.begin(), files.end(), [](const TNamedFile& f) { return f.File.Name.empty(); }),
+              files.end());
+  return files;
+}
+
+// The problem with one file, or empty when it is good.
+std::string Problem(const std::string& InputFolder, const TNamedFile& F) {
+  std::string path;
+  try {
+    path = ResolveInputPath(InputFolder, F.File.Name);
+    CheckFileExists(path);
+  } catch (const Exception& e) {
+    return OneLine(e.what());
+  }
+  if (F.File.Hash.empty()) return "";
+  std::ifstream in(path, std::ios::binary);
+  const std::string actual = GetStreamCrc32(in);
+  std::string expected = F.File.Hash;
+  std::string lower = actual;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string expectedLower = expected;
+  for (char& c : expectedLower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == expectedLower) return "";
+  return "CRC-32 mismatch: expected " + expected + ", actual " + lower + "  " + path;
+}
+
+}  // namespace
+
+TCommand AddCheckCommand(CLI::App& App, const char* Argv0) {
+  auto* cmd = App.add_subcommand("check", "Check that every file the games name exists and has its CRC-32");
+  struct TArgs {
+    TLocations Locations;
+    TGameChoice Choice;
+  };
+  auto args = std::make_shared<TArgs>();
+  AddGameChoice(*cmd, args->Choice);
+  AddLocationOptions(*cmd, args->Locations, /*WithFolders=*/true);
+  cmd->footer("Exit code 0 when every file is good, 1 when any game has a problem, 2 for a usage error.");
+  return [args, Argv0]() {
+    const std::string catalogue = args->Locations.CatalogueFile(Argv0);
+    const std::vector<TGameListEntry> games = ChooseGames(LoadGameList(catalogue), args->Choice);
+    const std::string input = args->Locations.InputFolder(catalogue);
+    int bad = 0;
+    for (const TGameListEntry& entry : games) {
+      TMameGame game;
+      LoadGame(catalogue, entry.DriverName, game);
+      std::vector<std::string> problems;
+      if (game.ScreenCount != 1 && game.ScreenCount != 2)
+        problems.push_back("ScreenCount " + std::to_string(game.ScreenCount) + " not supported");
+      for (const TNamedFile& f : FilesOf(game)) {
+        const std::string problem = Problem(input, f);
+        if (!problem.empty()) problems.push_back(f.Role + " " + f.File.Name + ": " + problem);
+      }
+      std::cout << entry.DriverName << (problems.empty() ? " OK" : " PROBLEMS") << '\n';
+      for (const std::string& p : problems) std::cout << "  " << p << '\n';
+      if (!problems.empty()) ++bad;
+    }
+    if (bad > 0) std::cout << bad << " GAME(S) WITH PROBLEMS\n";
+    return bad == 0 ? kExitOk : kExitFailed;
+  };
+}
+
+}  // namespace brisolt::cli

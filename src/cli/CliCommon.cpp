@@ -1,0 +1,150 @@
+#include "cli/CliCommon.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+
+#include "catalogue/CataloguePath.h"
+#include "conversion/Runs.h"
+
+namespace brisolt::cli {
+
+std::string ExecutableFolder(const char* Argv0) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = std::filesystem::absolute(Argv0, ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string TLocations::CatalogueFile(const char* Argv0) const {
+  if (!Catalogue.empty()) return Catalogue;
+  std::vector<std::string> folders;
+  const std::string exeFolder = ExecutableFolder(Argv0);
+  if (!exeFolder.empty()) folders.push_back(exeFolder);
+  folders.push_back(BRISOLT_DATA_DIR);
+  return FindCatalogue(folders);
+}
+
+std::string TLocations::InputFolder(const std::string& CatalogueFile) const {
+  if (!Input.empty()) return IncludeTrailingPathDelimiter(Input);
+  const std::filesystem::path folder = std::filesystem::path(CatalogueFile).parent_path();
+  return IncludeTrailingPathDelimiter((folder.empty() ? std::filesystem::path(".") : folder).string()) + "input/";
+}
+
+std::string TLocations::OutputFolder() const {
+  return Output.empty() ? std::string("output/") : IncludeTrailingPathDelimiter(Output);
+}
+
+void AddLocationOptions(CLI::App& Command, TLocations& Locations, bool WithFolders) {
+  Command.add_option("--catalogue", Locations.Catalogue,
+                     "Catalogue file (default: games.ini beside the program, else the installed one)");
+  if (!WithFolders) return;
+  Command.add_option("--input", Locations.Input, "Input folder of artwork and ROMs (default: input/ beside the catalogue)");
+  Command.add_option("--output", Locations.Output, "Output folder for game files and thumbnails (default: ./output/)");
+}
+
+TOptions TOptionFlags::ToOptions(const std::string& InputFolder, const std::string& OutputFolder) const {
+  TOptions o;
+  o.PathInput = InputFolder;
+  o.PathOutput = OutputFolder;
+  o.WithUnit = WithUnit;
+  o.NoBorders = RemoveBorders;
+  o.Stretch = Fullscreen;
+  o.Despeckle = Despeckle;
+  o.OpaquePaint = RemoveGradient;
+  o.ColorsLayer1 = Colors == "256" ? 1 : 0;
+  static const char* const kSegments[] = {"4-bit", "3-bit", "2-bit", "1-bit"};
+  for (int i = 0; i < 4; ++i)
+    if (Segments == kSegments[i]) o.ColorsLayer2 = i;
+  o.ThumbnailQuality = 100 - JpegQuality;
+  o.UseCache = !NoCache;
+  o.LogDebug = Debug;
+  return o;
+}
+
+void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags) {
+  Command.add_option("--screen", Flags.Screen, "Screen of a two-screen game: 0 (top) or 1 (bottom)")
+      ->check(CLI::Range(0, 1))
+      ->capture_default_str();
+  Command.add_flag("--with-unit", Flags.WithUnit, "Show the picture of the handheld unit (With Unit)");
+  Command.add_flag("--remove-borders", Flags.RemoveBorders, "Remove Borders");
+  Command.add_flag("--fullscreen", Flags.Fullscreen, "Stretch the screen to 320x240 (Fullscreen)");
+  Command.add_flag("--despeckle", Flags.Despeckle, "Despeckle the screen pictures");
+  Command.add_flag("--remove-gradient", Flags.RemoveGradient, "Remove Gradient of the background");
+  Command.add_option("--colors", Flags.Colors, "Colors of the screen pictures")
+      ->check(CLI::IsMember({"32K", "256"}))
+      ->capture_default_str();
+  Command.add_option("--segments", Flags.Segments, "Alpha depth of the segments")
+      ->check(CLI::IsMember({"4-bit", "3-bit", "2-bit", "1-bit"}))
+      ->capture_default_str();
+  Command.add_option("--jpeg-quality", Flags.JpegQuality, "JPEG quality of the thumbnail")
+      ->check(CLI::Range(1, 100))
+      ->capture_default_str();
+  Command.add_flag("--no-cache", Flags.NoCache, "Neither read nor write the image cache");
+  Command.add_flag("--debug", Flags.Debug, "Log every imaging step and the game file's sizes");
+}
+
+void AddGameChoice(CLI::App& Command, TGameChoice& Choice) {
+  auto* games = Command.add_option("--game", Choice.Games, "Driver name of a game (repeatable)");
+  auto* all = Command.add_flag("--all", Choice.All, "Every game of the catalogue");
+  games->excludes(all);
+  all->excludes(games);
+}
+
+std::vector<TGameListEntry> ChooseGames(const std::vector<TGameListEntry>& List, const TGameChoice& Choice) {
+  if (Choice.All) return List;
+  if (Choice.Games.empty()) throw UsageError("Name a game with --game DRIVER, or use --all.");
+  std::vector<TGameListEntry> chosen;
+  for (const std::string& name : Choice.Games) {
+    auto it = std::find_if(List.begin(), List.end(), [&](const TGameListEntry& e) {
+      return std::equal(e.DriverName.begin(), e.DriverName.end(), name.begin(), name.end(),
+                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                    std::tolower(static_cast<unsigned char>(b)); });
+    });
+    if (it == List.end()) throw UsageError("The catalogue has no game \"" + name + "\".");
+    chosen.push_back(*it);
+  }
+  return chosen;
+}
+
+namespace {
+
+std::atomic<bool> gAbortRequested{false};  // written by the signal handler only
+
+extern "C" void OnInterrupt(int) {
+  gAbortRequested.store(true);
+  std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program
+}
+
+}  // namespace
+
+std::atomic<bool>& InstallAbortOnInterrupt() {
+  std::signal(SIGINT, OnInterrupt);
+  return gAbortRequested;
+}
+
+TProgress::TProgress() : FTerminal(isatty(STDERR_FILENO) == 1) {}
+TProgress::~TProgress() { Clear(); }
+
+void TProgress::Show(const std::string& Text) {
+  if (!FTerminal) return;
+  std::cerr << "\r\033[K" << Text << std::flush;
+  FShown = true;
+}
+
+void TProgress::Clear() {
+  if (!FShown) return;
+  std::cerr << "\r\033[K" << std::flush;
+  FShown = false;
+}
+
+void TProgress::Line(const std::string& Text) {
+  Clear();
+  std::cout << Text << '\n' << std::flush;
+}
+
+std::string OneLine(const std::string& Message) { return FlattenMessage(Message); }
+
+}  // namespace brisolt::cli

@@ -1,0 +1,92 @@
+// What the subcommands of brisolt-cli share: where the catalogue and the
+// folders are by default, the option flags of the window's option controls,
+// choosing games, the terminal progress line and Ctrl-C as "Abort".
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/Catalogue.h"
+#include "conversion/Options.h"
+
+namespace brisolt::cli {
+
+using TCommand = std::function<int()>;
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// A usage error found after parsing (e.g. an unknown driver name).
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The folder of the running executable, or empty when it cannot be told.
+std::string ExecutableFolder(const char* Argv0);
+
+// --catalogue, --input and --output with their defaults.
+struct TLocations {
+  std::string Catalogue;  // empty: "games.ini" beside the program, else in the data folder
+  std::string Input;      // empty: "input/" beside the catalogue
+  std::string Output;     // empty: "output/" in the current folder
+
+  std::string CatalogueFile(const char* Argv0) const;
+  std::string InputFolder(const std::string& CatalogueFile) const;
+  std::string OutputFolder() const;
+};
+void AddLocationOptions(CLI::App& Command, TLocations& Locations, bool WithFolders);
+
+// The flags of the option controls, with the window's defaults.
+struct TOptionFlags {
+  int Screen = 0;
+  bool WithUnit = false, RemoveBorders = false, Fullscreen = false, Despeckle = false, RemoveGradient = false;
+  std::string Colors = "32K";
+  std::string Segments = "4-bit";
+  int JpegQuality = 90;
+  bool NoCache = false, Debug = false;
+
+  TOptions ToOptions(const std::string& InputFolder, const std::string& OutputFolder) const;
+};
+void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags);
+
+// --game DRIVER (repeatable) or --all.
+struct TGameChoice {
+  std::vector<std::string> Games;
+  bool All = false;
+};
+void AddGameChoice(CLI::App& Command, TGameChoice& Choice);
+
+// The chosen entries of the catalogue, in the order given (catalogue order for
+// --all). Raises UsageError for a driver name the catalogue does not hold.
+std::vector<TGameListEntry> ChooseGames(const std::vector<TGameListEntry>& List, const TGameChoice& Choice);
+
+// Ctrl-C sets the returned flag (the run's "Abort"); a second Ctrl-C ends the program.
+std::atomic<bool>& InstallAbortOnInterrupt();
+
+// One progress line on standard error, shown only when it is a terminal. Log
+// lines printed through Line() clear it first, so standard output stays clean.
+class TProgress {
+ public:
+  TProgress();
+  ~TProgress();
+  void Show(const std::string& Text);
+  void Clear();
+  void Line(const std::string& Text);  // one log line on standard output
+
+ private:
+  bool FTerminal = false;
+  bool FShown = false;
+};
+
+// A failure message on one line, as the log shows it.
+std::string OneLine(const std::string& Message);
+
+}  // namespace brisolt::cli
