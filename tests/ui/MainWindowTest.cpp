@@ -78,6 +78,13 @@ class MainWindowTest : public ::testing::Test {
                                 Canvas.Scanline(0) + TPreviewCanvas::kWidth * TPreviewCanvas::kHeight * 3);
   }
 
+  // Mean absolute difference per channel of two canvases' pixels.
+  static double MeanDifference(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B) {
+    double sum = 0;
+    for (size_t i = 0; i < A.size() && i < B.size(); ++i) sum += std::abs(int(A[i]) - int(B[i]));
+    return A.empty() ? 0 : sum / A.size();
+  }
+
   TempDir Dir;
   std::vector<std::string> Errors;
 };
@@ -346,15 +353,19 @@ TEST_F(MainWindowTest, RightClickSwitchesTheScreenOfATwoScreenGame) {
   const auto top = Pixels(window->Canvas());
 
   for (int expected : {1, 0}) {
-    const int builds = window->PreviewBuildCount();
     QTest::mouseClick(window->Image1, Qt::RightButton, {}, QPoint(5, 5));
+    // The click is evaluated after the double-click time; the build it asks
+    // for follows 250 ms later. A build still pending from before must not count.
+    ASSERT_TRUE(WaitFor([&] { return window->MultiScreen() == expected; }));
+    const int builds = window->PreviewBuildCount();
     ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() > builds && !window->IsPreviewBusy(); }));
-    EXPECT_EQ(window->MultiScreen(), expected);
     EXPECT_TRUE(Errors.empty()) << Errors.front();
+    // The first build of a screen renders the artwork, later ones read the
+    // image cache, whose 8-bit pictures round a little differently.
     if (expected == 1) {
-      EXPECT_NE(Pixels(window->Canvas()), top);
+      EXPECT_GT(MeanDifference(Pixels(window->Canvas()), top), 10.0);
     } else {
-      EXPECT_EQ(Pixels(window->Canvas()), top);
+      EXPECT_LT(MeanDifference(Pixels(window->Canvas()), top), 1.0);
     }
   }
   // The cache files of the two screens are told apart.
