@@ -567,7 +567,9 @@ void TForm1::TimerImageClickTimer() {
 
 // Conversion runs.
 
-void TForm1::ButtonConvertClick() {
+// Runs one "Convert" or "Convert All" with the window locked: cleared log,
+// cleared abort flag, and the window unlocked again on every path.
+void TForm1::RunLocked(const std::function<void(const TRunHooks&)>& Run) {
   if (FRunning || FPreviewBusy) return;
   TWaitCursor cursor;
   SetRunning(true);
@@ -578,15 +580,7 @@ void TForm1::ButtonConvertClick() {
   hooks.ProcessMessages = [this] { ProcessMessages(); };
   hooks.Abort = &FAbort;
   try {
-    RunConvert(ComboBoxGame->currentText().toStdString(),
-               [this] {
-                 struct TRepaint {
-                   QWidget* Image;
-                   ~TRepaint() { Image->repaint(); }
-                 } repaint{Image1};
-                 ConvertGame(MakeEnv(&FAbort));
-               },
-               hooks);
+    Run(hooks);
   } catch (...) {
     SetRunning(false);
     emit RunFinished();
@@ -598,40 +592,34 @@ void TForm1::ButtonConvertClick() {
   AfterBusy();
 }
 
+// Converts the selected game; the picture shows the preview canvas afterwards.
+void TForm1::ConvertSelectedGame() {
+  struct TRepaint {
+    QWidget* Image;
+    ~TRepaint() { Image->repaint(); }
+  } repaint{Image1};
+  ConvertGame(MakeEnv(&FAbort));
+}
+
+void TForm1::ButtonConvertClick() {
+  RunLocked([this](const TRunHooks& Hooks) {
+    RunConvert(ComboBoxGame->currentText().toStdString(), [this] { ConvertSelectedGame(); }, Hooks);
+  });
+}
+
 void TForm1::ButtonConvertAllClick() {
-  if (FRunning || FPreviewBusy) return;
-  TWaitCursor cursor;
-  SetRunning(true);
-  Memo1->Clear();
-  FAbort = false;
-  TRunHooks hooks;
-  hooks.AddLog = [this](const std::string& Text) { AddLog(Text); };
-  hooks.ProcessMessages = [this] { ProcessMessages(); };
-  hooks.Abort = &FAbort;
-  const auto select = [this](int i) {
-    ComboBoxGame->setCurrentIndex(i);
-    return ComboBoxGame->itemText(i).toStdString();
-  };
-  const auto convert = [this](int) {
-    LoadGame();
-    RefreshPreview(&FAbort);
-    struct TRepaint {
-      QWidget* Image;
-      ~TRepaint() { Image->repaint(); }
-    } repaint{Image1};
-    ConvertGame(MakeEnv(&FAbort));
-  };
-  try {
-    RunConvertAll(ComboBoxGame->count(), select, convert, hooks);
-  } catch (...) {
-    SetRunning(false);
-    emit RunFinished();
-    AfterBusy();
-    throw;
-  }
-  SetRunning(false);
-  emit RunFinished();
-  AfterBusy();
+  RunLocked([this](const TRunHooks& Hooks) {
+    const auto select = [this](int i) {
+      ComboBoxGame->setCurrentIndex(i);
+      return ComboBoxGame->itemText(i).toStdString();
+    };
+    const auto convert = [this](int) {
+      LoadGame();
+      RefreshPreview(&FAbort);
+      ConvertSelectedGame();
+    };
+    RunConvertAll(ComboBoxGame->count(), select, convert, Hooks);
+  });
 }
 
 void TForm1::ButtonAbortClick() { FAbort = true; }

@@ -24,6 +24,7 @@
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
 #include "conversion/Options.h"
+#include "conversion/Runs.h"
 #include "ui/AppPaths.h"
 
 class QCheckBox;
@@ -135,6 +136,8 @@ class TForm1 : public QMainWindow {
   void ProcessMessages();
   void BrowseFolder(QLineEdit* Edit, const QString& Title);
   TConversionEnv MakeEnv(const std::atomic<bool>* Abort);
+  void RunLocked(const std::function<void(const TRunHooks&)>& Run);
+  void ConvertSelectedGame();
 
   // Runs a handler; an error escaping it goes to the error handler.
   void Guarded(const std::function<void()>& Handler);
