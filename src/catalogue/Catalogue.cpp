@@ -180,6 +180,16 @@ void ClearGameSelection(TMameGame& Game) {
   Game.ScreenCount = 0;
 }
 
+std::vector<std::string> CatalogueFolders(const std::string& ProgramFolder, const std::string& DataFolder) {
+  std::vector<std::string> folders;
+  if (!ProgramFolder.empty()) {
+    folders.push_back(ProgramFolder);
+    folders.push_back((std::filesystem::path(ProgramFolder) / ".." / "share" / "brisolt").lexically_normal().string());
+  }
+  if (!DataFolder.empty()) folders.push_back(DataFolder);
+  return folders;
+}
+
 std::string FindCatalogue(const std::vector<std::string>& Folders) {
   if (Folders.empty()) return "";
   for (const std::string& folder : Folders) {

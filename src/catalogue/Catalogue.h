@@ -55,4 +55,9 @@ void ClearGameSelection(TMameGame& Game);
 // Folders is empty.
 std::string FindCatalogue(const std::vector<std::string>& Folders);
 
+// Where a program looks for its catalogue: its own folder, then the data
+// folder of an installed copy relative to it ("../share/brisolt"), then the
+// data folder the build was configured with (DataFolder, may be empty).
+std::vector<std::string> CatalogueFolders(const std::string& ProgramFolder, const std::string& DataFolder);
+
 }  // namespace brisolt

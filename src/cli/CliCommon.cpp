@@ -20,11 +20,7 @@ std::string ExecutableFolder(const char* Argv0) {
 
 std::string TLocations::CatalogueFile(const char* Argv0) const {
   if (!Catalogue.empty()) return Catalogue;
-  std::vector<std::string> folders;
-  const std::string exeFolder = ExecutableFolder(Argv0);
-  if (!exeFolder.empty()) folders.push_back(exeFolder);
-  folders.push_back(BRISOLT_DATA_DIR);
-  return FindCatalogue(folders);
+  return FindCatalogue(CatalogueFolders(ExecutableFolder(Argv0), BRISOLT_DATA_DIR));
 }
 
 std::string TLocations::InputFolder(const std::string& CatalogueFile) const {

@@ -46,9 +46,7 @@ TUiPaths DefaultUiPaths(const std::string& ProgramFile, const std::string& DataF
   TUiPaths paths;
   paths.ProgramFolder = WithSlash(program.parent_path().string());
 
-  std::vector<std::string> folders{paths.ProgramFolder};
-  if (!DataFolder.empty()) folders.push_back(DataFolder);
-  paths.CatalogueFile = FindCatalogue(folders);
+  paths.CatalogueFile = FindCatalogue(CatalogueFolders(paths.ProgramFolder, DataFolder));
 
   const bool besideProgram = IsWritableFolder(paths.ProgramFolder);
   if (besideProgram) {

@@ -394,5 +394,19 @@ TEST(FindCatalogue, TakesTheFirstFolderThatHoldsTheFile) {
   EXPECT_EQ(FindCatalogue({}), "");
 }
 
+TEST(FindCatalogue, AnInstalledCopyFindsItsDataFolderWhereverItWasInstalled) {
+  TempDir prefix;
+  std::filesystem::create_directories(prefix.path() / "bin");
+  WriteFile((prefix.path() / "share" / "brisolt" / "games.ini").string(), "[installed]\n");
+  const std::string found = FindCatalogue(CatalogueFolders((prefix.path() / "bin").string(), "/nonexistent/data"));
+  ASSERT_EQ(LoadGameList(found).size(), 1u);
+  EXPECT_EQ(LoadGameList(found)[0].DriverName, "installed");
+
+  // A catalogue beside the program wins over the installed one.
+  WriteFile((prefix.path() / "bin" / "games.ini").string(), "[beside]\n");
+  EXPECT_EQ(LoadGameList(FindCatalogue(CatalogueFolders((prefix.path() / "bin").string(), "")))[0].DriverName,
+            "beside");
+}
+
 }  // namespace
 }  // namespace brisolt
