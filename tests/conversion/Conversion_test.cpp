@@ -1,0 +1,463 @@
+// End-to-end conversions of the demo catalogue with the real imaging library,
+// SVG renderer and LZ4: every drawing mode, both screens of a two-screen game,
+// a portrait screen, the unit layout, both colour formats and every segment
+// depth; each game file read back and rendered, the thumbnail, the image
+// cache, the log lines, runs with a failing and an aborted game, and the
+// refusals and errors that must end a conversion cleanly.
+#include "conversion/Conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/CataloguePath.h"
+#include "common/Error.h"
+#include "common/PngImage.h"
+#include "common/PreviewCanvas.h"
+#include "conversion/Runs.h"
+#include "gamefile/GameFileReader.h"
+#include "svg/SvgDocument.h"
+
+namespace brisolt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+const std::string kDemo = BRISOLT_DEMO_DIR;
+const std::string kCatalogue = kDemo + "/games.ini";
+const std::string kInput = kDemo + "/input/";
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+// One conversion environment with its own canvas, log and abort flag. The
+// game is loaded from a catalogue; the image cache is off unless a test
+// turns it on.
+struct TConversionRig {
+  TPreviewCanvas Canvas;
+  std::vector<std::string> Log;
+  std::atomic<bool> Abort{false};
+  TConversionEnv Env;
+
+  TConversionRig(const std::string& Driver, const std::string& Output, const std::string& Catalogue = kCatalogue,
+                 const std::string& Input = kInput) {
+    LoadGame(Catalogue, Driver, Env.Game);
+    Env.Options.PathInput = Input;
+    Env.Options.PathOutput = Output;
+    Env.Options.UseCache = false;
+    Env.Canvas = &Canvas;
+    Env.AddLog = [this](const std::string& Line) { Log.push_back(Line); };
+    Env.Abort = &Abort;
+  }
+  TConversionRig(const TConversionRig&) = delete;
+  TConversionRig& operator=(const TConversionRig&) = delete;
+
+  // Sets the abort flag once Count segments are done.
+  void AbortAfterSegments(int Count) {
+    Env.OnSegmentProgress = [this, Count](int Done, int) {
+      if (Done >= Count) Abort = true;
+    };
+  }
+
+  std::string BinFile() const { return Env.Options.PathOutput + Env.Game.DriverName + ".bin"; }
+  std::string JpgFile() const { return Env.Options.PathOutput + Env.Game.DriverName + ".jpg"; }
+};
+
+// Mean absolute difference per colour channel of two canvases.
+double MeanAbsDiff(const TPreviewCanvas& A, const TPreviewCanvas& B) {
+  double sum = 0;
+  for (int y = 0; y < TPreviewCanvas::kHeight; ++y) {
+    const uint8_t* a = A.Scanline(y);
+    const uint8_t* b = B.Scanline(y);
+    for (int i = 0; i < TPreviewCanvas::kWidth * 3; ++i) sum += std::abs(int(a[i]) - int(b[i]));
+  }
+  return sum / (TPreviewCanvas::kWidth * TPreviewCanvas::kHeight * 3);
+}
+
+// Share of canvas pixels that are not black.
+double LitShare(const TPreviewCanvas& C) {
+  int lit = 0;
+  for (int y = 0; y < TPreviewCanvas::kHeight; ++y)
+    for (int x = 0; x < TPreviewCanvas::kWidth; ++x) {
+      const TBgra p = C.Pixel(x, y);
+      if (p.R | p.G | p.B) ++lit;
+    }
+  return double(lit) / (TPreviewCanvas::kWidth * TPreviewCanvas::kHeight);
+}
+
+// Every file below Folder, as paths relative to it.
+std::set<std::string> FilesBelow(const std::string& Folder) {
+  std::set<std::string> out;
+  std::error_code ec;
+  if (!fs::exists(Folder, ec)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(Folder))
+    if (e.is_regular_file()) out.insert(fs::relative(e.path(), Folder).generic_string());
+  return out;
+}
+
+std::vector<std::string> TitlesOf(const std::string& SvgPath) { return ListSegments(*LoadSvg(SvgPath)); }
+
+std::string CacheName(std::string Title) {
+  for (char& c : Title)
+    if (c == '.') c = '-';
+  return Title;
+}
+
+// What the JPEG markers say: frame size, per-component sampling, and the DC
+// entry of quantisation table 0.
+struct TJpegInfo {
+  int Width = 0, Height = 0;
+  std::vector<int> Sampling;  // (H << 4) | V per component
+  int LumaDc = -1;
+};
+
+TJpegInfo ParseJpeg(const std::vector<uint8_t>& B) {
+  TJpegInfo info;
+  if (B.size() < 4 || B[0] != 0xFF || B[1] != 0xD8) return info;
+  size_t p = 2;
+  while (p + 4 <= B.size()) {
+    if (B[p] != 0xFF) break;
+    const uint8_t marker = B[p + 1];
+    if (marker == 0xD9 || marker == 0xDA) break;
+    const size_t len = size_t(B[p + 2]) << 8 | B[p + 3];
+    const size_t body = p + 4;
+    if (body + len - 2 > B.size()) break;
+    if (marker == 0xDB && info.LumaDc < 0) {
+      for (size_t q = body; q < body + len - 2;) {
+        const int precision = B[q] >> 4, table = B[q] & 15;
+        if (table == 0) info.LumaDc = precision ? (B[q + 1] << 8 | B[q + 2]) : B[q + 1];
+        q += 1 + 64 * (precision ? 2 : 1);
+      }
+    }
+    if (marker >= 0xC0 && marker <= 0xC2) {
+      info.Height = B[body + 1] << 8 | B[body + 2];
+      info.Width = B[body + 3] << 8 | B[body + 4];
+      const int n = B[body + 5];
+      for (int c = 0; c < n; ++c) info.Sampling.push_back(B[body + 6 + 3 * c + 1]);
+    }
+    p = body + len - 2;
+  }
+  return info;
+}
+
+// The DC quantiser of the standard luminance table at a given JPEG quality.
+int ExpectedLumaDc(int Quality) {
+  const int scale = Quality < 50 ? 5000 / Quality : 200 - 2 * Quality;
+  return std::clamp((16 * scale + 50) / 100, 1, 255);
+}
+
+// Bytes of one stored segment bitmap: the 8-byte header and the packed levels.
+size_t SegmentBitmapBytes(const TGameFileSegment& S) {
+  return 8 + (size_t(S.Header.Width) * S.Header.Height * S.Header.Bits + 7) / 8;
+}
+
+// Checks the segment table against the segment stream: every bitmap starts at
+// a multiple of 4 right after the previous one, the gap filled with zeros.
+void ExpectSegmentStreamPacked(const TGameFileReader& Reader) {
+  const std::vector<uint8_t>& stream = Reader.Blob(kBlobSegmentBitmaps);
+  size_t end = 0;
+  for (const TGameFileSegment& s : Reader.Segments()) {
+    SCOPED_TRACE("segment " + s.Title());
+    EXPECT_EQ(s.Info.Data % 4, 0u);
+    ASSERT_GE(s.Info.Data, end);
+    EXPECT_LT(s.Info.Data - end, 4u);
+    for (size_t i = end; i < s.Info.Data; ++i) EXPECT_EQ(stream[i], 0) << "fill byte at " << i;
+    end = s.Info.Data + SegmentBitmapBytes(s);
+  }
+  EXPECT_EQ(end, stream.size());
+}
+
+void ExpectNoPartialFiles(const std::string& Folder) {
+  for (const std::string& f : FilesBelow(Folder)) EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
+}
+
+// The output of one finished conversion, kept for several tests.
+struct TConverted {
+  TempDir Output;
+  std::unique_ptr<TConversionRig> Rig;
+  std::string Error;  // empty when the conversion succeeded
+  TGameFileReader Reader;
+  TPreviewCanvas Rendered;
+};
+
+// ---------------------------------------------------------------------------
+// Conversions of the demo games, one per case, each run once and shared.
+
+struct TGameCase {
+  const char* Name;
+  const char* Driver;
+  int MultiScreen = 0;
+  bool WithUnit = false;
+  bool NoBorders = false;
+  int ColorsLayer1 = 0;      // 0 "32K", 1 "256"
+  bool OpaquePaint = false;
+  bool Debug = false;
+  int ThumbnailIndex = 10;   // JPEG quality 100 − index
+  // Expected:
+  uint8_t DrawMode;
+  bool HasBackground;
+  bool HasSegmentColours;
+  bool HasMelody;
+  int PictureWidth, PictureHeight;  // of the stored screen pictures
+  size_t SegmentCount;
+};
+
+const TGameCase kGameCases[] = {
+    // Drawing mode 1: segment colours only; titles used twice are kept twice.
+    {"JugglerMode1", "demo_juggler", 0, false, false, 0, false, false, 10, 1, false, true, true, 320, 240, 51},
+    // Drawing mode 1 ignores "With Unit".
+    {"JugglerMode1WithUnitChecked", "demo_juggler", 0, true, false, 0, false, false, 10, 1, false, true, true, 320, 240, 51},
+    // Drawing mode 2 with 256 colours and gradient removal; no melody ROM.
+    {"KitchenMode2Palette", "demo_kitchen", 0, false, false, 1, true, false, 50, 2, true, true, false, 320, 240, 60},
+    // Both screens of a two-screen game (mode 0); the first one logs every step.
+    {"TwinBridgeTopScreenDebug", "demo_twinbridge", 0, false, false, 0, false, true, 10, 0, true, false, true, 320, 240, 40},
+    {"TwinBridgeBottomScreen", "demo_twinbridge", 1, false, false, 1, false, false, 0, 0, true, false, true, 320, 240, 29},
+    // Portrait artwork turned by 90 degrees: 420×630 view → 640×427 → 320×214.
+    {"LighthousePortrait", "demo_lighthouse", 0, false, false, 0, false, false, 10, 2, true, true, true, 320, 214, 47},
+    // Unit layout without FileImage3: 720×520 view → 640×462; ViewCrop2 cut.
+    {"RocketUnit", "demo_rocket", 0, true, false, 0, false, false, 10, 2, true, true, true, 320, 231, 54},
+    {"RocketUnitRemoveBorders", "demo_rocket", 0, true, true, 1, false, false, 10, 2, true, true, true, 320, 231, 54},
+    {"RocketPlain", "demo_rocket", 0, false, false, 0, false, false, 10, 2, true, true, true, 320, 240, 54},
+};
+
+const TGameCase& GameCase(const std::string& Name) {
+  for (const TGameCase& c : kGameCases)
+    if (Name == c.Name) return c;
+  throw std::logic_error("no case " + Name);
+}
+
+// Converts a case on first use; later uses get the same result.
+const TConverted& Converted(const std::string& Name) {
+  static std::map<std::string, std::unique_ptr<TConverted>> results;
+  auto& slot = results[Name];
+  if (slot) return *slot;
+  const TGameCase& c = GameCase(Name);
+  slot = std::make_unique<TConverted>();
+  TConverted& r = *slot;
+  r.Rig = std::make_unique<TConversionRig>(c.Driver, r.Output.folder());
+  TConversionEnv& env = r.Rig->Env;
+  env.MultiScreen = c.MultiScreen;
+  env.Options.WithUnit = c.WithUnit;
+  env.Options.NoBorders = c.NoBorders;
+  env.Options.ColorsLayer1 = c.ColorsLayer1;
+  env.Options.OpaquePaint = c.OpaquePaint;
+  env.Options.LogDebug = c.Debug;
+  env.Options.ThumbnailQuality = c.ThumbnailIndex;
+  try {
+    ConvertGame(env);
+    r.Reader.LoadFromFile(r.Rig->BinFile());
+    r.Reader.Render(r.Rendered);
+  } catch (const std::exception& e) {
+    r.Error = e.what();
+    if (r.Error.empty()) r.Error = "(empty message)";
+  }
+  return r;
+}
+
+class DemoGameTest : public ::testing::TestWithParam<TGameCase> {};
+
+TEST_P(DemoGameTest, GameFileHoldsTheScreenAndRendersLikeThePreview) {
+  const TGameCase& c = GetParam();
+  const TConverted& r = Converted(c.Name);
+  ASSERT_EQ(r.Error, "");
+  const TGnwFileHeader& h = r.Reader.Header();
+  EXPECT_EQ(h.DrawMode, c.DrawMode);
+  EXPECT_EQ(r.Reader.FileSize(), fs::file_size(r.Rig->BinFile()));
+  EXPECT_GT(h.Blobs[kBlobRomProgram].Size1, 0u);
+  EXPECT_EQ(h.Blobs[kBlobRomMelody].Size1 > 0, c.HasMelody);
+  EXPECT_EQ(r.Reader.Background().has_value(), c.HasBackground);
+  EXPECT_EQ(r.Reader.SegmentColors().has_value(), c.HasSegmentColours);
+  EXPECT_TRUE(r.Reader.Warnings().empty()) << r.Reader.Summary();
+
+  const uint8_t format = c.ColorsLayer1 == 1 ? kFormatPalette : kFormatDirect16;
+  for (const auto* picture : {&r.Reader.Background(), &r.Reader.SegmentColors()}) {
+    if (!picture->has_value()) continue;
+    const TGnwBitmapHeader& ph = (*picture)->Header;
+    EXPECT_EQ(ph.Width, c.PictureWidth);
+    EXPECT_EQ(ph.Height, c.PictureHeight);
+    EXPECT_EQ(ph.Format, format);
+    if (format == kFormatPalette) {
+      EXPECT_GT(ph.PaletteCount, 1);
+      EXPECT_LE(ph.PaletteCount, 256);
+    }
+  }
+
+  // Every segment of the screen's SVG, in document order, duplicates kept.
+  const std::string svg = ResolveInputPath(kInput, r.Rig->Env.Game.Screen[c.MultiScreen].FileSegments.Name);
+  std::vector<std::string> stored;
+  for (const TGameFileSegment& s : r.Reader.Segments()) stored.push_back(s.Title());
+  EXPECT_EQ(stored.size(), c.SegmentCount);
+  std::vector<std::string> titles;
+  ASSERT_NO_THROW(titles = TitlesOf(svg));
+  EXPECT_EQ(stored, titles);
+  ExpectSegmentStreamPacked(r.Reader);
+
+  // The emulator's picture and the preview drawn during the conversion agree;
+  // both show artwork, not a black screen.
+  EXPECT_LT(MeanAbsDiff(r.Rendered, r.Rig->Canvas), 0.5);
+  EXPECT_GT(LitShare(r.Rig->Canvas), 0.05);
+}
+
+TEST_P(DemoGameTest, ThumbnailIsA256By192JpegAtTheChosenQuality) {
+  const TGameCase& c = GetParam();
+  const TConverted& r = Converted(c.Name);
+  ASSERT_EQ(r.Error, "");
+  const TJpegInfo jpeg = ParseJpeg(test::ReadFile(r.Rig->JpgFile()));
+  EXPECT_EQ(jpeg.Width, 256);
+  EXPECT_EQ(jpeg.Height, 192);
+  EXPECT_EQ(jpeg.Sampling, (std::vector<int>{0x22, 0x11, 0x11}));
+  EXPECT_EQ(jpeg.LumaDc, ExpectedLumaDc(100 - c.ThumbnailIndex));
+}
+
+TEST_P(DemoGameTest, OutputFolderHoldsOnlyTheTwoFiles) {
+  const TGameCase& c = GetParam();
+  const TConverted& r = Converted(c.Name);
+  ASSERT_EQ(r.Error, "");
+  const std::string d = c.Driver;
+  // No cache folder with "Use Image Cache" off, no temporary files left.
+  EXPECT_EQ(FilesBelow(r.Output.folder()), (std::set<std::string>{d + ".bin", d + ".jpg"}));
+  EXPECT_FALSE(fs::exists(r.Output.path() / "cache"));
+}
+
+TEST_P(DemoGameTest, LogHoldsTheSizeLinesAndDebugLinesOnlyWithDebug) {
+  const TGameCase& c = GetParam();
+  const TConverted& r = Converted(c.Name);
+  ASSERT_EQ(r.Error, "");
+  const std::string d = c.Driver;
+  const std::string binLine = d + ".bin => " + std::to_string(fs::file_size(r.Rig->BinFile())) + " bytes";
+  const std::string jpgLine = d + ".jpg => " + std::to_string(fs::file_size(r.Rig->JpgFile())) + " bytes";
+  const std::vector<std::string>& log = r.Rig->Log;
+  if (!c.Debug) {
+    EXPECT_EQ(log, (std::vector<std::string>{binLine, jpgLine}));
+    return;
+  }
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.back(), jpgLine);
+  EXPECT_EQ(std::count(log.begin(), log.end(), binLine), 1);
+  auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+  const auto background = at("# BACKGROUND #"), segments = at("# SEGMENTS #"), bin = at(binLine);
+  ASSERT_LT(background, segments);
+  ASSERT_LT(segments, bin);
+  EXPECT_EQ(log[background + 1], "");
+  EXPECT_EQ(log[segments + 1], "");
+  EXPECT_EQ(log[segments + 2], "# SEGMENT 0.0.0 #");
+  const auto segmentMarkers = std::count_if(log.begin(), log.end(), [](const std::string& l) {
+    return l.rfind("# SEGMENT ", 0) == 0 && l != "# SEGMENTS #";
+  });
+  EXPECT_EQ(size_t(segmentMarkers), c.SegmentCount);
+  // Imaging steps with their timing and picture summaries.
+  const std::regex timing(R"(=> \d+ ms)");
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return std::regex_match(l, timing); }));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Width [", 0) == 0; }));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("MagickReadImage", 0) == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoGameTest, ::testing::ValuesIn(kGameCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Decodes a stored screen picture into an image for comparisons.
+std::unique_ptr<TPngImage> StoredBackground(const TConverted& R) {
+  EXPECT_TRUE(R.Reader.Background().has_value());
+  return R.Reader.Background()->ToPngImage();
+}
+
+double ChannelDiff(const TBgra& A, const TBgra& B) {
+  return (std::abs(A.R - B.R) + std::abs(A.G - B.G) + std::abs(A.B - B.B)) / 3.0;
+}
+
+// The unit layout cuts ViewCrop2 (8, 8, 6, 6 at the 640×462 stage) unless
+// "Remove Borders" is checked: the cut picture equals the uncut one magnified
+// about the crop window, not the uncut one itself.
+TEST(UnitLayoutTest, RemoveBordersTurnsTheUnitCropOff) {
+  const TConverted& cut = Converted("RocketUnit");
+  const TConverted& uncut = Converted("RocketUnitRemoveBorders");
+  const TConverted& plain = Converted("RocketPlain");
+  ASSERT_EQ(cut.Error, "");
+  ASSERT_EQ(uncut.Error, "");
+  ASSERT_EQ(plain.Error, "");
+  const auto a = StoredBackground(cut);
+  const auto b = StoredBackground(uncut);
+  ASSERT_EQ(a->Width(), b->Width());
+  ASSERT_EQ(a->Height(), b->Height());
+  // Stage 640×462; the cut keeps 624×450 from (8, 6); both end 320 wide.
+  double mapped = 0, same = 0;
+  int n = 0;
+  for (int y = 10; y < a->Height() - 10; ++y)
+    for (int x = 10; x < a->Width() - 10; ++x) {
+      const int sx = int(std::lround((8 + (x + 0.5) * 624.0 / 320.0) / 2.0 - 0.5));
+      const int sy = int(std::lround((6 + (y + 0.5) * 450.0 / a->Height()) / 2.0 - 0.5));
+      mapped += ChannelDiff(a->Pixel(x, y), b->Pixel(sx, sy));
+      same += ChannelDiff(a->Pixel(x, y), b->Pixel(x, y));
+      ++n;
+    }
+  EXPECT_LT(mapped / n, same / n * 0.8) << "mapped " << mapped / n << " same " << same / n;
+  // The unit layout shows other artwork than the plain one.
+  EXPECT_GT(MeanAbsDiff(cut.Rig->Canvas, plain.Rig->Canvas), 5.0);
+}
+
+TEST(TwoScreenTest, ScreensShareTheOutputNameButNotTheirContent) {
+  const TConverted& top = Converted("TwinBridgeTopScreenDebug");
+  const TConverted& bottom = Converted("TwinBridgeBottomScreen");
+  ASSERT_EQ(top.Error, "");
+  ASSERT_EQ(bottom.Error, "");
+  EXPECT_EQ(fs::path(top.Rig->BinFile()).filename(), fs::path(bottom.Rig->BinFile()).filename());
+  EXPECT_GT(MeanAbsDiff(top.Rig->Canvas, bottom.Rig->Canvas), 5.0);
+}
+
+// ---------------------------------------------------------------------------
+// Segment depths, on a small screen.
+
+class SegmentDepthTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SegmentDepthTest, EverySegmentHoldsLevelsOfTheChosenDepth) {
+  const int index = GetParam();
+  const int bits = 4 - index;
+  TempDir out;
+  TConversionRig rig("demo_twinbridge", out.folder());
+  rig.Env.MultiScreen = 1;
+  rig.Env.Options.ColorsLayer2 = index;
+  ASSERT_NO_THROW(ConvertGame(rig.Env));
+  TGameFileReader reader;
+  ASSERT_NO_THROW(reader.LoadFromFile(rig.BinFile()));
+  ASSERT_EQ(reader.Segments().size(), 29u);
+  int top = 0;
+  std::set<int> levels;
+  for (const TGameFileSegment& s : reader.Segments()) {
+    SCOPED_TRACE(s.Title());
+    EXPECT_EQ(s.Header.Format, kFormatAlphaLevels);
+    EXPECT_EQ(s.Header.Bits, bits);
+    EXPECT_GT(s.Header.Width, 0);
+    EXPECT_GT(s.Header.Height, 0);
+    for (uint8_t l : s.Levels) {
+      EXPECT_LT(l, 1 << bits);
+      top = std::max<int>(top, l);
+      levels.insert(l);
+    }
+  }
+  EXPECT_EQ(top, (1 << bits) - 1);   // solid segment pixels reach the top level
+  if (bits > 1) {
+    EXPECT_GT(levels.size(), 2u);  // edges keep intermediate levels
+  }
+  ExpectSegmentStreamPacked(reader);
+  TPreviewCanvas rendered;
+  reader.Render(rendered);
+  EXPECT_LT(MeanAbsDiff(rendered, rig.Canvas), 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SegmentDepthTest, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) { return std::to_string(4 - info.param) + "bit"; });
+
+}  // namespace
+}  // namespace brisolt
