@@ -17,8 +17,7 @@ TCommand AddInspectCommand(CLI::App& App) {
   return [file, render]() {
     TGameFileReader reader;
     reader.LoadFromFile(*file);
-    std::cout << reader.Summary();
-    for (const std::string& warning : reader.Warnings()) std::cout << "warning: " << warning << '\n';
+    std::cout << reader.Summary();  // ends with the reader's warnings
     if (!render->empty()) {
       TPreviewCanvas canvas;
       reader.Render(canvas);

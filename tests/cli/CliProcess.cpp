@@ -1,0 +1,170 @@
+#include "CliProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace brisolt::test {
+
+namespace {
+
+void Check(bool Ok, const char* What) {
+  if (!Ok) throw std::runtime_error(std::string(What) + " failed, errno " + std::to_string(errno));
+}
+
+}  // namespace
+
+TCliProcess::TCliProcess(const std::vector<std::string>& Args, bool ErrOnTerminal) {
+  int outPipe[2], errPipe[2] = {-1, -1};
+  Check(pipe2(outPipe, O_CLOEXEC) == 0, "pipe2");
+  std::string terminalName;
+  if (ErrOnTerminal) {
+    errPipe[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    Check(errPipe[0] >= 0, "posix_openpt");
+    Check(grantpt(errPipe[0]) == 0 && unlockpt(errPipe[0]) == 0, "grantpt");
+    terminalName = ptsname(errPipe[0]);
+  } else {
+    Check(pipe2(errPipe, O_CLOEXEC) == 0, "pipe2");
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  if (ErrOnTerminal) {
+    posix_spawn_file_actions_addopen(&actions, 2, terminalName.c_str(), O_RDWR | O_NOCTTY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  }
+  // The child starts with default signal handling, whatever the test runner set.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> all{BRISOLT_CLI};
+  all.insert(all.end(), Args.begin(), Args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int rc = posix_spawn(&FPid, BRISOLT_CLI, &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+
+  close(outPipe[1]);
+  if (!ErrOnTerminal) close(errPipe[1]);
+  FOut = outPipe[0];
+  FErr = errPipe[0];
+  if (rc != 0) {
+    close(FOut);
+    close(FErr);
+    FOut = FErr = -1;
+    FReaped = true;
+    throw std::runtime_error("posix_spawn failed: " + std::to_string(rc));
+  }
+}
+
+TCliProcess::~TCliProcess() {
+  if (!FReaped) {
+    kill(FPid, SIGKILL);
+    int status = 0;
+    waitpid(FPid, &status, 0);
+  }
+  if (FOut >= 0) close(FOut);
+  if (FErr >= 0) close(FErr);
+}
+
+bool TCliProcess::Pump(int TimeoutMs) {
+  pollfd fds[2];
+  int n = 0;
+  std::string* targets[2];
+  int* owners[2];
+  if (FOut >= 0) {
+    fds[n] = {FOut, POLLIN, 0};
+    targets[n] = &FResult.Out;
+    owners[n++] = &FOut;
+  }
+  if (FErr >= 0) {
+    fds[n] = {FErr, POLLIN, 0};
+    targets[n] = &FResult.Err;
+    owners[n++] = &FErr;
+  }
+  if (n == 0) return false;
+  if (poll(fds, n, TimeoutMs) < 0) return errno == EINTR;
+  for (int i = 0; i < n; ++i) {
+    if (fds[i].revents == 0) continue;
+    char buffer[4096];
+    const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+    if (got > 0) {
+      targets[i]->append(buffer, static_cast<size_t>(got));
+    } else if (got == 0 || errno != EINTR) {  // end of stream (a terminal reports EIO)
+      close(fds[i].fd);
+      *owners[i] = -1;
+    }
+  }
+  return FOut >= 0 || FErr >= 0;
+}
+
+bool TCliProcess::ReadUntil(const std::function<bool(const std::string&)>& Ready,
+                            std::chrono::milliseconds Timeout) {
+  const auto end = std::chrono::steady_clock::now() + Timeout;
+  while (!Ready(FResult.Out)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (!Pump(static_cast<int>(std::min<long long>(left.count(), 100)))) return Ready(FResult.Out);
+  }
+  return true;
+}
+
+void TCliProcess::Signal(int Sig) {
+  if (!FReaped) kill(FPid, Sig);
+}
+
+TCliResult TCliProcess::Wait(std::chrono::milliseconds Timeout) {
+  const auto end = std::chrono::steady_clock::now() + Timeout;
+  bool killed = false;
+  for (;;) {
+    // A terminal stays open as long as this side holds it: stop reading it once the child is gone.
+    int status = 0;
+    if (!FReaped && waitpid(FPid, &status, WNOHANG) == FPid) {
+      FReaped = true;
+      if (WIFEXITED(status)) FResult.ExitCode = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) FResult.Signal = WTERMSIG(status);
+    }
+    if (FReaped) {
+      while (Pump(0)) {
+        pollfd probe[2] = {{FOut, POLLIN, 0}, {FErr, POLLIN, 0}};
+        if (poll(probe, 2, 0) <= 0) break;  // nothing more is buffered
+      }
+      break;
+    }
+    if (!killed && std::chrono::steady_clock::now() > end) {
+      kill(FPid, SIGKILL);
+      killed = true;
+    }
+    Pump(50);
+  }
+  return FResult;
+}
+
+TCliResult RunCli(const std::vector<std::string>& Args) {
+  TCliProcess process(Args);
+  return process.Wait();
+}
+
+}  // namespace brisolt::test

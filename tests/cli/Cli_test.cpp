@@ -1,0 +1,441 @@
+// brisolt-cli end to end: the built executable runs as a child process on the
+// demo catalogue and on small catalogues in temporary folders.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+#include "TestSupport.h"
+#include "common/PngImage.h"
+
+namespace brisolt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDemo = BRISOLT_DEMO_DIR;
+const std::string kDemoCatalogue = kDemo + "/games.ini";
+const std::string kDemoInput = kDemo + "/input/";
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> lines;
+  std::istringstream in(Text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& Lines) {
+  std::string text;
+  for (const std::string& line : Lines) text += line + "\n";
+  return text;
+}
+
+std::string Crc32Of(const std::string& Path) {
+  const std::vector<uint8_t> bytes = ReadFile(Path);
+  const uLong crc = crc32(crc32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size()));
+  char text[9];
+  std::snprintf(text, sizeof text, "%08lx", crc);
+  return text;
+}
+
+// Width and height from the first start-of-frame marker of a JPEG file.
+std::pair<int, int> JpegSize(const std::vector<uint8_t>& Bytes) {
+  size_t i = 2;
+  while (i + 9 < Bytes.size() && Bytes[i] == 0xFF) {
+    const uint8_t marker = Bytes[i + 1];
+    const size_t length = size_t{Bytes[i + 2]} << 8 | Bytes[i + 3];
+    if (marker >= 0xC0 && marker <= 0xC3) {
+      return {Bytes[i + 7] << 8 | Bytes[i + 8], Bytes[i + 5] << 8 | Bytes[i + 6]};
+    }
+    i += 2 + length;
+  }
+  return {0, 0};
+}
+
+// A 320×240 PNG with at least a thousand pixels that are not black.
+void ExpectScreenPng(const std::string& Path) {
+  ASSERT_TRUE(fs::exists(Path)) << Path;
+  TPngImage png;
+  png.LoadFromFile(Path);
+  EXPECT_EQ(png.Width(), 320);
+  EXPECT_EQ(png.Height(), 240);
+  int lit = 0;
+  for (int y = 0; y < png.Height(); ++y)
+    for (int x = 0; x < png.Width(); ++x) {
+      const TBgra p = png.Pixel(x, y);
+      if (p.R > 16 || p.G > 16 || p.B > 16) ++lit;
+    }
+  EXPECT_GT(lit, 1000) << Path << " is (nearly) all black";
+}
+
+void ExpectNoTerminalCodes(const TCliResult& R) {
+  EXPECT_EQ(R.Out.find('\x1b'), std::string::npos) << "escape sequence on standard output";
+  EXPECT_EQ(R.Out.find('\r'), std::string::npos) << "carriage return on standard output";
+  EXPECT_EQ(R.Err.find('\x1b'), std::string::npos) << "progress line on standard error though it is a pipe";
+  EXPECT_EQ(R.Err.find('\r'), std::string::npos) << "progress line on standard error though it is a pipe";
+}
+
+std::string SizeLine(const std::string& Path) {
+  return fs::path(Path).filename().string() + " => " + std::to_string(fs::file_size(Path)) + " bytes";
+}
+
+// ---------------------------------------------------------------- list
+
+TEST(CliList, ShowsGamesInCatalogueOrderWithNameScreensAndMode) {
+  TempDir dir;
+  WriteFile(dir.file("games.ini"),
+            "[zeta_game]\r\n000=Zeta Game\r\n005=2\r\n006=2\r\n"
+            "[alpha]\r\n005=1\r\n006=1\r\n"
+            "[mid_game]\r\n000=Mid Game\r\n005=0\r\n006=1\r\n");
+  const TCliResult r = RunCli({"list", "--catalogue", dir.file("games.ini")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 4u) << r.Out;
+
+  // Columns sit where the header puts them.
+  const std::string& header = lines[0];
+  const size_t name = header.find("Name"), screens = header.find("Screens"), mode = header.find("Mode");
+  ASSERT_EQ(header.rfind("Driver", 0), 0u) << header;
+  ASSERT_TRUE(name != std::string::npos && screens != std::string::npos && mode != std::string::npos) << header;
+  struct TRow {
+    std::string Driver, Name, Screens, ModeDigit;
+  };
+  const TRow expected[] = {{"zeta_game", "Zeta Game", "2", "2"}, {"alpha", "alpha", "1", "1"},
+                           {"mid_game", "Mid Game", "1", "0"}};
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string& line = lines[i + 1];
+    SCOPED_TRACE(line);
+    ASSERT_GT(line.size(), mode);
+    EXPECT_EQ(line.substr(0, line.find(' ')), expected[i].Driver);
+    EXPECT_EQ(line.substr(name, expected[i].Name.size() + 2), expected[i].Name + "  ");
+    EXPECT_EQ(line.substr(screens, 1), expected[i].Screens);
+    EXPECT_EQ(line.substr(mode, 2), expected[i].ModeDigit + " ");
+  }
+}
+
+TEST(CliList, MissingCatalogueListsNothing) {
+  TempDir dir;
+  const TCliResult r = RunCli({"list", "--catalogue", dir.file("missing.ini")});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "");
+}
+
+// ---------------------------------------------------------------- usage
+
+struct TUsageCase {
+  const char* Name;
+  std::vector<std::string> Args;
+};
+
+class CliUsage : public ::testing::TestWithParam<TUsageCase> {};
+
+TEST_P(CliUsage, ExitsWithTwoAndWritesNothing) {
+  TempDir out;
+  std::vector<std::string> args = GetParam().Args;
+  for (std::string& a : args) {
+    if (a == "@CAT") a = kDemoCatalogue;
+    if (a == "@OUT") a = out.folder();
+  }
+  const TCliResult r = RunCli(args);
+  EXPECT_EQ(r.ExitCode, 2) << r.Out << r.Err;
+  EXPECT_FALSE(r.Err.empty()) << "a usage error says what is wrong";
+  EXPECT_EQ(r.Out.find(" ..."), std::string::npos) << "no run started:\n" << r.Out;
+  EXPECT_TRUE(fs::is_empty(out.path())) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CliUsage,
+    ::testing::Values(
+        TUsageCase{"NoSubcommand", {}},
+        TUsageCase{"UnknownSubcommand", {"frobnicate"}},
+        TUsageCase{"UnknownOption", {"convert", "--all", "--catalogue", "@CAT", "--output", "@OUT", "--bogus"}},
+        TUsageCase{"Colors16", {"convert", "--all", "--catalogue", "@CAT", "--output", "@OUT", "--colors", "16"}},
+        TUsageCase{"Segments5Bit",
+                   {"convert", "--all", "--catalogue", "@CAT", "--output", "@OUT", "--segments", "5-bit"}},
+        TUsageCase{"JpegQuality0",
+                   {"convert", "--all", "--catalogue", "@CAT", "--output", "@OUT", "--jpeg-quality", "0"}},
+        TUsageCase{"JpegQuality101",
+                   {"convert", "--all", "--catalogue", "@CAT", "--output", "@OUT", "--jpeg-quality", "101"}},
+        TUsageCase{"Screen2", {"convert", "--all", "--catalogue", "@CAT", "--output", "@OUT", "--screen", "2"}},
+        TUsageCase{"GameTogetherWithAll",
+                   {"convert", "--game", "demo_juggler", "--all", "--catalogue", "@CAT", "--output", "@OUT"}},
+        TUsageCase{"NeitherGameNorAll", {"convert", "--catalogue", "@CAT", "--output", "@OUT"}},
+        TUsageCase{"UnknownDriver", {"convert", "--game", "no_such_game", "--catalogue", "@CAT", "--output", "@OUT"}},
+        TUsageCase{"UnknownDriverAfterAKnownOne",
+                   {"convert", "--game", "demo_juggler", "--game", "nope", "--catalogue", "@CAT", "--output", "@OUT"}},
+        TUsageCase{"CheckUnknownDriver", {"check", "--game", "no_such_game", "--catalogue", "@CAT"}},
+        TUsageCase{"PreviewUnknownDriver",
+                   {"preview", "--game", "no_such_game", "--catalogue", "@CAT", "--out", "@OUT/p.png"}},
+        TUsageCase{"PreviewWithoutOut", {"preview", "--game", "demo_juggler", "--catalogue", "@CAT"}},
+        TUsageCase{"InspectWithoutFile", {"inspect"}}),
+    [](const ::testing::TestParamInfo<TUsageCase>& info) { return std::string(info.param.Name); });
+
+TEST(CliHelp, ConvertHelpDocumentsEveryOption) {
+  const TCliResult r = RunCli({"convert", "--help"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  for (const char* option : {"--game", "--all", "--catalogue", "--input", "--output", "--screen", "--with-unit",
+                             "--remove-borders", "--fullscreen", "--despeckle", "--remove-gradient", "--colors",
+                             "--segments", "--jpeg-quality", "--no-cache", "--debug"}) {
+    EXPECT_NE(r.Out.find(option), std::string::npos) << option;
+  }
+}
+
+// ---------------------------------------------------------------- convert
+
+// One conversion of a demo game, then its game file read back by inspect.
+TEST(CliConvert, OneGamePrintsTheRunLinesAndItsGameFileDecodes) {
+  TempDir out;
+  // The input folder defaults to "input/" beside the catalogue.
+  const TCliResult r = RunCli({"convert", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--output", out.folder()});
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const std::string bin = out.file("demo_juggler.bin"), jpg = out.file("demo_juggler.jpg");
+  ASSERT_TRUE(fs::is_regular_file(bin));
+  ASSERT_TRUE(fs::is_regular_file(jpg));
+  EXPECT_EQ(r.Out, Join({"Ball Juggler ...", SizeLine(bin), SizeLine(jpg), "OK", ""}));
+  EXPECT_EQ(r.Out.find("# BACKGROUND #"), std::string::npos);
+  ExpectNoTerminalCodes(r);
+  EXPECT_EQ(JpegSize(ReadFile(jpg)), std::make_pair(256, 192));
+  EXPECT_TRUE(fs::is_directory(out.folder() + "cache/demo_juggler")) << "the image cache is on by default";
+  // No temporary file stays beside the outputs.
+  for (const auto& entry : fs::directory_iterator(out.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "demo_juggler.bin" || name == "demo_juggler.jpg" || name == "cache") << name;
+  }
+
+  // inspect: the summary of the file just written and its rendered screen.
+  const std::string render = out.file("render.png");
+  const TCliResult ins = RunCli({"inspect", bin, "--render", render});
+  ASSERT_EQ(ins.ExitCode, 0) << ins.Err;
+  const std::vector<std::string> lines = Lines(ins.Out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find(std::to_string(fs::file_size(bin)) + " bytes"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("drawing mode 1"), std::string::npos) << lines[0];
+  // One line per blob, with its size; the background is absent in drawing mode 1.
+  for (const char* blob : {"RomProgram", "RomMelody", "SegmentBitmaps", "SegmentInfo", "BitmapSegments"}) {
+    const size_t at = ins.Out.find(std::string("  ") + blob + " ");
+    ASSERT_NE(at, std::string::npos) << blob << "\n" << ins.Out;
+    const std::string line = ins.Out.substr(at, ins.Out.find('\n', at) - at);
+    EXPECT_NE(line.find(" bytes"), std::string::npos) << line;
+  }
+  EXPECT_NE(ins.Out.find("  BitmapBackground  absent\n"), std::string::npos) << ins.Out;
+  EXPECT_NE(ins.Out.find("\n  Segments "), std::string::npos) << ins.Out;
+  EXPECT_EQ(ins.Out.find("arning"), std::string::npos) << ins.Out;
+  ExpectScreenPng(render);
+
+  // inspect: a drawing mode that does not fit the blobs is told once per finding.
+  std::vector<uint8_t> bytes = ReadFile(bin);
+  const std::string modeZero = out.file("mode0.bin");
+  bytes[5] = 0;  // drawing mode
+  WriteFile(modeZero, std::string(bytes.begin(), bytes.end()));
+  const TCliResult warned = RunCli({"inspect", modeZero});
+  EXPECT_EQ(warned.ExitCode, 0) << warned.Err;
+  EXPECT_NE(warned.Out.find("drawing mode 0"), std::string::npos) << warned.Out;
+  size_t warnings = 0;
+  for (const std::string& line : Lines(warned.Out))
+    if (line.find("without background") != std::string::npos) ++warnings;
+  EXPECT_EQ(warnings, 1u) << warned.Out;
+
+  // inspect: the same file cut short is refused, and nothing is rendered.
+  bytes = ReadFile(bin);
+  const std::string cut = out.file("cut.bin");
+  WriteFile(cut, std::string(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)));
+  const std::string cutRender = out.file("cut.png");
+  const TCliResult bad = RunCli({"inspect", cut, "--render", cutRender});
+  EXPECT_EQ(bad.ExitCode, 1);
+  EXPECT_EQ(bad.Err.rfind("ERROR => Game file damaged: ", 0), 0u) << bad.Err;
+  EXPECT_NE(bad.Err.find(cut), std::string::npos) << "names the file: " << bad.Err;
+  EXPECT_FALSE(fs::exists(cutRender));
+}
+
+TEST(CliConvert, DebugAddsPhaseMarkersAndImagingLines) {
+  TempDir out;
+  const TCliResult r = RunCli({"convert", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--input",
+                               kDemoInput, "--output", out.folder(), "--debug", "--no-cache"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines.front(), "Ball Juggler ...");
+  EXPECT_EQ(lines[lines.size() - 2], "OK");
+  EXPECT_EQ(lines.back(), "");
+  const auto has = [&](const std::string& prefix) {
+    for (const std::string& line : lines)
+      if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("# BACKGROUND #"));
+  EXPECT_TRUE(has("# SEGMENTS #"));
+  EXPECT_TRUE(has("# SEGMENT "));
+  EXPECT_TRUE(has("Width ["));
+  EXPECT_TRUE(has("=> "));
+  EXPECT_TRUE(has("Total "));
+  EXPECT_TRUE(has(SizeLine(out.file("demo_juggler.bin"))));
+  EXPECT_TRUE(has(SizeLine(out.file("demo_juggler.jpg"))));
+  EXPECT_FALSE(fs::exists(out.folder() + "cache")) << "--no-cache writes no cache";
+  ExpectNoTerminalCodes(r);
+}
+
+TEST(CliConvert, AllGoesOnAfterAMissingFileAndCountsTheError) {
+  TempDir dir;
+  // Two games over the demo's juggler files: the first names a program ROM that is not there.
+  std::string juggler;
+  {
+    const std::vector<uint8_t> ini = ReadFile(kDemoCatalogue);
+    const std::string text(ini.begin(), ini.end());
+    const size_t start = text.find("[demo_juggler]");
+    const size_t end = text.find("\n[", start);
+    ASSERT_NE(start, std::string::npos);
+    juggler = text.substr(text.find('\n', start) + 1, end - text.find('\n', start));
+  }
+  std::string broken = juggler;
+  broken.replace(broken.find("001="), broken.find('\n', broken.find("001=")) - broken.find("001="),
+                 "001=demo_juggler\\no_such_program.bin\r");
+  broken.replace(broken.find("000="), broken.find('\n', broken.find("000=")) - broken.find("000="),
+                 "000=Broken Juggler\r");
+  WriteFile(dir.file("games.ini"), "[broken]\r\n" + broken + "\r\n[good]\r\n" + juggler);
+  const std::string output = dir.folder() + "out/";
+
+  const TCliResult r = RunCli({"convert", "--all", "--no-cache", "--catalogue", dir.file("games.ini"), "--input",
+                               kDemoInput, "--output", output});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  ASSERT_TRUE(fs::is_regular_file(output + "good.bin")) << r.Out;
+  EXPECT_EQ(r.Out, Join({"Broken Juggler ...",
+                         "ERROR => File does not exist.  " + kDemoInput + "demo_juggler/no_such_program.bin", "",
+                         "Ball Juggler ...", SizeLine(output + "good.bin"), SizeLine(output + "good.jpg"), "OK", "",
+                         "1 ERROR(S)", "", "FINISHED"}));
+  EXPECT_FALSE(fs::exists(output + "broken.bin"));
+  EXPECT_FALSE(fs::exists(output + "broken.jpg"));
+  ExpectNoTerminalCodes(r);
+}
+
+// Ctrl-C during a run acts as "Abort": the current game fails, no later game starts.
+TEST(CliConvert, InterruptAbortsTheRun) {
+  TempDir out;
+  TCliProcess run({"convert", "--all", "--no-cache", "--catalogue", kDemoCatalogue, "--output", out.folder()});
+  const std::string first = "Fishing Pier ...\n";
+  ASSERT_TRUE(run.ReadUntil([&](const std::string& o) { return o.find(first) != std::string::npos; },
+                            std::chrono::seconds(30)))
+      << run.Out();
+  run.Signal(SIGINT);
+  const TCliResult r = run.Wait();
+  EXPECT_EQ(r.Signal, 0);
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  EXPECT_EQ(r.Out, Join({"Fishing Pier ...", "ERROR => ABORT", "", "1 ERROR(S)", "", "FINISHED"}));
+  EXPECT_FALSE(fs::exists(out.file("demo_fishing.bin")));
+  EXPECT_FALSE(fs::exists(out.file("demo_fishing.jpg")));
+}
+
+// On a terminal a progress line goes to standard error; standard output keeps only the log lines.
+TEST(CliConvert, ProgressGoesToTheTerminalOnly) {
+  TempDir out;
+  TCliProcess run({"convert", "--game", "demo_juggler", "--no-cache", "--catalogue", kDemoCatalogue, "--output",
+                   out.folder()},
+                  /*ErrOnTerminal=*/true);
+  const TCliResult r = run.Wait();
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, Join({"Ball Juggler ...", SizeLine(out.file("demo_juggler.bin")),
+                         SizeLine(out.file("demo_juggler.jpg")), "OK", ""}));
+  EXPECT_NE(r.Err.find("game 1 of 1"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("segment "), std::string::npos) << r.Err;
+}
+
+// ---------------------------------------------------------------- preview
+
+TEST(CliPreview, WritesTheScreenAsPng) {
+  TempDir out;
+  const std::string png = out.file("preview.png");
+  const TCliResult r = RunCli({"preview", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--output",
+                               out.folder(), "--out", png});
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  ExpectScreenPng(png);
+  EXPECT_FALSE(fs::exists(out.file("demo_juggler.bin"))) << "a preview converts nothing";
+}
+
+// ---------------------------------------------------------------- inspect
+
+struct TDamagedCase {
+  const char* Name;
+  std::string Bytes;
+};
+
+class CliInspectDamaged : public ::testing::TestWithParam<TDamagedCase> {};
+
+TEST_P(CliInspectDamaged, ExitsWithOneAndSaysWhy) {
+  TempDir dir;
+  const std::string file = dir.file("game.bin");
+  WriteFile(file, GetParam().Bytes);
+  const TCliResult r = RunCli({"inspect", file, "--render", dir.file("r.png")});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err.rfind("ERROR => Game file damaged: ", 0), 0u) << r.Err;
+  EXPECT_EQ(Lines(r.Err).size(), 1u) << "one line: " << r.Err;
+  EXPECT_FALSE(fs::exists(dir.file("r.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CliInspectDamaged,
+                         ::testing::Values(TDamagedCase{"Empty", ""}, TDamagedCase{"MagicOnly", "GAME"},
+                                           TDamagedCase{"Garbage", std::string(4096, '\x5a')},
+                                           TDamagedCase{"HeaderOfZeros", "GAME" + std::string(200, '\0')}),
+                         [](const ::testing::TestParamInfo<TDamagedCase>& info) { return std::string(info.param.Name); });
+
+TEST(CliInspect, MissingFileExitsWithOne) {
+  TempDir dir;
+  const TCliResult r = RunCli({"inspect", dir.file("none.bin")});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err.rfind("ERROR => ", 0), 0u) << r.Err;
+  EXPECT_NE(r.Err.find(dir.file("none.bin")), std::string::npos) << r.Err;
+}
+
+// ---------------------------------------------------------------- check
+
+TEST(CliCheck, EveryDemoGameIsGood) {
+  const TCliResult r = RunCli({"check", "--all", "--catalogue", kDemoCatalogue});
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Out, Join({"demo_fishing OK", "demo_juggler OK", "demo_kitchen OK", "demo_twinbridge OK",
+                         "demo_lighthouse OK", "demo_rocket OK"}));
+}
+
+TEST(CliCheck, ReportsAlteredAndMissingFiles) {
+  TempDir dir;
+  const std::string input = dir.folder() + "input/";
+  fs::copy(kDemoInput, input, fs::copy_options::recursive);
+  const std::string altered = input + "demo_juggler/juggler_bg.png";
+  {
+    std::ofstream append(altered, std::ios::binary | std::ios::app);
+    append << "x";
+  }
+  const std::string removed = input + "demo_juggler/juggler_melody.bin";
+  fs::remove(removed);
+
+  const TCliResult r = RunCli({"check", "--game", "demo_juggler", "--game", "demo_kitchen", "--catalogue",
+                               kDemoCatalogue, "--input", input});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  const std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_GE(lines.size(), 4u) << r.Out;
+  EXPECT_EQ(lines[0], "demo_juggler PROBLEMS");
+  const auto lineWith = [&](const std::string& what) -> std::string {
+    for (size_t i = 1; i < lines.size(); ++i)
+      if (lines[i].find(what) != std::string::npos) return lines[i];
+    return "";
+  };
+  const std::string mismatch = lineWith("juggler_bg.png");
+  EXPECT_NE(mismatch.find("51b9389d"), std::string::npos) << "expected CRC-32: " << mismatch;
+  EXPECT_NE(mismatch.find(Crc32Of(altered)), std::string::npos) << "actual CRC-32: " << mismatch;
+  EXPECT_NE(mismatch.find(altered), std::string::npos) << mismatch;
+  const std::string missing = lineWith("juggler_melody.bin");
+  EXPECT_NE(missing.find("File does not exist."), std::string::npos) << missing;
+  EXPECT_NE(missing.find(removed), std::string::npos) << missing;
+  // Only the two bad files are named; the other game is good.
+  EXPECT_EQ(lines[1].rfind("  ", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("  ", 0), 0u);
+  EXPECT_EQ(lines[3], "demo_kitchen OK") << r.Out;
+}
+
+}  // namespace
+}  // namespace brisolt::test
