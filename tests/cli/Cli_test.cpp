@@ -59,6 +59,18 @@ std::pair<int, int> JpegSize(const std::vector<uint8_t>& Bytes) {
   return {0, 0};
 }
 
+// The first value of the first quantization table of a JPEG file (small for
+// a high quality, large for a low one), or -1.
+int JpegFirstQuantValue(const std::vector<uint8_t>& Bytes) {
+  size_t i = 2;
+  while (i + 5 < Bytes.size() && Bytes[i] == 0xFF) {
+    const size_t length = size_t{Bytes[i + 2]} << 8 | Bytes[i + 3];
+    if (Bytes[i + 1] == 0xDB) return Bytes[i + 5];
+    i += 2 + length;
+  }
+  return -1;
+}
+
 // A 320×240 PNG with at least a thousand pixels that are not black.
 void ExpectScreenPng(const std::string& Path) {
   ASSERT_TRUE(fs::exists(Path)) << Path;
@@ -134,6 +146,8 @@ struct TUsageCase {
   std::vector<std::string> Args;
 };
 
+void PrintTo(const TUsageCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
 class CliUsage : public ::testing::TestWithParam<TUsageCase> {};
 
 TEST_P(CliUsage, ExitsWithTwoAndWritesNothing) {
@@ -202,6 +216,8 @@ TEST(CliConvert, OneGamePrintsTheRunLinesAndItsGameFileDecodes) {
   EXPECT_EQ(r.Out.find("# BACKGROUND #"), std::string::npos);
   ExpectNoTerminalCodes(r);
   EXPECT_EQ(JpegSize(ReadFile(jpg)), std::make_pair(256, 192));
+  const int quant = JpegFirstQuantValue(ReadFile(jpg));
+  EXPECT_TRUE(quant > 0 && quant <= 5) << "quality 90 by default: " << quant;
   EXPECT_TRUE(fs::is_directory(out.folder() + "cache/demo_juggler")) << "the image cache is on by default";
   // No temporary file stays beside the outputs.
   for (const auto& entry : fs::directory_iterator(out.path())) {
@@ -254,10 +270,12 @@ TEST(CliConvert, OneGamePrintsTheRunLinesAndItsGameFileDecodes) {
   EXPECT_FALSE(fs::exists(cutRender));
 }
 
+// Also carries the options that only a conversion shows: colours, segment depth, JPEG quality.
 TEST(CliConvert, DebugAddsPhaseMarkersAndImagingLines) {
   TempDir out;
   const TCliResult r = RunCli({"convert", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--input",
-                               kDemoInput, "--output", out.folder(), "--debug", "--no-cache"});
+                               kDemoInput, "--output", out.folder(), "--debug", "--no-cache", "--colors", "256",
+                               "--segments", "1-bit", "--jpeg-quality", "10"});
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const std::vector<std::string> lines = Lines(r.Out);
   ASSERT_GE(lines.size(), 5u);
@@ -279,6 +297,13 @@ TEST(CliConvert, DebugAddsPhaseMarkersAndImagingLines) {
   EXPECT_TRUE(has(SizeLine(out.file("demo_juggler.jpg"))));
   EXPECT_FALSE(fs::exists(out.folder() + "cache")) << "--no-cache writes no cache";
   ExpectNoTerminalCodes(r);
+
+  const int quant = JpegFirstQuantValue(ReadFile(out.file("demo_juggler.jpg")));
+  EXPECT_GT(quant, 30) << "quality 10";
+  const TCliResult ins = RunCli({"inspect", out.file("demo_juggler.bin")});
+  ASSERT_EQ(ins.ExitCode, 0) << ins.Err;
+  EXPECT_NE(ins.Out.find("Segment colours   320 x 240, palette of "), std::string::npos) << ins.Out;
+  EXPECT_NE(ins.Out.find(", 1 bits per level\n"), std::string::npos) << ins.Out;
 }
 
 TEST(CliConvert, AllGoesOnAfterAMissingFileAndCountsTheError) {
@@ -329,6 +354,7 @@ TEST(CliConvert, InterruptAbortsTheRun) {
   EXPECT_EQ(r.Out, Join({"Fishing Pier ...", "ERROR => ABORT", "", "1 ERROR(S)", "", "FINISHED"}));
   EXPECT_FALSE(fs::exists(out.file("demo_fishing.bin")));
   EXPECT_FALSE(fs::exists(out.file("demo_fishing.jpg")));
+  ExpectNoTerminalCodes(r);
 }
 
 // On a terminal a progress line goes to standard error; standard output keeps only the log lines.
@@ -357,12 +383,60 @@ TEST(CliPreview, WritesTheScreenAsPng) {
   EXPECT_FALSE(fs::exists(out.file("demo_juggler.bin"))) << "a preview converts nothing";
 }
 
+// Each option flag reaches the preview: with it the picture differs from the
+// one without it, on a demo game where the option matters.
+struct TFlagCase {
+  const char* Name;
+  const char* Game;
+  std::vector<std::string> Base;  // flags of both pictures
+  std::string Flag;               // the flag under test, with its value
+};
+
+void PrintTo(const TFlagCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class CliPreviewFlag : public ::testing::TestWithParam<TFlagCase> {};
+
+TEST_P(CliPreviewFlag, ChangesThePicture) {
+  TempDir out;
+  const TFlagCase& c = GetParam();
+  const auto preview = [&](const std::string& png, bool withFlag) {
+    std::vector<std::string> args{"preview", "--game", c.Game, "--catalogue", kDemoCatalogue, "--output",
+                                  out.folder(), "--no-cache", "--out", png};
+    args.insert(args.end(), c.Base.begin(), c.Base.end());
+    if (withFlag) {
+      std::istringstream words(c.Flag);
+      for (std::string w; words >> w;) args.push_back(w);
+    }
+    const TCliResult r = RunCli(args);
+    EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    return ReadFile(png);
+  };
+  const std::vector<uint8_t> without = preview(out.file("without.png"), false);
+  const std::vector<uint8_t> with = preview(out.file("with.png"), true);
+  ASSERT_FALSE(without.empty());
+  ASSERT_FALSE(with.empty());
+  EXPECT_NE(with, without) << c.Flag << " made no difference";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, CliPreviewFlag,
+    ::testing::Values(TFlagCase{"WithUnit", "demo_fishing", {}, "--with-unit"},
+                      TFlagCase{"RemoveBorders", "demo_fishing", {"--with-unit"}, "--remove-borders"},
+                      TFlagCase{"Fullscreen", "demo_lighthouse", {}, "--fullscreen"},
+                      TFlagCase{"Despeckle", "demo_juggler", {}, "--despeckle"},
+                      TFlagCase{"RemoveGradient", "demo_kitchen", {}, "--remove-gradient"},
+                      TFlagCase{"Colors256", "demo_juggler", {}, "--colors 256"},
+                      TFlagCase{"Screen1", "demo_twinbridge", {}, "--screen 1"}),
+    [](const ::testing::TestParamInfo<TFlagCase>& info) { return std::string(info.param.Name); });
+
 // ---------------------------------------------------------------- inspect
 
 struct TDamagedCase {
   const char* Name;
   std::string Bytes;
 };
+
+void PrintTo(const TDamagedCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class CliInspectDamaged : public ::testing::TestWithParam<TDamagedCase> {};
 
@@ -435,6 +509,7 @@ TEST(CliCheck, ReportsAlteredAndMissingFiles) {
   EXPECT_EQ(lines[1].rfind("  ", 0), 0u);
   EXPECT_EQ(lines[2].rfind("  ", 0), 0u);
   EXPECT_EQ(lines[3], "demo_kitchen OK") << r.Out;
+  EXPECT_EQ(lines.back(), "1 GAME(S) WITH PROBLEMS") << r.Out;
 }
 
 }  // namespace
