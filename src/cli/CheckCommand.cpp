@@ -73,6 +73,8 @@ TCommand AddCheckCommand(CLI::App& App, const char* Argv0) {
   return [args, Argv0]() {
     const std::string catalogue = args->Locations.CatalogueFile(Argv0);
     const std::vector<TGameListEntry> games = ChooseGames(LoadGameList(catalogue), args->Choice);
+    // Checking nothing must not pass for a good set (e.g. a mistyped catalogue path).
+    if (games.empty()) throw UsageError("The catalogue holds no game: " + catalogue);
     const std::string input = args->Locations.InputFolder(catalogue);
     int bad = 0;
     for (const TGameListEntry& entry : games) {

@@ -155,7 +155,7 @@ TEST_P(CliUsage, ExitsWithTwoAndWritesNothing) {
   std::vector<std::string> args = GetParam().Args;
   for (std::string& a : args) {
     if (a == "@CAT") a = kDemoCatalogue;
-    if (a == "@OUT") a = out.folder();
+    if (a.rfind("@OUT", 0) == 0) a = out.path().string() + a.substr(4);
   }
   const TCliResult r = RunCli(args);
   EXPECT_EQ(r.ExitCode, 2) << r.Out << r.Err;
@@ -184,6 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"UnknownDriver", {"convert", "--game", "no_such_game", "--catalogue", "@CAT", "--output", "@OUT"}},
         TUsageCase{"UnknownDriverAfterAKnownOne",
                    {"convert", "--game", "demo_juggler", "--game", "nope", "--catalogue", "@CAT", "--output", "@OUT"}},
+        TUsageCase{"CheckAllOnMissingCatalogue", {"check", "--all", "--catalogue", "@OUT/missing.ini"}},
+        TUsageCase{"ConvertAllOnMissingCatalogue",
+                   {"convert", "--all", "--catalogue", "@OUT/missing.ini", "--output", "@OUT"}},
+        TUsageCase{"PreviewOfTwoGames", {"preview", "--game", "demo_juggler", "--game", "demo_kitchen", "--catalogue",
+                                         "@CAT", "--out", "@OUT/p.png"}},
         TUsageCase{"CheckUnknownDriver", {"check", "--game", "no_such_game", "--catalogue", "@CAT"}},
         TUsageCase{"PreviewUnknownDriver",
                    {"preview", "--game", "no_such_game", "--catalogue", "@CAT", "--out", "@OUT/p.png"}},
