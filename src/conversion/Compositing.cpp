@@ -19,6 +19,16 @@ void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uin
     Wand.ScaleImage(W, H);
 }
 
+void ReadPicture(TMagickWand& Wand, const std::string& FileName) {
+  try {
+    Wand.ReadImage(FileName);
+  } catch (const Exception& e) {
+    const std::string message = e.what();
+    if (message.find(FileName) != std::string::npos) throw;
+    throw Exception(message + kMessageBreak + FileName);
+  }
+}
+
 namespace {
 
 // Reads one layer, places it in the artwork space, cuts out the view, fits it
@@ -32,7 +42,7 @@ void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel,
   auto wand = NewLoggedWand(Env);
   Pixel.SetColor("transparent");
   wand->SetBackgroundColor(Pixel);
-  wand->ReadImage(Layer.FileName);
+  ReadPicture(*wand, Layer.FileName);
   ResizeToOptions(*wand, Env.Options, bg.W, bg.H);
   wand->ExtentImage(bg.X + bg.W, bg.Y + bg.H, -bg.X, -bg.Y);
   wand->ExtentImage(View.W, View.H, View.X, View.Y);
@@ -62,7 +72,7 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const s
   std::error_code ec;
   if (Env.Options.UseCache && std::filesystem::exists(CacheFileName, ec)) {
     CheckFileExists(CacheFileName);
-    result->ReadImage(CacheFileName);
+    ReadPicture(*result, CacheFileName);
   } else {
     for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i)
       AddLayer(Env, *result, pixel, Layers[i], View);

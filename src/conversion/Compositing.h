@@ -29,6 +29,11 @@ using TCreatePreviewImageLayers = std::array<TCreatePreviewImageLayer, 2>;
 // "Use Resize Filter" is on, else ScaleImage.
 void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uint32_t H);
 
+// ReadImage of an artwork or cache picture. A failure whose message does not
+// name the file (the library reports some damaged pictures without any
+// description) gets the path as its detail, so the user knows which file.
+void ReadPicture(TMagickWand& Wand, const std::string& FileName);
+
 // Returns a new picture, at most 320×240, with alpha. Reads the cache file
 // instead of the layers when it exists and "Use Image Cache" is on, and writes
 // it (the stacked picture before crop and fit) when the cache is on.

@@ -4,6 +4,7 @@
 
 #include "common/Error.h"
 #include "conversion/ArtworkRepair.h"
+#include "conversion/Compositing.h"
 #include "conversion/Conversion.h"
 #include "conversion/FileChecks.h"
 #include "conversion/ScreenBuild.h"
@@ -48,7 +49,7 @@ void BuildPreview(const TConversionEnv& Env) {
   std::error_code ec;
   if (Env.Options.UseCache && std::filesystem::exists(cacheFile, ec)) {
     CheckFileExists(cacheFile);
-    wand->ReadImage(cacheFile);
+    ReadPicture(*wand, cacheFile);
   } else {
     const TMameFile& svgFile = build.Layout.Screen.FileSegments;
     const std::string svgPath = build.InputPath(svgFile.Name);

@@ -96,7 +96,7 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
 
     if (CacheUsable(Env, cacheFile)) {
       CheckFileExists(cacheFile);
-      wand->ReadImage(cacheFile);
+      ReadPicture(*wand, cacheFile);
     } else {
       CheckFileExists(svgPath);
       auto document = LoadSvg(svgPath);  // every segment starts from a fresh document

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -213,6 +215,7 @@ struct TGameCase {
   int PictureWidth, PictureHeight;  // of the stored screen pictures
   size_t SegmentCount;
 };
+void PrintTo(const TGameCase& c, std::ostream* os) { *os << c.Name; }
 
 const TGameCase kGameCases[] = {
     // Drawing mode 1: segment colours only; titles used twice are kept twice.
@@ -266,12 +269,7 @@ const TConverted& Converted(const std::string& Name) {
   return r;
 }
 
-class DemoGameTest : public ::testing::TestWithParam<TGameCase> {};
-
-TEST_P(DemoGameTest, GameFileHoldsTheScreenAndRendersLikeThePreview) {
-  const TGameCase& c = GetParam();
-  const TConverted& r = Converted(c.Name);
-  ASSERT_EQ(r.Error, "");
+void ExpectGameFileHoldsTheScreenAndRendersLikeThePreview(const TGameCase& c, const TConverted& r) {
   const TGnwFileHeader& h = r.Reader.Header();
   EXPECT_EQ(h.DrawMode, c.DrawMode);
   EXPECT_EQ(r.Reader.FileSize(), fs::file_size(r.Rig->BinFile()));
@@ -310,10 +308,7 @@ TEST_P(DemoGameTest, GameFileHoldsTheScreenAndRendersLikeThePreview) {
   EXPECT_GT(LitShare(r.Rig->Canvas), 0.05);
 }
 
-TEST_P(DemoGameTest, ThumbnailIsA256By192JpegAtTheChosenQuality) {
-  const TGameCase& c = GetParam();
-  const TConverted& r = Converted(c.Name);
-  ASSERT_EQ(r.Error, "");
+void ExpectThumbnailIsA256By192JpegAtTheChosenQuality(const TGameCase& c, const TConverted& r) {
   const TJpegInfo jpeg = ParseJpeg(test::ReadFile(r.Rig->JpgFile()));
   EXPECT_EQ(jpeg.Width, 256);
   EXPECT_EQ(jpeg.Height, 192);
@@ -321,20 +316,14 @@ TEST_P(DemoGameTest, ThumbnailIsA256By192JpegAtTheChosenQuality) {
   EXPECT_EQ(jpeg.LumaDc, ExpectedLumaDc(100 - c.ThumbnailIndex));
 }
 
-TEST_P(DemoGameTest, OutputFolderHoldsOnlyTheTwoFiles) {
-  const TGameCase& c = GetParam();
-  const TConverted& r = Converted(c.Name);
-  ASSERT_EQ(r.Error, "");
+void ExpectOutputFolderHoldsOnlyTheTwoFiles(const TGameCase& c, const TConverted& r) {
   const std::string d = c.Driver;
   // No cache folder with "Use Image Cache" off, no temporary files left.
   EXPECT_EQ(FilesBelow(r.Output.folder()), (std::set<std::string>{d + ".bin", d + ".jpg"}));
   EXPECT_FALSE(fs::exists(r.Output.path() / "cache"));
 }
 
-TEST_P(DemoGameTest, LogHoldsTheSizeLinesAndDebugLinesOnlyWithDebug) {
-  const TGameCase& c = GetParam();
-  const TConverted& r = Converted(c.Name);
-  ASSERT_EQ(r.Error, "");
+void ExpectLogHoldsTheSizeLinesAndDebugLinesOnlyWithDebug(const TGameCase& c, const TConverted& r) {
   const std::string d = c.Driver;
   const std::string binLine = d + ".bin => " + std::to_string(fs::file_size(r.Rig->BinFile())) + " bytes";
   const std::string jpgLine = d + ".jpg => " + std::to_string(fs::file_size(r.Rig->JpgFile())) + " bytes";
@@ -362,6 +351,32 @@ TEST_P(DemoGameTest, LogHoldsTheSizeLinesAndDebugLinesOnlyWithDebug) {
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return std::regex_match(l, timing); }));
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Width [", 0) == 0; }));
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("MagickReadImage", 0) == 0; }));
+}
+
+// One conversion per case (a test process of its own under CTest), checked
+// from every side.
+class DemoGameTest : public ::testing::TestWithParam<TGameCase> {};
+
+TEST_P(DemoGameTest, ConvertsIntoAGameFileAndThumbnailThatReadBack) {
+  const TGameCase& c = GetParam();
+  const TConverted& r = Converted(c.Name);
+  ASSERT_EQ(r.Error, "");
+  {
+    SCOPED_TRACE("game file");
+    ExpectGameFileHoldsTheScreenAndRendersLikeThePreview(c, r);
+  }
+  {
+    SCOPED_TRACE("thumbnail");
+    ExpectThumbnailIsA256By192JpegAtTheChosenQuality(c, r);
+  }
+  {
+    SCOPED_TRACE("output folder");
+    ExpectOutputFolderHoldsOnlyTheTwoFiles(c, r);
+  }
+  {
+    SCOPED_TRACE("log");
+    ExpectLogHoldsTheSizeLinesAndDebugLinesOnlyWithDebug(c, r);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoGameTest, ::testing::ValuesIn(kGameCases),
@@ -458,6 +473,423 @@ TEST_P(SegmentDepthTest, EverySegmentHoldsLevelsOfTheChosenDepth) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, SegmentDepthTest, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return std::to_string(4 - info.param) + "bit"; });
+
+// ---------------------------------------------------------------------------
+// The image cache.
+
+// Mean absolute difference per colour channel of two pictures of one size.
+double PictureDiff(const TPngImage& A, const TPngImage& B) {
+  EXPECT_EQ(A.Width(), B.Width());
+  EXPECT_EQ(A.Height(), B.Height());
+  if (A.Width() != B.Width() || A.Height() != B.Height() || A.Width() == 0) return 1e9;
+  double sum = 0;
+  for (int y = 0; y < A.Height(); ++y)
+    for (int x = 0; x < A.Width(); ++x) sum += ChannelDiff(A.Pixel(x, y), B.Pixel(x, y));
+  return sum / (double(A.Width()) * A.Height());
+}
+
+// A copy of one demo game's input folder, for tests that change inputs.
+void CopyDemoGame(const TempDir& Input, const std::string& Folder) {
+  fs::copy(kInput + Folder, Input.path() / Folder, fs::copy_options::recursive);
+}
+
+TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedInsteadOfTheArtwork) {
+  TempDir input, out;
+  CopyDemoGame(input, "demo_twinbridge");
+  auto convert = [&] {
+    TConversionRig rig("demo_twinbridge", out.folder(), kCatalogue, input.folder());
+    rig.Env.MultiScreen = 1;
+    rig.Env.Options.UseCache = true;
+    ConvertGame(rig.Env);
+    return test::ReadFile(rig.BinFile());
+  };
+  std::vector<uint8_t> first;
+  ASSERT_NO_THROW(first = convert());
+
+  const std::string cache = out.folder() + "cache/demo_twinbridge/";
+  const std::vector<std::string> titles = TitlesOf(input.folder() + "demo_twinbridge/bottom/bridge_bottom.svg");
+  std::set<std::string> expected{"c1-b-image-1.png"};
+  for (const std::string& t : titles) expected.insert("c1-b-image-3-seg-" + CacheName(t) + ".png");
+  EXPECT_EQ(FilesBelow(cache), expected);
+  ASSERT_TRUE(expected.count("c1-b-image-3-seg-0-1-0.png"));
+
+  // Without the background artwork the cached picture serves; a changed
+  // segment picture in the cache shows up in the game file: a 20×20 block in
+  // the corner of the 640×480 stage becomes a 10×10 segment at (0, 0).
+  fs::remove(input.path() / "demo_twinbridge/bottom/bridge_bottom.png");
+  TPngImage block(COLOR_RGBALPHA, 8, 640, 480);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) block.SetPixel(x, y, {0, 0, 0, 255});
+  block.SaveToFile(cache + "c1-b-image-3-seg-0-1-0.png");
+
+  std::vector<uint8_t> second;
+  ASSERT_NO_THROW(second = convert());
+  TGameFileReader a, b;
+  a.LoadFromMemory(first.data(), first.size());
+  b.LoadFromMemory(second.data(), second.size());
+  // The cache holds the stage in 8 bits per channel, so the picture may differ
+  // by that rounding from the one built straight from the artwork.
+  ASSERT_TRUE(a.Background().has_value());
+  ASSERT_TRUE(b.Background().has_value());
+  EXPECT_LT(PictureDiff(*a.Background()->ToPngImage(), *b.Background()->ToPngImage()), 1.0);
+  ASSERT_EQ(a.Segments().size(), b.Segments().size());
+  for (size_t i = 0; i < a.Segments().size(); ++i) {
+    const TGameFileSegment &was = a.Segments()[i], &now = b.Segments()[i];
+    SCOPED_TRACE(now.Title());
+    if (now.Title() == "0.1.0") {
+      EXPECT_EQ(now.Info.X, 0);
+      EXPECT_EQ(now.Info.Y, 0);
+      EXPECT_EQ(now.Header.Width, 10);
+      EXPECT_EQ(now.Header.Height, 10);
+      EXPECT_NE(was.Header.Width, 10);
+    } else {
+      EXPECT_EQ(now.Info.X, was.Info.X);
+      EXPECT_EQ(now.Info.Y, was.Info.Y);
+      EXPECT_EQ(now.Levels, was.Levels);
+    }
+  }
+}
+
+TEST(ImageCacheTest, CacheOffNeitherReadsNorWritesTheCache) {
+  TempDir out;
+  const std::string cache = out.folder() + "cache/demo_twinbridge/";
+  // Pictures the cache would read, all unreadable.
+  std::set<std::string> seeded{"c1-b-image-1.png"};
+  for (const std::string& t : TitlesOf(kInput + "demo_twinbridge/bottom/bridge_bottom.svg"))
+    seeded.insert("c1-b-image-3-seg-" + CacheName(t) + ".png");
+  for (const std::string& f : seeded) test::WriteFile(cache + f, "not a picture");
+
+  TConversionRig off("demo_twinbridge", out.folder());
+  off.Env.MultiScreen = 1;
+  ASSERT_NO_THROW(ConvertGame(off.Env));
+  EXPECT_EQ(FilesBelow(cache), seeded);
+  for (const std::string& f : seeded) {
+    const std::vector<uint8_t> bytes = test::ReadFile(cache + f);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "not a picture") << f;
+  }
+
+  // The same folder with the cache on is read, and fails on the first picture.
+  TConversionRig on("demo_twinbridge", out.folder());
+  on.Env.MultiScreen = 1;
+  on.Env.Options.UseCache = true;
+  EXPECT_THROW(ConvertGame(on.Env), Exception);
+}
+
+// Cache names by layout and drawing mode, seen in conversions aborted after
+// their first two segments.
+struct TCacheNameCase {
+  const char* Name;
+  const char* Driver;
+  bool WithUnit;
+  std::set<std::string> Files;
+};
+void PrintTo(const TCacheNameCase& c, std::ostream* os) { *os << c.Name; }
+
+class CacheNameTest : public ::testing::TestWithParam<TCacheNameCase> {};
+
+TEST_P(CacheNameTest, AbortedConversionLeavesTheCacheOfItsFinishedSteps) {
+  const TCacheNameCase& c = GetParam();
+  TempDir out;
+  TConversionRig rig(c.Driver, out.folder());
+  rig.Env.Options.UseCache = true;
+  rig.Env.Options.WithUnit = c.WithUnit;
+  rig.AbortAfterSegments(2);
+  try {
+    ConvertGame(rig.Env);
+    ADD_FAILURE() << "the conversion did not stop";
+  } catch (const EAbort& e) {
+    EXPECT_STREQ(e.what(), "ABORT");
+  }
+  EXPECT_EQ(FilesBelow(out.folder() + "cache/" + c.Driver), c.Files);
+  EXPECT_FALSE(fs::exists(rig.BinFile()));
+  EXPECT_FALSE(fs::exists(rig.JpgFile()));
+  ExpectNoPartialFiles(out.folder());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CacheNameTest,
+    ::testing::Values(
+        TCacheNameCase{"FishingPlain", "demo_fishing", false,
+                       {"c1-image-1.png", "c1-image-3-seg-0-0-0.png", "c1-image-3-seg-0-0-1.png"}},
+        TCacheNameCase{"FishingUnit", "demo_fishing", true,
+                       {"c2-image-1.png", "c2-image-3-seg-0-0-0.png", "c2-image-3-seg-0-0-1.png"}},
+        TCacheNameCase{"JugglerMode1", "demo_juggler", false,
+                       {"c1-image-2.png", "c1-image-3-seg-0-0-0.png", "c1-image-3-seg-0-0-1.png"}},
+        TCacheNameCase{"KitchenMode2", "demo_kitchen", false,
+                       {"c1-image-1.png", "c1-image-2.png", "c1-image-3-seg-0-0-0.png",
+                        "c1-image-3-seg-0-0-1.png"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------
+// Runs.
+
+// The text of one section of the demo catalogue, header line included.
+std::string DemoSection(const std::string& Driver) {
+  const std::vector<uint8_t> bytes = test::ReadFile(kCatalogue);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t start = text.find("[" + Driver + "]");
+  EXPECT_NE(start, std::string::npos) << Driver;
+  const size_t end = text.find("\n[", start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+}
+
+std::string Replaced(std::string Text, const std::string& From, const std::string& To) {
+  const size_t at = Text.find(From);
+  EXPECT_NE(at, std::string::npos) << From;
+  if (at != std::string::npos) Text.replace(at, From.size(), To);
+  return Text;
+}
+
+// Runs "Convert All" over a catalogue as the window does: load, then convert.
+struct TRunRig {
+  TConversionRig Rig;
+  std::vector<TGameListEntry> Games;
+  std::string Catalogue;
+
+  TRunRig(const std::string& CatalogueFile, const std::string& Output)
+      : Rig(LoadGameList(CatalogueFile).at(0).DriverName, Output, CatalogueFile),
+        Games(LoadGameList(CatalogueFile)),
+        Catalogue(CatalogueFile) {}
+
+  int ConvertAll() {
+    TRunHooks hooks;
+    hooks.AddLog = Rig.Env.AddLog;
+    hooks.Abort = &Rig.Abort;
+    return RunConvertAll(
+        int(Games.size()), [&](int i) { return Games[i].DisplayName; },
+        [&](int i) {
+          LoadGame(Catalogue, Games[i].DriverName, Rig.Env.Game);
+          ConvertGame(Rig.Env);
+        },
+        hooks);
+  }
+
+  std::string SizeLine(const std::string& Driver, const char* Ext) const {
+    const std::string file = Rig.Env.Options.PathOutput + Driver + Ext;
+    return Driver + Ext + " => " + std::to_string(fs::exists(file) ? fs::file_size(file) : 0) + " bytes";
+  }
+};
+
+TEST(ConvertAllTest, FailingGameInTheMiddleIsOneErrorLineAndTheRunGoesOn) {
+  TempDir dir, out;
+  const std::string broken =
+      Replaced(Replaced(Replaced(DemoSection("demo_twinbridge"), "[demo_twinbridge]", "[demo_broken]"),
+                        "000=Twin Bridge", "000=Broken Bridge"),
+               "001=demo_twinbridge\\twinbridge.bin", "001=demo_twinbridge\\missing.bin");
+  const std::string catalogue = dir.file("games.ini");
+  test::WriteFile(catalogue, DemoSection("demo_twinbridge") + broken + DemoSection("demo_juggler"));
+
+  TRunRig run(catalogue, out.folder());
+  run.Rig.Env.Options.PathInput = kInput;
+  ASSERT_EQ(run.Games.size(), 3u);
+  EXPECT_EQ(run.ConvertAll(), 1);
+  EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{
+                             "Twin Bridge ...",
+                             run.SizeLine("demo_twinbridge", ".bin"),
+                             run.SizeLine("demo_twinbridge", ".jpg"),
+                             "OK",
+                             "",
+                             "Broken Bridge ...",
+                             "ERROR => File does not exist.  " + kInput + "demo_twinbridge/missing.bin",
+                             "",
+                             "Ball Juggler ...",
+                             run.SizeLine("demo_juggler", ".bin"),
+                             run.SizeLine("demo_juggler", ".jpg"),
+                             "OK",
+                             "",
+                             "1 ERROR(S)",
+                             "",
+                             "FINISHED",
+                         }));
+  EXPECT_EQ(FilesBelow(out.folder()), (std::set<std::string>{"demo_twinbridge.bin", "demo_twinbridge.jpg",
+                                                              "demo_juggler.bin", "demo_juggler.jpg"}));
+}
+
+TEST(ConvertAllTest, AbortStopsTheCurrentGameBeforeItsNextSegmentAndSkipsTheRest) {
+  TempDir out;
+  TRunRig run(kCatalogue, out.folder());
+  ASSERT_EQ(run.Games.at(0).DriverName, "demo_fishing");
+  ASSERT_GT(run.Games.size(), 1u);
+  int segmentsDone = 0;
+  run.Rig.Env.OnSegmentProgress = [&](int Done, int) {
+    segmentsDone = Done;
+    if (Done == 3) run.Rig.Abort = true;
+  };
+  run.Rig.Abort = true;  // left over from an earlier run: cleared at the start
+  EXPECT_EQ(run.ConvertAll(), 1);
+  EXPECT_EQ(segmentsDone, 3);
+  EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{"Fishing Pier ...", "ERROR => ABORT", "", "1 ERROR(S)", "",
+                                                   "FINISHED"}));
+  EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{});
+  // What was drawn before the abort stays on the preview.
+  EXPECT_GT(LitShare(run.Rig.Canvas), 0.5);
+}
+
+// ---------------------------------------------------------------------------
+// Refusals and failures: one error, nothing left half-done.
+
+struct TDriverNameCase {
+  const char* Name;
+  std::string Driver;
+};
+void PrintTo(const TDriverNameCase& c, std::ostream* os) { *os << c.Name; }
+
+class DriverNameTest : public ::testing::TestWithParam<TDriverNameCase> {};
+
+TEST_P(DriverNameTest, UnsafeDriverNameIsRefusedBeforeAnythingIsTouched) {
+  const TDriverNameCase& c = GetParam();
+  TempDir out;
+  // Files the conversion would delete if it took the name.
+  const std::set<std::string> present{"keep.bin", "a/b.bin", "a/b.jpg", "a\\b.bin", ".bin", ".jpg", "..bin", "...bin"};
+  for (const std::string& f : present) test::WriteFile(out.file(f), "old");
+  TConversionRig rig("demo_twinbridge", out.folder());
+  rig.Env.Options.UseCache = true;
+  rig.Env.Game.DriverName = c.Driver;
+  try {
+    ConvertGame(rig.Env);
+    ADD_FAILURE() << "converted under the name \"" << c.Driver << "\"";
+  } catch (const Exception& e) {
+    if (!c.Driver.empty()) {
+      EXPECT_NE(std::string(e.what()).find("Invalid driver name."), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(FilesBelow(out.folder()), present);
+  EXPECT_TRUE(rig.Log.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DriverNameTest,
+                         ::testing::Values(TDriverNameCase{"Empty", ""}, TDriverNameCase{"Dot", "."},
+                                           TDriverNameCase{"DotDot", ".."}, TDriverNameCase{"Slash", "a/b"},
+                                           TDriverNameCase{"Backslash", "a\\b"},
+                                           TDriverNameCase{"ParentSlash", "../x"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ScreenCountTest, OtherCountsThanOneOrTwoAreRefusedWithoutTouchingOutputs) {
+  for (int count : {0, 3, -1}) {
+    SCOPED_TRACE(count);
+    TempDir out;
+    test::WriteFile(out.file("demo_twinbridge.bin"), "old");
+    TConversionRig rig("demo_twinbridge", out.folder());
+    rig.Env.Game.ScreenCount = count;
+    TRunHooks hooks;
+    hooks.AddLog = rig.Env.AddLog;
+    EXPECT_FALSE(RunConvert("Twin Bridge", [&] { ConvertGame(rig.Env); }, hooks));
+    EXPECT_EQ(rig.Log, (std::vector<std::string>{
+                           "Twin Bridge ...", "ERROR => ScreenCount " + std::to_string(count) + " not supported", ""}));
+    EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{"demo_twinbridge.bin"});
+  }
+}
+
+// A game whose definition or options cannot be converted: one "ERROR => "
+// line with a message that names the fault, the old outputs gone, nothing new.
+struct TBadGameCase {
+  const char* Name;
+  std::function<void(TConversionEnv&)> Change;
+  std::string Message;
+};
+void PrintTo(const TBadGameCase& c, std::ostream* os) { *os << c.Name; }
+
+class BadGameTest : public ::testing::TestWithParam<TBadGameCase> {};
+
+TEST_P(BadGameTest, FailsWithOneErrorLineAndLeavesNoOutput) {
+  const TBadGameCase& c = GetParam();
+  TempDir out;
+  test::WriteFile(out.file("demo_twinbridge.bin"), "stale");
+  test::WriteFile(out.file("demo_twinbridge.jpg"), "stale");
+  TConversionRig rig("demo_twinbridge", out.folder());
+  c.Change(rig.Env);
+  TRunHooks hooks;
+  hooks.AddLog = rig.Env.AddLog;
+  EXPECT_FALSE(RunConvert("Twin Bridge", [&] { ConvertGame(rig.Env); }, hooks));
+  EXPECT_EQ(rig.Log, (std::vector<std::string>{"Twin Bridge ...", "ERROR => " + c.Message, ""}));
+  EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{});
+}
+
+const std::string kTop = kInput + "demo_twinbridge/top/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadGameTest,
+    ::testing::Values(
+        TBadGameCase{"ViewWidthZero", [](TConversionEnv& e) { e.Game.Screen[0].View1.W = 0; },
+                     "Invalid view rectangle."},
+        TBadGameCase{"ViewHeightNegative", [](TConversionEnv& e) { e.Game.Screen[0].View1.H = -480; },
+                     "Invalid view rectangle."},
+        TBadGameCase{"BackgroundWidthNegative", [](TConversionEnv& e) { e.Game.Screen[0].Background1.W = -1; },
+                     "Invalid picture rectangle.  " + kTop + "bridge_top.png"},
+        TBadGameCase{"SegmentRectangleEmpty", [](TConversionEnv& e) { e.Game.Screen[0].Screen1.H = 0; },
+                     "Invalid segment rectangle."},
+        TBadGameCase{"CropLeavesNothing",
+                     [](TConversionEnv& e) {
+                       e.Options.NoBorders = true;
+                       e.Game.Screen[0].ViewCrop1 = {320, 320, 0, 0};
+                     },
+                     "Crop leaves no picture."},
+        TBadGameCase{"NoColourSelection", [](TConversionEnv& e) { e.Options.ColorsLayer1 = -1; },
+                     "colors layer 1 error"},
+        TBadGameCase{"NoSegmentDepthSelection", [](TConversionEnv& e) { e.Options.ColorsLayer2 = 4; },
+                     "colors layer 2 error"},
+        TBadGameCase{"MissingSvg",
+                     [](TConversionEnv& e) { e.Game.Screen[0].FileSegments = {"demo_twinbridge\\top\\none.svg", ""}; },
+                     "File does not exist.  " + kTop + "none.svg"},
+        TBadGameCase{"MelodyHashMismatch", [](TConversionEnv& e) { e.Game.FileRomMelody.Hash = "00000000"; },
+                     "File hash mismatch.  " + kInput + "demo_twinbridge/twinbridge_melody.bin"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Damaged artwork in a copy of the inputs (expected CRC-32 cleared, as for
+// artwork the catalogue does not pin down).
+struct TDamagedInputCase {
+  const char* Name;
+  const char* File;  // below demo_twinbridge/top/
+  std::function<std::string(const std::string&)> Damage;
+  std::string MessageStart;
+  bool NamesFile = true;  // the message carries the damaged file's path
+};
+void PrintTo(const TDamagedInputCase& c, std::ostream* os) { *os << c.Name; }
+
+class DamagedInputTest : public ::testing::TestWithParam<TDamagedInputCase> {};
+
+TEST_P(DamagedInputTest, DamagedArtworkGivesAClearErrorAndNoOutput) {
+  const TDamagedInputCase& c = GetParam();
+  TempDir input, out;
+  CopyDemoGame(input, "demo_twinbridge");
+  const std::string path = input.folder() + "demo_twinbridge/top/" + c.File;
+  const std::vector<uint8_t> original = test::ReadFile(path);
+  test::WriteFile(path, c.Damage(std::string(original.begin(), original.end())));
+  test::WriteFile(out.file("demo_twinbridge.bin"), "stale");
+
+  TConversionRig rig("demo_twinbridge", out.folder(), kCatalogue, input.folder());
+  rig.Env.Game.Screen[0].FileImage1.Hash.clear();
+  rig.Env.Game.Screen[0].FileSegments.Hash.clear();
+  try {
+    ConvertGame(rig.Env);
+    ADD_FAILURE() << "converted damaged " << c.File;
+  } catch (const Exception& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind(c.MessageStart, 0), 0u) << message;
+    if (c.NamesFile) {
+      EXPECT_NE(message.find(path), std::string::npos) << message;
+    } else {
+      EXPECT_EQ(message, c.MessageStart);
+    }
+  }
+  EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{});
+}
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedInputTest,
+    ::testing::Values(
+        TDamagedInputCase{"PngGarbage", "bridge_top.png",
+                          [](const std::string&) { return kPngSignature + std::string(500, '\x5a'); },
+                          "MagickReadImage failed"},
+        TDamagedInputCase{"PngTruncated", "bridge_top.png",
+                          [](const std::string& s) { return s.substr(0, s.size() / 3); }, "MagickReadImage failed"},
+        TDamagedInputCase{"PngEmpty", "bridge_top.png", [](const std::string&) { return std::string(); },
+                          "MagickReadImage failed"},
+        TDamagedInputCase{"SvgCut", "bridge_top.svg", [](const std::string& s) { return s.substr(0, s.size() / 2); },
+                          "XML load failed", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace brisolt
