@@ -53,6 +53,11 @@ void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel,
   Result.CompositeImage(*wand, TCompositeOperator::SrcOverCompositeOp, 0, 0, 0);
 }
 
+bool Overlaps(const TMameRect& A, const TMameRect& B) {
+  return int64_t{A.X} < int64_t{B.X} + B.W && int64_t{B.X} < int64_t{A.X} + A.W &&
+         int64_t{A.Y} < int64_t{B.Y} + B.H && int64_t{B.Y} < int64_t{A.Y} + A.H;
+}
+
 }  // namespace
 
 std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const std::string& CacheFileName,
@@ -74,8 +79,13 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const s
     CheckFileExists(CacheFileName);
     ReadPicture(*result, CacheFileName);
   } else {
-    for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i)
+    bool covered = false;
+    for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i) {
       AddLayer(Env, *result, pixel, Layers[i], View);
+      covered = covered || Overlaps(Layers[i].Background, View);
+    }
+    // A view that no picture reaches would become a black screen.
+    if (LayerCount > 0 && !covered) throw Exception("View rectangle lies outside every picture.");
     if (Env.Options.UseCache) result->WriteImage(CacheFileName);
   }
 
