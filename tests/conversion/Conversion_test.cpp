@@ -29,6 +29,7 @@
 #include "common/PreviewCanvas.h"
 #include "conversion/Runs.h"
 #include "gamefile/GameFileReader.h"
+#include "imaging/MagickWand.h"
 #include "svg/SvgDocument.h"
 
 namespace brisolt {
@@ -86,6 +87,10 @@ double MeanAbsDiff(const TPreviewCanvas& A, const TPreviewCanvas& B) {
     for (int i = 0; i < TPreviewCanvas::kWidth * 3; ++i) sum += std::abs(int(a[i]) - int(b[i]));
   }
   return sum / (TPreviewCanvas::kWidth * TPreviewCanvas::kHeight * 3);
+}
+
+double ChannelDiff(const TBgra& A, const TBgra& B) {
+  return (std::abs(A.R - B.R) + std::abs(A.G - B.G) + std::abs(A.B - B.B)) / 3.0;
 }
 
 // Share of canvas pixels that are not black.
@@ -314,6 +319,20 @@ void ExpectThumbnailIsA256By192JpegAtTheChosenQuality(const TGameCase& c, const 
   EXPECT_EQ(jpeg.Height, 192);
   EXPECT_EQ(jpeg.Sampling, (std::vector<int>{0x22, 0x11, 0x11}));
   EXPECT_EQ(jpeg.LumaDc, ExpectedLumaDc(100 - c.ThumbnailIndex));
+  // It shows the converted screen: the canvas at four fifths of its size.
+  TMagickWand wand;
+  ASSERT_NO_THROW(wand.ReadImage(r.Rig->JpgFile()));
+  const auto thumb = wand.CreatePngImage();
+  ASSERT_EQ(thumb->Width(), 256);
+  ASSERT_EQ(thumb->Height(), 192);
+  double diff = 0;
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x) diff += ChannelDiff(thumb->Pixel(x, y), r.Rig->Canvas.Pixel(x * 5 / 4, y * 5 / 4));
+  double black = 0;
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x) black += ChannelDiff({}, r.Rig->Canvas.Pixel(x * 5 / 4, y * 5 / 4));
+  EXPECT_LT(diff / (256 * 192), 9.0);
+  EXPECT_LT(diff, black / 2);
 }
 
 void ExpectOutputFolderHoldsOnlyTheTwoFiles(const TGameCase& c, const TConverted& r) {
@@ -388,9 +407,6 @@ std::unique_ptr<TPngImage> StoredBackground(const TConverted& R) {
   return R.Reader.Background()->ToPngImage();
 }
 
-double ChannelDiff(const TBgra& A, const TBgra& B) {
-  return (std::abs(A.R - B.R) + std::abs(A.G - B.G) + std::abs(A.B - B.B)) / 3.0;
-}
 
 // The unit layout cuts ViewCrop2 (8, 8, 6, 6 at the 640×462 stage) unless
 // "Remove Borders" is checked: the cut picture equals the uncut one magnified
@@ -429,6 +445,26 @@ TEST(TwoScreenTest, ScreensShareTheOutputNameButNotTheirContent) {
   ASSERT_EQ(bottom.Error, "");
   EXPECT_EQ(fs::path(top.Rig->BinFile()).filename(), fs::path(bottom.Rig->BinFile()).filename());
   EXPECT_GT(MeanAbsDiff(top.Rig->Canvas, bottom.Rig->Canvas), 5.0);
+}
+
+TEST(DrawModeTest, OtherDrawingModeStoresSegmentsOnlyAndDrawsNothing) {
+  TempDir out;
+  TConversionRig rig("demo_twinbridge", out.folder());
+  rig.Env.MultiScreen = 1;
+  rig.Env.Game.ScreenType = 0x103;  // the game file keeps the low byte
+  ASSERT_NO_THROW(ConvertGame(rig.Env));
+  // The reader refuses drawing modes the emulator does not know, so the
+  // header is read directly.
+  const std::vector<uint8_t> bytes = test::ReadFile(rig.BinFile());
+  ASSERT_GE(bytes.size(), kGnwHeaderSize);
+  const TGnwFileHeader h = DecodeHeader(bytes.data());
+  EXPECT_EQ(h.Magic, kGnwMagic);
+  EXPECT_EQ(h.DrawMode, 3);
+  EXPECT_EQ(h.Blobs[kBlobBitmapBackground].Size1, 0u);
+  EXPECT_EQ(h.Blobs[kBlobBitmapSegments].Size1, 0u);
+  EXPECT_EQ(h.Blobs[kBlobSegmentInfo].Size1, 29 * kGnwSegmentInfoSize);
+  EXPECT_EQ(LitShare(rig.Canvas), 0.0);
+  EXPECT_TRUE(fs::exists(rig.JpgFile()));
 }
 
 // ---------------------------------------------------------------------------
