@@ -238,6 +238,9 @@ const TGameCase kGameCases[] = {
     {"RocketUnit", "demo_rocket", 0, true, false, 0, false, false, 10, 2, true, true, true, 320, 231, 54},
     {"RocketUnitRemoveBorders", "demo_rocket", 0, true, true, 1, false, false, 10, 2, true, true, true, 320, 231, 54},
     {"RocketPlain", "demo_rocket", 0, false, false, 0, false, false, 10, 2, true, true, true, 320, 240, 54},
+    // The largest screen, in the unit layout with its close-up background
+    // (FileImage3): 780×560 view → 640×459, ViewCrop2 → 620×447 → 320×231.
+    {"FishingUnitCloseUp", "demo_fishing", 0, true, false, 0, false, false, 10, 0, true, false, true, 320, 231, 167},
 };
 
 const TGameCase& GameCase(const std::string& Name) {
@@ -319,20 +322,32 @@ void ExpectThumbnailIsA256By192JpegAtTheChosenQuality(const TGameCase& c, const 
   EXPECT_EQ(jpeg.Height, 192);
   EXPECT_EQ(jpeg.Sampling, (std::vector<int>{0x22, 0x11, 0x11}));
   EXPECT_EQ(jpeg.LumaDc, ExpectedLumaDc(100 - c.ThumbnailIndex));
-  // It shows the converted screen: the canvas at four fifths of its size.
+  // It shows the converted screen: compared block by block (16 × 16 blocks,
+  // so that scaling and JPEG losses average out) with the canvas.
   TMagickWand wand;
   ASSERT_NO_THROW(wand.ReadImage(r.Rig->JpgFile()));
   const auto thumb = wand.CreatePngImage();
   ASSERT_EQ(thumb->Width(), 256);
   ASSERT_EQ(thumb->Height(), 192);
-  double diff = 0;
-  for (int y = 0; y < 192; ++y)
-    for (int x = 0; x < 256; ++x) diff += ChannelDiff(thumb->Pixel(x, y), r.Rig->Canvas.Pixel(x * 5 / 4, y * 5 / 4));
-  double black = 0;
-  for (int y = 0; y < 192; ++y)
-    for (int x = 0; x < 256; ++x) black += ChannelDiff({}, r.Rig->Canvas.Pixel(x * 5 / 4, y * 5 / 4));
-  EXPECT_LT(diff / (256 * 192), 9.0);
-  EXPECT_LT(diff, black / 2);
+  auto blockMean = [](auto&& pixel, int x0, int y0, int w, int h) {
+    double sum[3] = {0, 0, 0};
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) {
+        const TBgra p = pixel(x, y);
+        sum[0] += p.R, sum[1] += p.G, sum[2] += p.B;
+      }
+    return TBgra{uint8_t(sum[2] / (w * h) + 0.5), uint8_t(sum[1] / (w * h) + 0.5), uint8_t(sum[0] / (w * h) + 0.5), 255};
+  };
+  double diff = 0, black = 0;
+  for (int by = 0; by < 16; ++by)
+    for (int bx = 0; bx < 16; ++bx) {
+      const TBgra t = blockMean([&](int x, int y) { return thumb->Pixel(x, y); }, bx * 16, by * 12, 16, 12);
+      const TBgra c = blockMean([&](int x, int y) { return r.Rig->Canvas.Pixel(x, y); }, bx * 20, by * 15, 20, 15);
+      diff += ChannelDiff(t, c);
+      black += ChannelDiff({}, c);
+    }
+  EXPECT_LT(diff / 256, 2.0);
+  EXPECT_LT(diff, black / 4);
 }
 
 void ExpectOutputFolderHoldsOnlyTheTwoFiles(const TGameCase& c, const TConverted& r) {
