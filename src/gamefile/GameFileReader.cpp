@@ -177,7 +177,6 @@ void TGameFileReader::Parse(const uint8_t* Data, size_t Size) {
   FHeader = DecodeHeader(Data);
   if (FHeader.Magic != kGnwMagic) Fail("no \"GAME\" magic at offset 0");
   if (FHeader.Version != kGnwVersion) Fail("version " + std::to_string(FHeader.Version) + " at offset 4 (expected 1)");
-  if (FHeader.DrawMode > 2) Fail("drawing mode " + std::to_string(FHeader.DrawMode) + " at offset 5 (expected 0, 1 or 2)");
   if (FHeader.Padding[0] != 0 || FHeader.Padding[1] != 0) Fail("padding at offset 6 is not zero");
 
   // Descriptors: blobs follow the header in file order without gaps.
@@ -251,9 +250,13 @@ void TGameFileReader::Parse(const uint8_t* Data, size_t Size) {
 
   const bool background = FBackground.has_value(), colours = FSegmentColors.has_value();
   const int mode = FHeader.DrawMode;
-  if (mode != 1 && !background) FWarnings.push_back("drawing mode " + std::to_string(mode) + " without background");
+  // The converter stores the low byte of any catalogue drawing mode; modes
+  // other than 0, 1 and 2 show nothing, so they are reported, not refused.
+  if (mode > 2) {
+    FWarnings.push_back("drawing mode " + std::to_string(mode) + " is not 0, 1 or 2: nothing is drawn");
+  } else if (mode != 1 && !background) FWarnings.push_back("drawing mode " + std::to_string(mode) + " without background");
   if (mode == 1 && background) FWarnings.push_back("drawing mode 1 with a background, which is not drawn");
-  if (mode != 0 && !colours) {
+  if (mode != 0 && mode <= 2 && !colours) {
     FWarnings.push_back("drawing mode " + std::to_string(mode) + " without segment-colour picture");
   }
   if (mode == 0 && colours) FWarnings.push_back("drawing mode 0 with a segment-colour picture, which is not used");
@@ -335,6 +338,7 @@ void TGameFileReader::Render(TPreviewCanvas& Canvas) const {
   // Segments are placed relative to the screen picture they were rendered for.
   const TGameFilePicture* screen = FBackground ? &*FBackground : FSegmentColors ? &*FSegmentColors : nullptr;
   const auto [segX, segY] = screen ? offsetOf(*screen) : std::pair<int, int>{0, 0};
+  if (mode > 2) return;  // as the preview: other drawing modes show nothing
 
   if (mode != 1 && FBackground) Canvas.Draw(*FBackground->ToPngImage(), offsetOf(*FBackground).first,
                                             offsetOf(*FBackground).second);

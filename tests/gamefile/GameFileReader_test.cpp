@@ -202,6 +202,18 @@ TEST(GameFileReader, SummaryAndWarnings) {
   EXPECT_TRUE(Read(Build(kBackground | kColours, false, 4, 2, 5).File).Warnings().empty());
 }
 
+TEST(GameFileReader, DrawingModeOutsideTheTableIsReportedAndDrawsNothing) {
+  const TGameFileReader reader = Read(Build(kProgram | kSegments, true, 4, 3, 5).File);
+  EXPECT_EQ(reader.Header().DrawMode, 3);
+  EXPECT_EQ(reader.Warnings(), (std::vector<std::string>{"drawing mode 3 is not 0, 1 or 2: nothing is drawn"}));
+  EXPECT_EQ(reader.Segments().size(), 6u);
+  TPreviewCanvas canvas;
+  canvas.SetPixel(0, 0, 9, 9, 9);
+  reader.Render(canvas);
+  for (int y = 0; y < TPreviewCanvas::kHeight; ++y)
+    for (int x = 0; x < TPreviewCanvas::kWidth; ++x) ASSERT_EQ(canvas.Pixel(x, y).G, 0) << x << "," << y;
+}
+
 // A small game for rendering: a 300×200 picture (so offset 10, 20 on the
 // screen) and one opaque 2×2 segment at (5, 5) plus a half-opaque one at (7, 5).
 std::vector<uint8_t> RenderGame(uint8_t mode, bool background, bool colours) {
@@ -312,7 +324,6 @@ TEST(GameFileReader, NamesTheBrokenRule) {
       {std::vector<uint8_t>(good.begin(), good.begin() + 79), "shorter than the 80-byte header"},
       {WithHeader(good, [](auto& x) { x.Magic = 0x454D4148; }), "no \"GAME\" magic at offset 0"},
       {WithHeader(good, [](auto& x) { x.Version = 2; }), "version 2 at offset 4"},
-      {WithHeader(good, [](auto& x) { x.DrawMode = 3; }), "drawing mode 3 at offset 5"},
       {WithHeader(good, [](auto& x) { x.Padding[1] = 1; }), "padding at offset 6"},
       {WithHeader(plain, [](auto& x) { x.Blobs[kBlobRomMelody].Data = 80; }),
        "blob RomMelody (descriptor at offset 20): absent blob"},
