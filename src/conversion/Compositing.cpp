@@ -5,6 +5,7 @@
 #include "common/Error.h"
 #include "conversion/FileChecks.h"
 #include "conversion/FitSize.h"
+#include "conversion/OutputFiles.h"
 #include "conversion/WandFactory.h"
 #include "imaging/GradientRemoval.h"
 #include "imaging/MagickWand.h"
@@ -17,6 +18,10 @@ void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uin
     Wand.ResizeImage(W, H, static_cast<TFilterType>(Options.Filter));
   else
     Wand.ScaleImage(W, H);
+}
+
+void WriteCachePicture(TMagickWand& Wand, const std::string& CacheFileName) {
+  ReplaceFileAtomic(CacheFileName, [&](const std::string& tmp) { Wand.WriteImage("PNG32:" + tmp); });
 }
 
 void ReadPicture(TMagickWand& Wand, const std::string& FileName) {
@@ -86,7 +91,7 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const s
     }
     // A view that no picture reaches would become a black screen.
     if (LayerCount > 0 && !covered) throw Exception("View rectangle lies outside every picture.");
-    if (Env.Options.UseCache) result->WriteImage(CacheFileName);
+    if (Env.Options.UseCache) WriteCachePicture(*result, CacheFileName);
   }
 
   const int64_t w = result->GetImageWidth();

@@ -34,6 +34,12 @@ void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uin
 // description) gets the path as its detail, so the user knows which file.
 void ReadPicture(TMagickWand& Wand, const std::string& FileName);
 
+// Writes a stage picture to its cache file: always 8-bit RGB with alpha (PNG32,
+// which skips the PNG writer's slow colour analysis and reads back the same
+// kind of picture every time), through a temporary file renamed into place so
+// an interrupted write never leaves a cache file that later builds would trust.
+void WriteCachePicture(TMagickWand& Wand, const std::string& CacheFileName);
+
 // Returns a new picture, at most 320×240, with alpha. Reads the cache file
 // instead of the layers when it exists and "Use Image Cache" is on, and writes
 // it (the stacked picture before crop and fit) when the cache is on.

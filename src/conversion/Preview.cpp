@@ -57,7 +57,7 @@ void BuildPreview(const TConversionEnv& Env) {
     auto document = LoadSvg(svgPath);
     IsolateSegment(*document, game.DriverName, "");  // keeps every segment, black and opaque
     RenderSegmentsToStage(Env, build, *wand, transparent, SaveSvgToString(*document));
-    if (Env.Options.UseCache) wand->WriteImage(cacheFile);
+    if (Env.Options.UseCache) WriteCachePicture(*wand, cacheFile);
   }
   const TScreenPlacement place = FitStageToScreen(Env, build, *wand, transparent);
   auto segments = wand->CreatePngImage();

@@ -102,7 +102,7 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
       auto document = LoadSvg(svgPath);  // every segment starts from a fresh document
       IsolateSegment(*document, Env.Game.DriverName, title);
       RenderSegmentsToStage(Env, Build, *wand, transparent, SaveSvgToString(*document));
-      if (Env.Options.UseCache) wand->WriteImage(cacheFile);
+      if (Env.Options.UseCache) WriteCachePicture(*wand, cacheFile);
     }
 
     const TScreenPlacement place = FitStageToScreen(Env, Build, *wand, transparent);

@@ -563,6 +563,13 @@ TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedInsteadOfTheArtwork) {
   for (const std::string& t : titles) expected.insert("c1-b-image-3-seg-" + CacheName(t) + ".png");
   EXPECT_EQ(FilesBelow(cache), expected);
   ASSERT_TRUE(expected.count("c1-b-image-3-seg-0-1-0.png"));
+  // Every cache picture is stored as 8-bit RGB with alpha, whatever it shows
+  // (a black segment would otherwise come back as a grey picture).
+  for (const std::string& name : expected) {
+    TPngImage picture;
+    picture.LoadFromFile(cache + name);
+    EXPECT_EQ(picture.ColorType(), COLOR_RGBALPHA) << name;
+  }
 
   // Without the background artwork the cached picture serves; a changed
   // segment picture in the cache shows up in the game file: a 20×20 block in
