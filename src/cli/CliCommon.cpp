@@ -56,6 +56,7 @@ TOptions TOptionFlags::ToOptions(const std::string& InputFolder, const std::stri
     if (Segments == kSegments[i]) o.ColorsLayer2 = i;
   o.ThumbnailQuality = 100 - JpegQuality;
   o.UseCache = !NoCache;
+  o.PathCache = CacheDir;
   o.LogDebug = Debug;
   return o;
 }
@@ -79,6 +80,8 @@ void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags) {
       ->check(CLI::Range(1, 100))
       ->capture_default_str();
   Command.add_flag("--no-cache", Flags.NoCache, "Neither read nor write the image cache");
+  Command.add_option("--cache-dir", Flags.CacheDir,
+                     "Base folder of the image cache (default: $XDG_CACHE_HOME/brisolt or ~/.cache/brisolt)");
   Command.add_flag("--debug", Flags.Debug, "Log every imaging step and the game file's sizes");
 }
 

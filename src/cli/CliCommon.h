@@ -52,6 +52,7 @@ struct TOptionFlags {
   std::string Segments = "4-bit";
   int JpegQuality = 90;
   bool NoCache = false, Debug = false;
+  std::string CacheDir;  // empty: the user's cache folder
 
   TOptions ToOptions(const std::string& InputFolder, const std::string& OutputFolder) const;
 };

@@ -20,8 +20,45 @@ void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uin
     Wand.ScaleImage(W, H);
 }
 
-void WriteCachePicture(TMagickWand& Wand, const std::string& CacheFileName) {
-  ReplaceFileAtomic(CacheFileName, [&](const std::string& tmp) { Wand.WriteImage("PNG32:" + tmp); });
+namespace {
+
+std::vector<uint8_t> EncodeStage(TMagickWand& Wand) {
+  Wand.SetImageFormat("PNG32");
+  return Wand.GetImageBlob();
+}
+
+std::unique_ptr<TMagickWand> NewStageWand(const TConversionEnv& Env, const std::string& Background) {
+  auto wand = NewLoggedWand(Env);
+  if (!Background.empty()) {
+    TPixelWand pixel;
+    pixel.SetColor(Background);
+    wand->SetBackgroundColor(pixel);
+  }
+  return wand;
+}
+
+}  // namespace
+
+std::vector<uint8_t> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand,
+                                        const std::string& CacheFileName) {
+  std::vector<uint8_t> bytes = EncodeStage(Wand);
+  if (Env.Options.UseCache) WriteFileAtomic(CacheFileName, bytes);
+  return bytes;
+}
+
+std::unique_ptr<TMagickWand> ReadStagePicture(const TConversionEnv& Env, const std::vector<uint8_t>& Bytes,
+                                              const std::string& Background) {
+  auto wand = NewStageWand(Env, Background);
+  wand->ReadImageBlob(Bytes.data(), Bytes.size());
+  return wand;
+}
+
+std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const std::string& CacheFileName,
+                                                    const std::string& Background) {
+  CheckFileExists(CacheFileName);
+  auto wand = NewStageWand(Env, Background);
+  ReadPicture(*wand, CacheFileName);
+  return wand;
 }
 
 void ReadPicture(TMagickWand& Wand, const std::string& FileName) {
@@ -70,28 +107,26 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const s
                                               const TMameRect& View, const TCropRect& Crop,
                                               const std::string& OpaquePaintParams) {
   if (View.W <= 0 || View.H <= 0) throw Exception("Invalid view rectangle.");
-  auto result = NewLoggedWand(Env);
-  TPixelWand pixel;
-  pixel.SetColor("black");
-  result->SetBackgroundColor(pixel);
-
-  const TFitSize canvas = Env.Game.ScreenRotate == 0 ? GetFitSize(View.W, View.H, 640, 480, false)
-                                                      : GetFitSize(View.H, View.W, 640, 480, false);
-  result->NewImage(canvas.W, canvas.H, pixel);
-
+  std::unique_ptr<TMagickWand> result;
   std::error_code ec;
   if (Env.Options.UseCache && std::filesystem::exists(CacheFileName, ec)) {
-    CheckFileExists(CacheFileName);
-    ReadPicture(*result, CacheFileName);
+    result = ReadCachedStagePicture(Env, CacheFileName, "black");
   } else {
+    auto stage = NewLoggedWand(Env);
+    TPixelWand pixel;
+    pixel.SetColor("black");
+    stage->SetBackgroundColor(pixel);
+    const TFitSize canvas = Env.Game.ScreenRotate == 0 ? GetFitSize(View.W, View.H, 640, 480, false)
+                                                        : GetFitSize(View.H, View.W, 640, 480, false);
+    stage->NewImage(canvas.W, canvas.H, pixel);
     bool covered = false;
     for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i) {
-      AddLayer(Env, *result, pixel, Layers[i], View);
+      AddLayer(Env, *stage, pixel, Layers[i], View);
       covered = covered || Overlaps(Layers[i].Background, View);
     }
     // A view that no picture reaches would become a black screen.
     if (LayerCount > 0 && !covered) throw Exception("View rectangle lies outside every picture.");
-    if (Env.Options.UseCache) WriteCachePicture(*result, CacheFileName);
+    result = ReadStagePicture(Env, SettleStagePicture(Env, *stage, CacheFileName), "black");
   }
 
   const int64_t w = result->GetImageWidth();

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalogue/GameRecords.h"
 #include "common/PngImage.h"
@@ -34,11 +35,24 @@ void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uin
 // description) gets the path as its detail, so the user knows which file.
 void ReadPicture(TMagickWand& Wand, const std::string& FileName);
 
-// Writes a stage picture to its cache file: always 8-bit RGB with alpha (PNG32,
-// which skips the PNG writer's slow colour analysis and reads back the same
-// kind of picture every time), through a temporary file renamed into place so
-// an interrupted write never leaves a cache file that later builds would trust.
-void WriteCachePicture(TMagickWand& Wand, const std::string& CacheFileName);
+// Stage pictures (placed in the artwork space, cut to the view, fitted into
+// the intermediate stage, turned) go on from their 8-bit form in every build:
+// the PNG32 bytes the cache file holds. A build that computes a stage, one
+// that fills the cache and one that reads it therefore give the same bytes.
+//
+// Encodes the wand's stage picture as the cache stores it and, with "Use
+// Image Cache" on, writes those bytes to CacheFileName. Returns the bytes.
+std::vector<uint8_t> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand,
+                                        const std::string& CacheFileName);
+
+// A new wand holding a stage picture read back from its bytes (Background:
+// the wand's background colour before the read, or empty for none).
+std::unique_ptr<TMagickWand> ReadStagePicture(const TConversionEnv& Env, const std::vector<uint8_t>& Bytes,
+                                              const std::string& Background);
+
+// A new wand holding the stage picture of a cache file, as ReadStagePicture.
+std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const std::string& CacheFileName,
+                                                    const std::string& Background);
 
 // Returns a new picture, at most 320×240, with alpha. Reads the cache file
 // instead of the layers when it exists and "Use Image Cache" is on, and writes

@@ -23,6 +23,9 @@ struct TConversionEnv {
   const std::atomic<bool>* Abort = nullptr;         // FAbort, checked before each segment
   // Optional progress report: segment Done of Total of the current screen.
   std::function<void(int Done, int Total)> OnSegmentProgress;
+  // Renders every segment on its own, the reference that the batched
+  // rendering of segments that cannot meet reproduces byte for byte.
+  bool OneSegmentAtATime = false;
 
   // Writes Text through AddLog when "Debug" is on.
   void DebugLog(const std::string& Text) const {

@@ -10,6 +10,7 @@ namespace brisolt {
 struct TOptions {
   std::string PathInput;          // EditPathInput
   std::string PathOutput;         // EditPathOutput
+  std::string PathCache;          // base folder of the image cache; empty: the user's cache folder
   bool WithUnit = false;          // CheckBoxWithUnit, "With Unit"
   bool NoBorders = false;         // CheckBoxNoBorders, "Remove Borders"
   bool Stretch = false;           // CheckBoxStretch, "Fullscreen"

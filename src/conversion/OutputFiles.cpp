@@ -1,6 +1,7 @@
 #include "conversion/OutputFiles.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -27,6 +28,21 @@ std::string SegmentCacheName(const std::string& Title) {
     else if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) c = '_';
   }
   return out;
+}
+
+std::string CacheBaseFolder(const std::string& Chosen) {
+  auto withSeparator = [](std::string Folder) {
+    if (Folder.back() != '/') Folder += '/';
+    return Folder;
+  };
+  if (!Chosen.empty()) return withSeparator(Chosen);
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && xdg[0] == '/') return withSeparator(xdg) + "brisolt/";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] != '\0') return withSeparator(home) + ".cache/brisolt/";
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  return withSeparator((ec ? fs::path("/tmp") : temp).string()) + "brisolt-cache/";
 }
 
 namespace {

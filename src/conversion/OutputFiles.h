@@ -19,6 +19,13 @@ void CheckDriverName(const std::string& DriverName);
 // reach outside the cache folder.
 std::string SegmentCacheName(const std::string& Title);
 
+// The base folder of the image cache, with a trailing separator: Chosen when
+// given, else $XDG_CACHE_HOME/brisolt/ (an absolute XDG_CACHE_HOME only), else
+// $HOME/.cache/brisolt/, else a "brisolt-cache" folder in the temporary folder.
+// Each game's pictures go to a folder named after its driver below it, never
+// into the output folder whose files travel to the device.
+std::string CacheBaseFolder(const std::string& Chosen);
+
 // Writes Bytes to FileName through a temporary file in the same folder that is
 // renamed into place. Raises Exception naming the file on failure; the
 // temporary file is removed on every failing path.

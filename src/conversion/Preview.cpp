@@ -42,22 +42,22 @@ void BuildPreview(const TConversionEnv& Env) {
 
   Env.DebugLog("# SEGMENTS #");
   Env.DebugLog("");
-  auto wand = NewLoggedWand(Env);
   TPixelWand transparent;
   transparent.SetColor("transparent");
   const std::string cacheFile = build.CacheFile("image-3");
+  std::unique_ptr<TMagickWand> wand;
   std::error_code ec;
   if (Env.Options.UseCache && std::filesystem::exists(cacheFile, ec)) {
-    CheckFileExists(cacheFile);
-    ReadPicture(*wand, cacheFile);
+    wand = ReadCachedStagePicture(Env, cacheFile, "");
   } else {
     const TMameFile& svgFile = build.Layout.Screen.FileSegments;
     const std::string svgPath = build.InputPath(svgFile.Name);
     CheckFileHash(svgPath, svgFile.Hash);
     auto document = LoadSvg(svgPath);
     IsolateSegment(*document, game.DriverName, "");  // keeps every segment, black and opaque
-    RenderSegmentsToStage(Env, build, *wand, transparent, SaveSvgToString(*document));
-    if (Env.Options.UseCache) WriteCachePicture(*wand, cacheFile);
+    auto render = NewLoggedWand(Env);
+    RenderSegmentsToStage(Env, build, *render, transparent, SaveSvgToString(*document));
+    wand = ReadStagePicture(Env, SettleStagePicture(Env, *render, cacheFile), "");
   }
   const TScreenPlacement place = FitStageToScreen(Env, build, *wand, transparent);
   auto segments = wand->CreatePngImage();

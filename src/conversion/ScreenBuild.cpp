@@ -18,7 +18,7 @@ TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
   TScreenBuild build;
   build.InputFolder = IncludeTrailingPathDelimiter(Env.Options.PathInput);
   build.OutputFolder = IncludeTrailingPathDelimiter(Env.Options.PathOutput);
-  build.CacheFolder = build.OutputFolder + "cache/" + Env.Game.DriverName + "/";
+  build.CacheFolder = CacheBaseFolder(Env.Options.PathCache) + Env.Game.DriverName + "/";
   if (Env.Options.UseCache) ForceDirectoriesQuietly(build.CacheFolder);
   build.Layout = SelectLayout(Env.Game, Env.MultiScreen, Env.Options.WithUnit, Env.Options.NoBorders, ForPreview);
   return build;

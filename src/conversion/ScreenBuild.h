@@ -17,7 +17,7 @@ class TMemoryStream;
 struct TScreenBuild {
   std::string InputFolder;   // with trailing separator
   std::string OutputFolder;  // with trailing separator
-  std::string CacheFolder;   // output folder + "cache/" + driver name + "/"
+  std::string CacheFolder;   // CacheBaseFolder + driver name + "/"
   TScreenLayout Layout;      // includes the cache prefix
 
   std::string InputPath(const std::string& Name) const;

@@ -1,6 +1,10 @@
 #include "conversion/SegmentRaster.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/Error.h"
 #include "common/MemoryStream.h"
@@ -8,11 +12,13 @@
 #include "conversion/FileChecks.h"
 #include "conversion/FitSize.h"
 #include "conversion/OutputFiles.h"
+#include "conversion/SegmentLayers.h"
 #include "conversion/WandFactory.h"
 #include "gamefile/GameData.h"
 #include "gamefile/SegmentBitmap.h"
 #include "imaging/MagickWand.h"
 #include "imaging/PixelWand.h"
+#include "svg/SegmentSet.h"
 #include "svg/SvgDocument.h"
 
 namespace brisolt {
@@ -72,6 +78,223 @@ bool CacheUsable(const TConversionEnv& Env, const std::string& CacheFile) {
   return Env.Options.UseCache && std::filesystem::exists(CacheFile, ec);
 }
 
+// One segment as the game file stores it: its box on the fitted screen
+// picture, its picture cut to that box, and where the fitted picture lies.
+struct TRasterSegment {
+  TAlphaBounds Bounds;
+  std::unique_ptr<TPngImage> Picture;
+  TScreenPlacement Place;
+};
+
+// Packs one segment into the stream and the table and draws it.
+void PackSegment(const TConversionEnv& Env, const std::string& Title, const TPngImage* ColourPicture, int Bits,
+                 const TRasterSegment& Segment, TMemoryStream& Stream, TGameData& GameData) {
+  auto picture = CropPngImage(*Segment.Picture, {0, 0, Segment.Picture->Width(), Segment.Picture->Height()});
+  AlignStream(Stream, 4, 0);
+  GameData.AddSegmentInfo(Title, Segment.Bounds.Left, Segment.Bounds.Top, static_cast<uint32_t>(Stream.Position()));
+  WriteSegmentBitmap(*picture, static_cast<uint8_t>(Bits), Stream);
+  ReduceSegmentAlpha(*picture, Bits);
+  DrawSegmentByMode(Env, ColourPicture, Segment.Place.X + Segment.Bounds.Left, Segment.Place.Y + Segment.Bounds.Top,
+                    *picture);
+}
+
+void CheckAbort(const TConversionEnv& Env) {
+  if (Env.Abort && Env.Abort->load()) throw EAbort();
+}
+
+// The reference: every segment isolated in a fresh copy of the document,
+// rendered, cached and cut out on its own.
+void RasteriseOneAtATime(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
+                         const std::vector<std::string>& Titles, const TPngImage* ColourPicture, int Bits,
+                         TGameData& GameData) {
+  TMemoryStream segments;
+  const int total = static_cast<int>(Titles.size());
+  for (int i = 0; i < total; ++i) {
+    const std::string& title = Titles[i];
+    CheckAbort(Env);
+    Env.DebugLog("# SEGMENT " + title + " #");
+    Env.DebugLog("");
+    TPixelWand transparent;
+    transparent.SetColor("transparent");
+    const std::string cacheFile = Build.CacheFile("image-3-seg-" + SegmentCacheName(title));
+
+    std::unique_ptr<TMagickWand> wand;
+    if (CacheUsable(Env, cacheFile)) {
+      wand = ReadCachedStagePicture(Env, cacheFile, "");
+    } else {
+      auto document = CopySvg(Original);  // every segment starts from a fresh document
+      IsolateSegment(*document, Env.Game.DriverName, title);
+      auto render = NewLoggedWand(Env);
+      RenderSegmentsToStage(Env, Build, *render, transparent, SaveSvgToString(*document));
+      wand = ReadStagePicture(Env, SettleStagePicture(Env, *render, cacheFile), "");
+    }
+
+    TRasterSegment segment;
+    segment.Place = FitStageToScreen(Env, Build, *wand, transparent);
+    auto picture = wand->CreatePngImage();
+    segment.Bounds = GetAlphaBounds(*picture);
+    segment.Picture = CropPngImage(*picture, segment.Bounds);
+    PackSegment(Env, title, ColourPicture, Bits, segment, segments, GameData);
+
+    if (Env.OnSegmentProgress) Env.OnSegmentProgress(i + 1, total);
+    if (Env.ProcessMessages) Env.ProcessMessages();
+  }
+  GameData.SetSegmentBitmaps(segments.Data(), segments.Size());
+}
+
+// The box of the pixels whose alpha is not 0 inside Region of Picture; the
+// empty box (0, 0, 0, 0) when there is none, as GetAlphaBounds gives it.
+TAlphaBounds AlphaBoundsWithin(const TPngImage& Picture, const TPixelBox& Region) {
+  const int x0 = static_cast<int>(std::max<int64_t>(Region.X0, 0));
+  const int y0 = static_cast<int>(std::max<int64_t>(Region.Y0, 0));
+  const int x1 = static_cast<int>(std::min<int64_t>(Region.X1, Picture.Width()));
+  const int y1 = static_cast<int>(std::min<int64_t>(Region.Y1, Picture.Height()));
+  int left = x1, top = y1, right = -1, bottom = -1;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* alpha = Picture.AlphaScanline(y);
+    for (int x = x0; x < x1; ++x) {
+      if (alpha[x] == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return {};
+  return {left, top, right + 1, bottom + 1};
+}
+
+// A short stable name of a set of titles, for its cache file.
+std::string TitleSetName(const std::vector<std::string>& Titles) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const std::string& title : Titles) {
+    for (unsigned char c : title) hash = (hash ^ c) * 1099511628211ull;
+    hash = (hash ^ 0xFF) * 1099511628211ull;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return std::to_string(Titles.size()) + "-" + text;
+}
+
+// The plan of a batched rendering: the distinct titles, the box trace of each
+// and the layers. Empty when the document holds something that the batched
+// rendering could not reproduce exactly.
+struct TBatchPlan {
+  std::vector<std::string> Titles;  // distinct, in list order
+  std::vector<TBoxTrace> Traces;
+  std::vector<std::vector<size_t>> Layers;
+};
+
+bool PlanBatches(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
+                 const std::vector<std::string>& Titles, TBatchPlan& Plan) {
+  std::unordered_set<std::string> distinct;
+  for (const std::string& title : Titles) {
+    if (title.empty()) return false;  // an empty title keeps every segment in its own picture
+    if (distinct.insert(title).second) Plan.Titles.push_back(title);
+  }
+  // What isolation keeps in every segment's picture shows in every box.
+  auto common = CopySvg(Original);
+  IsolateSegmentSet(*common, Env.Game.DriverName, {}, false);
+  const std::string commonText = SaveSvgToString(*common);
+
+  auto measured = CopySvg(Original);
+  const TSegmentSetIsolation isolation = IsolateSegmentSet(*measured, Env.Game.DriverName, distinct, true);
+  if (!isolation.Exact) return false;
+  const std::string measuredText = SaveSvgToString(*measured);
+
+  const uint32_t width = static_cast<uint32_t>(Build.Layout.SegmentRect.W);
+  uint32_t rasterW = 0, rasterH = 0;
+  std::vector<TSvgInkBox> commonInk, inks;
+  TSvgError error;
+  if (!MeasureSvgInk(commonText.data(), commonText.size(), width, 0, {""}, rasterW, rasterH, commonInk, error))
+    return false;
+  if (!commonInk.front().Empty) return false;
+  std::vector<std::string> ids;
+  for (const TSegmentRoot& root : isolation.Roots) ids.push_back(root.Id);
+  if (!MeasureSvgInk(measuredText.data(), measuredText.size(), width, 0, ids, rasterW, rasterH, inks, error))
+    return false;
+
+  std::unordered_map<std::string, TSvgInkBox> byTitle;
+  for (size_t i = 0; i < isolation.Roots.size(); ++i) {
+    const TSvgInkBox& ink = inks[i];
+    if (ink.Empty) continue;
+    TSvgInkBox& box = byTitle[isolation.Roots[i].Title];
+    if (box.Empty) {
+      box = ink;
+    } else {
+      box.X0 = std::min(box.X0, ink.X0);
+      box.Y0 = std::min(box.Y0, ink.Y0);
+      box.X1 = std::max(box.X1, ink.X1);
+      box.Y1 = std::max(box.Y1, ink.Y1);
+    }
+  }
+  for (const std::string& title : Plan.Titles)
+    Plan.Traces.push_back(TraceInkBox(Env, Build, rasterW, rasterH, byTitle[title]));
+  Plan.Layers = GroupIntoLayers(Plan.Traces);
+  return true;
+}
+
+// Renders the titles of one layer together and cuts each out by its box.
+// False when the picture came out without alpha, which the reference treats
+// as one opaque box.
+bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
+                    const TBatchPlan& Plan, const std::vector<size_t>& Layer,
+                    std::vector<TRasterSegment>& Results) {
+  std::vector<std::string> titles;
+  for (size_t index : Layer) titles.push_back(Plan.Titles[index]);
+  for (const std::string& title : titles) {
+    Env.DebugLog("# SEGMENT " + title + " #");
+    Env.DebugLog("");
+  }
+  TPixelWand transparent;
+  transparent.SetColor("transparent");
+  const std::string cacheFile = Build.CacheFile("image-3-layer-" + TitleSetName(titles));
+  std::unique_ptr<TMagickWand> wand;
+  if (CacheUsable(Env, cacheFile)) {
+    wand = ReadCachedStagePicture(Env, cacheFile, "");
+  } else {
+    auto document = CopySvg(Original);
+    IsolateSegmentSet(*document, Env.Game.DriverName, {titles.begin(), titles.end()}, false);
+    auto render = NewLoggedWand(Env);
+    RenderSegmentsToStage(Env, Build, *render, transparent, SaveSvgToString(*document));
+    wand = ReadStagePicture(Env, SettleStagePicture(Env, *render, cacheFile), "");
+  }
+  const TScreenPlacement place = FitStageToScreen(Env, Build, *wand, transparent);
+  auto picture = wand->CreatePngImage();
+  if (!picture->HasAlpha()) return false;
+  for (size_t index : Layer) {
+    TRasterSegment& segment = Results[index];
+    segment.Place = place;
+    segment.Bounds = AlphaBoundsWithin(*picture, Plan.Traces[index].back());
+    segment.Picture = CropPngImage(*picture, segment.Bounds);
+  }
+  return true;
+}
+
+bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
+                      const std::vector<std::string>& Titles, const TPngImage* ColourPicture, int Bits,
+                      TGameData& GameData) {
+  TBatchPlan plan;
+  if (!PlanBatches(Env, Build, Original, Titles, plan)) return false;
+  std::vector<TRasterSegment> results(plan.Titles.size());
+  const int total = static_cast<int>(plan.Titles.size());
+  int done = 0;
+  for (const std::vector<size_t>& layer : plan.Layers) {
+    CheckAbort(Env);
+    if (!RasteriseLayer(Env, Build, Original, plan, layer, results)) return false;
+    done += static_cast<int>(layer.size());
+    if (Env.OnSegmentProgress) Env.OnSegmentProgress(done, total);
+    if (Env.ProcessMessages) Env.ProcessMessages();
+  }
+  std::unordered_map<std::string, size_t> indexOf;
+  for (size_t i = 0; i < plan.Titles.size(); ++i) indexOf.emplace(plan.Titles[i], i);
+  TMemoryStream segments;
+  for (const std::string& title : Titles)
+    PackSegment(Env, title, ColourPicture, Bits, results[indexOf.at(title)], segments, GameData);
+  GameData.SetSegmentBitmaps(segments.Data(), segments.Size());
+  return true;
+}
+
 }  // namespace
 
 void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, const TPngImage* ColourPicture,
@@ -79,46 +302,12 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
   const TMameFile& svgFile = Build.Layout.Screen.FileSegments;
   const std::string svgPath = Build.InputPath(svgFile.Name);
   CheckFileHash(svgPath, svgFile.Hash);
-  const std::vector<std::string> titles = ListSegments(*LoadSvg(svgPath));
+  const std::unique_ptr<TSvgDocument> original = LoadSvg(svgPath);  // parsed once per screen
+  const std::vector<std::string> titles = ListSegments(*original);
   const int bits = ColorsToBits(GetColorsLayer2(Env.Options));
-  TMemoryStream segments;
-
-  const int total = static_cast<int>(titles.size());
-  for (int i = 0; i < total; ++i) {
-    const std::string& title = titles[i];
-    if (Env.Abort && Env.Abort->load()) throw EAbort();
-    Env.DebugLog("# SEGMENT " + title + " #");
-    Env.DebugLog("");
-    auto wand = NewLoggedWand(Env);
-    TPixelWand transparent;
-    transparent.SetColor("transparent");
-    const std::string cacheFile = Build.CacheFile("image-3-seg-" + SegmentCacheName(title));
-
-    if (CacheUsable(Env, cacheFile)) {
-      CheckFileExists(cacheFile);
-      ReadPicture(*wand, cacheFile);
-    } else {
-      CheckFileExists(svgPath);
-      auto document = LoadSvg(svgPath);  // every segment starts from a fresh document
-      IsolateSegment(*document, Env.Game.DriverName, title);
-      RenderSegmentsToStage(Env, Build, *wand, transparent, SaveSvgToString(*document));
-      if (Env.Options.UseCache) WriteCachePicture(*wand, cacheFile);
-    }
-
-    const TScreenPlacement place = FitStageToScreen(Env, Build, *wand, transparent);
-    auto picture = wand->CreatePngImage();
-    const TAlphaBounds bounds = GetAlphaBounds(*picture);
-    auto segment = CropPngImage(*picture, bounds);
-    AlignStream(segments, 4, 0);
-    GameData.AddSegmentInfo(title, bounds.Left, bounds.Top, static_cast<uint32_t>(segments.Position()));
-    WriteSegmentBitmap(*segment, static_cast<uint8_t>(bits), segments);
-    ReduceSegmentAlpha(*segment, bits);
-    DrawSegmentByMode(Env, ColourPicture, place.X + bounds.Left, place.Y + bounds.Top, *segment);
-
-    if (Env.OnSegmentProgress) Env.OnSegmentProgress(i + 1, total);
-    if (Env.ProcessMessages) Env.ProcessMessages();
-  }
-  GameData.SetSegmentBitmaps(segments.Data(), segments.Size());
+  if (!Env.OneSegmentAtATime && RasteriseBatched(Env, Build, *original, titles, ColourPicture, bits, GameData))
+    return;
+  RasteriseOneAtATime(Env, Build, *original, titles, ColourPicture, bits, GameData);
 }
 
 }  // namespace brisolt

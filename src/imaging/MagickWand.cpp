@@ -226,6 +226,12 @@ void TMagickWand::WriteImage(const std::string& FileName) {
                     binding::MagickWriteImage(FHandle, FileName.c_str()));
 }
 
+std::vector<uint8_t> TMagickWand::GetImageBlob() {
+  std::vector<uint8_t> blob;
+  BRISOLT_OPERATION("MagickGetImageBlob", "", Timed, binding::MagickGetImageBlob(FHandle, blob));
+  return blob;
+}
+
 void TMagickWand::SetSize(uint32_t Columns, uint32_t Rows) {
   BRISOLT_OPERATION("MagickSetSize", D(Columns) + " " + D(Rows), Quick,
                     binding::MagickSetSize(FHandle, Columns, Rows));

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/LogEvent.h"
 #include "common/PngImage.h"
@@ -62,6 +63,9 @@ class TMagickWand {
   void ReadImage(const std::string& FileName);
   void ReadImageBlob(const void* Data, size_t Size);
   void WriteImage(const std::string& FileName);
+  // The current image encoded in memory in the format set before with
+  // SetImageFormat; no file name is involved. Logged as "MagickGetImageBlob".
+  std::vector<uint8_t> GetImageBlob();
   void SetSize(uint32_t Columns, uint32_t Rows);
   void SetBackgroundColor(const TPixelWand& PixelWand);
   void SetImageBackgroundColor(const TPixelWand& Background);

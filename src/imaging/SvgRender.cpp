@@ -159,3 +159,65 @@ bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
 }
 
 }  // namespace brisolt
+
+namespace brisolt {
+
+bool MeasureSvgInk(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
+                   const std::vector<std::string>& Ids, uint32_t& RasterWidth, uint32_t& RasterHeight,
+                   std::vector<TSvgInkBox>& Boxes, TSvgError& Error) {
+  std::unique_ptr<GInputStream, TGObjectDeleter> stream(
+      g_memory_input_stream_new_from_data(Data, static_cast<gssize>(Size), nullptr));
+  GError* gerror = nullptr;
+  std::unique_ptr<RsvgHandle, TGObjectDeleter> handle(
+      rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &gerror));
+  if (!handle) {
+    Error = {kCorruptImageError, TakeMessage(gerror, "unable to read SVG document")};
+    return false;
+  }
+  rsvg_handle_set_dpi(handle.get(), 96.0);
+  double documentWidth = 0, documentHeight = 0;
+  if (!DocumentSize(handle.get(), documentWidth, documentHeight)) {
+    Error = {kCorruptImageError, "the SVG document gives neither a size nor a viewBox"};
+    return false;
+  }
+  double width = Width, height = Height;
+  if (Width == 0 && Height == 0) {
+    width = documentWidth;
+    height = documentHeight;
+  } else if (Height == 0) {
+    height = Width * documentHeight / documentWidth;
+  } else if (Width == 0) {
+    width = Height * documentWidth / documentHeight;
+  }
+  if (width > kMaxSide || height > kMaxSide) {
+    Error = {kResourceLimitError, "SVG rendering size exceeds the limit"};
+    return false;
+  }
+  RasterWidth = RoundSide(width);
+  RasterHeight = RoundSide(height);
+  const double scaleX = RasterWidth / documentWidth, scaleY = RasterHeight / documentHeight;
+  const RsvgRectangle viewport{0, 0, documentWidth, documentHeight};
+  Boxes.clear();
+  Boxes.reserve(Ids.size());
+  for (const std::string& id : Ids) {
+    RsvgRectangle ink{}, logical{};
+    const std::string ref = id.empty() ? std::string() : "#" + id;
+    if (!rsvg_handle_get_geometry_for_layer(handle.get(), id.empty() ? nullptr : ref.c_str(), &viewport, &ink,
+                                            &logical, &gerror)) {
+      Error = {kCorruptImageError, TakeMessage(gerror, "unable to measure SVG element")};
+      return false;
+    }
+    TSvgInkBox box;
+    box.Empty = !(ink.width > 0 && ink.height > 0);
+    if (!box.Empty) {
+      box.X0 = ink.x * scaleX;
+      box.Y0 = ink.y * scaleY;
+      box.X1 = (ink.x + ink.width) * scaleX;
+      box.Y1 = (ink.y + ink.height) * scaleY;
+    }
+    Boxes.push_back(box);
+  }
+  return true;
+}
+
+}  // namespace brisolt

@@ -37,3 +37,23 @@ bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
                const std::string& BaseFile, TSvgRaster& Raster, TSvgError& Error);
 
 }  // namespace brisolt
+
+namespace brisolt {
+
+// A rectangle of drawn pixels, in pixels of the raster RenderSvg makes for
+// the same request; X1 and Y1 exclusive. Empty when nothing is drawn.
+struct TSvgInkBox {
+  double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  bool Empty = true;
+};
+
+// The ink rectangles (fill, stroke, markers and effects; without the
+// antialiasing fringe) of the elements named by Ids in the document rendered
+// at Width × Height as RenderSvg renders it; an empty id measures the whole
+// document. Also gives the raster's size. Returns false and fills Error on
+// failure, including an id the document does not hold.
+bool MeasureSvgInk(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
+                   const std::vector<std::string>& Ids, uint32_t& RasterWidth, uint32_t& RasterHeight,
+                   std::vector<TSvgInkBox>& Boxes, TSvgError& Error);
+
+}  // namespace brisolt

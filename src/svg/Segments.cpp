@@ -1,11 +1,14 @@
 // Listing the segment titles of an SVG document and isolating one segment.
 #include "svg/SvgDocument.h"
+#include "svg/SegmentSet.h"
 
 #include "common/Error.h"
 #include "svg/XmlWalk.h"
 
 #include <cstring>
+#include <deque>
 #include <initializer_list>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,156 @@ void IsolateSegment(TSvgDocument& Document, const std::string& DriverName,
     Entered.push_back(Child);
     Child = Child.first_child();
   }
+}
+
+}  // namespace brisolt
+
+// ---------------------------------------------------------------- title sets
+
+namespace brisolt {
+namespace {
+
+// Elements whose content is drawn only where something refers to it.
+bool IsDefinition(const pugi::xml_node& Node) {
+  for (const char* Name : {"defs", "clipPath", "mask", "pattern", "marker", "symbol"})
+    if (IsElementNamed(Node, Name)) return true;
+  return false;
+}
+
+std::size_t CountOccurrences(const std::string& Text, const char* Part) {
+  std::size_t Count = 0;
+  const std::size_t Length = std::strlen(Part);
+  for (std::size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + Length)) ++Count;
+  return Count;
+}
+
+// An element that the one-title walk may edit more than once, with a result
+// that depends on how many later siblings it removes.
+bool EditedDifferentlyOnRevisit(const pugi::xml_node& Element, const std::string& DriverName) {
+  const pugi::xml_attribute Style = Element.attribute("style");
+  if (Style && (CountOccurrences(Style.value(), "fill:#ffffff") > 1 ||
+                CountOccurrences(Style.value(), "fill:#fffffe") > 1))
+    return true;
+  if (DriverName == "gnw_dkjr" && HasId(Element, {"path108"}))
+    return CountOccurrences(Element.attribute("d").value(), "17771.838") > 1;
+  return false;
+}
+
+// A filter effect may spread drawing beyond the element's measured ink.
+bool HasFilter(const pugi::xml_node& Element) {
+  if (Element.attribute("filter")) return true;
+  const pugi::xml_attribute Style = Element.attribute("style");
+  return Style && std::strstr(Style.value(), "filter") != nullptr;
+}
+
+// The title an element belongs to by its own "title" children: none, one, or
+// several different ones (Conflict).
+struct TOwnTitle {
+  bool Has = false;
+  bool Conflict = false;
+  std::string Title;
+};
+
+TOwnTitle OwnTitle(const pugi::xml_node& Element) {
+  TOwnTitle Own;
+  for (pugi::xml_node Child : Element.children()) {
+    if (!IsElementNamed(Child, "title")) continue;
+    const std::string Text = TitleText(Child);
+    if (Own.Has && Text != Own.Title) Own.Conflict = true;
+    Own.Has = true;
+    Own.Title = Text;
+  }
+  return Own;
+}
+
+struct TFrame {
+  pugi::xml_node Node;
+  const std::string* Inherited;  // title of the nearest kept ancestor that has one
+  bool InDefinition;
+};
+
+}  // namespace
+
+TSegmentSetIsolation IsolateSegmentSet(TSvgDocument& Document, const std::string& DriverName,
+                                       const std::unordered_set<std::string>& Titles, bool MarkRoots) {
+  TSegmentSetIsolation Result;
+  std::unordered_map<std::string, int> IdCount;
+  std::vector<pugi::xml_node> RootNodes;
+  std::vector<std::string> OwnedTitles;  // titles of kept elements, for the frames below them
+  OwnedTitles.reserve(1024);
+  std::deque<std::string> TitleStore;
+
+  std::vector<TFrame> Stack;
+  for (pugi::xml_node Child = Document.Xml().last_child(); Child; Child = Child.previous_sibling())
+    Stack.push_back({Child, nullptr, false});
+  while (!Stack.empty()) {
+    const TFrame Frame = Stack.back();
+    Stack.pop_back();
+    pugi::xml_node Node = Frame.Node;
+    if (Node.type() == pugi::node_pi && std::strcmp(Node.name(), "xml-stylesheet") == 0) Result.Exact = false;
+    if (Node.type() != pugi::node_element) {
+      for (pugi::xml_node Child = Node.last_child(); Child; Child = Child.previous_sibling())
+        Stack.push_back({Child, Frame.Inherited, Frame.InDefinition});
+      continue;
+    }
+    if (IsElementNamed(Node, "use") || IsElementNamed(Node, "style") || HasFilter(Node)) Result.Exact = false;
+    if (const pugi::xml_attribute Id = Node.attribute("id")) ++IdCount[Id.value()];
+
+    const std::string* Inherited = Frame.Inherited;
+    bool IsRoot = false;
+    if (IsSegmentKind(Node)) {
+      const bool Edits = EditedDifferentlyOnRevisit(Node, DriverName);
+      const TOwnTitle Own = OwnTitle(Node);
+      bool Remove = ExamineSegment(Node, DriverName, "");
+      if (Own.Conflict) Remove = true;
+      if (Own.Has && !Own.Conflict) {
+        if (Inherited && *Inherited != Own.Title) Remove = true;
+        if (Titles.count(Own.Title) == 0) Remove = true;
+      }
+      if (Remove) {
+        if (const pugi::xml_attribute Id = Node.attribute("id")) --IdCount[Id.value()];
+        if (!Node.parent().remove_child(Node))
+          throw Exception(std::string("XML update failed") + kMessageBreak + Node.name());
+        continue;
+      }
+      if (Edits) Result.Exact = false;
+      if (Own.Has) {
+        if (Frame.InDefinition) Result.Exact = false;
+        if (!Inherited) {
+          IsRoot = true;
+          TitleStore.push_back(Own.Title);
+          Inherited = &TitleStore.back();
+        }
+      }
+    }
+    if (IsRoot && MarkRoots) RootNodes.push_back(Node);
+    const bool InDefinition = Frame.InDefinition || IsDefinition(Node);
+    for (pugi::xml_node Child = Node.last_child(); Child; Child = Child.previous_sibling())
+      Stack.push_back({Child, Inherited, InDefinition});
+  }
+
+  if (!MarkRoots) return Result;
+  int Next = 0;
+  for (pugi::xml_node Root : RootNodes) {
+    pugi::xml_attribute Id = Root.attribute("id");
+    if (Id && Id.value()[0] != '\0') {
+      if (IdCount[Id.value()] != 1) Result.Exact = false;
+    } else {
+      std::string Fresh;
+      do Fresh = "brisolt-segment-" + std::to_string(Next++);
+      while (IdCount.count(Fresh));
+      if (!Id) Id = Root.append_attribute("id");
+      SetValue(Id, Fresh);
+    }
+    Result.Roots.push_back({Id.value(), TitleText(Root.child("title"))});
+  }
+  return Result;
+}
+
+std::unique_ptr<TSvgDocument> CopySvg(const TSvgDocument& Document) {
+  auto Copy = std::make_unique<TSvgDocument>();
+  Copy->Xml().reset(Document.Xml());
+  return Copy;
 }
 
 }  // namespace brisolt

@@ -12,6 +12,7 @@ struct TUiPaths {
   std::string SettingsFile;   // the settings file to read and write
   std::string DefaultInput;   // "PathInput" when the settings file has none
   std::string DefaultOutput;  // "PathOutput" when the settings file has none
+  std::string CacheFolder;    // base folder of the image cache; empty: the user's cache folder
 };
 
 // The paths for the program at ProgramFile with its installed data folder

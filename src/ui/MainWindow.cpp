@@ -368,6 +368,7 @@ TOptions TForm1::Options() const {
   TOptions o;
   o.PathInput = EditPathInput->text().toStdString();
   o.PathOutput = EditPathOutput->text().toStdString();
+  o.PathCache = FPaths.CacheFolder;
   o.WithUnit = CheckBoxWithUnit->isChecked();
   o.NoBorders = CheckBoxNoBorders->isChecked();
   o.Stretch = CheckBoxStretch->isChecked();

@@ -210,9 +210,14 @@ TEST(CliHelp, ConvertHelpDocumentsEveryOption) {
 
 // One conversion of a demo game, then its game file read back by inspect.
 TEST(CliConvert, OneGamePrintsTheRunLinesAndItsGameFileDecodes) {
-  TempDir out;
+  TempDir out, cacheHome;
+  // The image cache goes to the user's cache folder, never beside the outputs.
+  const char* oldCacheHome = std::getenv("XDG_CACHE_HOME");
+  const std::string savedCacheHome = oldCacheHome ? oldCacheHome : "";
+  setenv("XDG_CACHE_HOME", cacheHome.path().c_str(), 1);
   // The input folder defaults to "input/" beside the catalogue.
   const TCliResult r = RunCli({"convert", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--output", out.folder()});
+  if (oldCacheHome) setenv("XDG_CACHE_HOME", savedCacheHome.c_str(), 1); else unsetenv("XDG_CACHE_HOME");
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const std::string bin = out.file("demo_juggler.bin"), jpg = out.file("demo_juggler.jpg");
   ASSERT_TRUE(fs::is_regular_file(bin));
@@ -223,11 +228,11 @@ TEST(CliConvert, OneGamePrintsTheRunLinesAndItsGameFileDecodes) {
   EXPECT_EQ(JpegSize(ReadFile(jpg)), std::make_pair(256, 192));
   const int quant = JpegFirstQuantValue(ReadFile(jpg));
   EXPECT_TRUE(quant > 0 && quant <= 5) << "quality 90 by default: " << quant;
-  EXPECT_TRUE(fs::is_directory(out.folder() + "cache/demo_juggler")) << "the image cache is on by default";
-  // No temporary file stays beside the outputs.
+  EXPECT_FALSE(fs::is_empty(cacheHome.path() / "brisolt/demo_juggler")) << "the image cache is on by default";
+  // No temporary file and no cache stays beside the outputs.
   for (const auto& entry : fs::directory_iterator(out.path())) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "demo_juggler.bin" || name == "demo_juggler.jpg" || name == "cache") << name;
+    EXPECT_TRUE(name == "demo_juggler.bin" || name == "demo_juggler.jpg") << name;
   }
 
   // inspect: the summary of the file just written and its rendered screen.

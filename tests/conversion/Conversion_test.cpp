@@ -59,6 +59,7 @@ struct TConversionRig {
     LoadGame(Catalogue, Driver, Env.Game);
     Env.Options.PathInput = Input;
     Env.Options.PathOutput = Output;
+    Env.Options.PathCache = Output + "cache/";
     Env.Options.UseCache = false;
     Env.Canvas = &Canvas;
     Env.AddLog = [this](const std::string& Line) { Log.push_back(Line); };
@@ -551,6 +552,7 @@ TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedInsteadOfTheArtwork) {
     TConversionRig rig("demo_twinbridge", out.folder(), kCatalogue, input.folder());
     rig.Env.MultiScreen = 1;
     rig.Env.Options.UseCache = true;
+    rig.Env.OneSegmentAtATime = true;  // one cache picture per segment
     ConvertGame(rig.Env);
     return test::ReadFile(rig.BinFile());
   };
@@ -630,11 +632,12 @@ TEST(ImageCacheTest, CacheOffNeitherReadsNorWritesTheCache) {
   TConversionRig on("demo_twinbridge", out.folder());
   on.Env.MultiScreen = 1;
   on.Env.Options.UseCache = true;
+  on.Env.OneSegmentAtATime = true;
   EXPECT_THROW(ConvertGame(on.Env), Exception);
 }
 
-// Cache names by layout and drawing mode, seen in conversions aborted after
-// their first two segments.
+// Cache names by layout and drawing mode, seen in conversions one segment at
+// a time aborted after their first two segments.
 struct TCacheNameCase {
   const char* Name;
   const char* Driver;
@@ -651,6 +654,7 @@ TEST_P(CacheNameTest, AbortedConversionLeavesTheCacheOfItsFinishedSteps) {
   TConversionRig rig(c.Driver, out.folder());
   rig.Env.Options.UseCache = true;
   rig.Env.Options.WithUnit = c.WithUnit;
+  rig.Env.OneSegmentAtATime = true;
   rig.AbortAfterSegments(2);
   try {
     ConvertGame(rig.Env);
@@ -764,23 +768,33 @@ TEST(ConvertAllTest, FailingGameInTheMiddleIsOneErrorLineAndTheRunGoesOn) {
 }
 
 TEST(ConvertAllTest, AbortStopsTheCurrentGameBeforeItsNextSegmentAndSkipsTheRest) {
-  TempDir out;
-  TRunRig run(kCatalogue, out.folder());
-  ASSERT_EQ(run.Games.at(0).DriverName, "demo_fishing");
-  ASSERT_GT(run.Games.size(), 1u);
-  int segmentsDone = 0;
-  run.Rig.Env.OnSegmentProgress = [&](int Done, int) {
-    segmentsDone = Done;
-    if (Done == 3) run.Rig.Abort = true;
-  };
-  run.Rig.Abort = true;  // left over from an earlier run: cleared at the start
-  EXPECT_EQ(run.ConvertAll(), 1);
-  EXPECT_EQ(segmentsDone, 3);
-  EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{"Fishing Pier ...", "ERROR => ABORT", "", "1 ERROR(S)", "",
-                                                   "FINISHED"}));
-  EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{});
-  // What was drawn before the abort stays on the preview.
-  EXPECT_GT(LitShare(run.Rig.Canvas), 0.5);
+  for (const bool oneAtATime : {true, false}) {
+    SCOPED_TRACE(oneAtATime ? "one segment at a time" : "layers");
+    TempDir out;
+    TRunRig run(kCatalogue, out.folder());
+    run.Rig.Env.OneSegmentAtATime = oneAtATime;
+    ASSERT_EQ(run.Games.at(0).DriverName, "demo_fishing");
+    ASSERT_GT(run.Games.size(), 1u);
+    // Aborted once the third segment (one at a time) or the second layer is done.
+    int reports = 0, segmentsDone = 0, abortedAt = 0;
+    run.Rig.Env.OnSegmentProgress = [&](int Done, int) {
+      ++reports;
+      segmentsDone = Done;
+      if (reports == (oneAtATime ? 3 : 2)) {
+        abortedAt = Done;
+        run.Rig.Abort = true;
+      }
+    };
+    run.Rig.Abort = true;  // left over from an earlier run: cleared at the start
+    EXPECT_EQ(run.ConvertAll(), 1);
+    EXPECT_EQ(reports, oneAtATime ? 3 : 2);
+    EXPECT_EQ(segmentsDone, abortedAt);
+    EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{"Fishing Pier ...", "ERROR => ABORT", "", "1 ERROR(S)", "",
+                                                     "FINISHED"}));
+    EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{});
+    // What was drawn before the abort stays on the preview.
+    EXPECT_GT(LitShare(run.Rig.Canvas), 0.5);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -45,6 +45,7 @@ class MainWindowTest : public ::testing::Test {
     paths.SettingsFile = Dir.file("brisolt.ini");
     paths.DefaultInput = std::string(BRISOLT_DEMO_DIR) + "/input/";
     paths.DefaultOutput = Dir.folder() + "output/";
+    paths.CacheFolder = Dir.folder() + "cache/";
     auto window = std::make_unique<TForm1>(paths);
     window->SetErrorHandler([this](const QString& Message) { Errors.push_back(Message.toStdString()); });
     return window;
@@ -361,15 +362,16 @@ TEST_F(MainWindowTest, RightClickSwitchesTheScreenOfATwoScreenGame) {
     ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() > builds && !window->IsPreviewBusy(); }));
     EXPECT_TRUE(Errors.empty()) << Errors.front();
     // The first build of a screen renders the artwork, later ones read the
-    // image cache, whose 8-bit pictures round a little differently.
+    // image cache and show exactly the same picture.
     if (expected == 1) {
       EXPECT_GT(MeanDifference(Pixels(window->Canvas()), top), 10.0);
     } else {
-      EXPECT_LT(MeanDifference(Pixels(window->Canvas()), top), 1.0);
+      EXPECT_EQ(Pixels(window->Canvas()), top);
     }
   }
-  // The cache files of the two screens are told apart.
-  const std::string cache = Dir.folder() + "output/cache/" + twoScreens + "/";
+  // The cache files of the two screens are told apart, outside the output folder.
+  EXPECT_FALSE(fs::exists(Dir.folder() + "output/cache"));
+  const std::string cache = Dir.folder() + "cache/" + twoScreens + "/";
   bool top_cached = false, bottom_cached = false;
   for (const auto& entry : fs::directory_iterator(cache)) {
     const std::string name = entry.path().filename().string();
