@@ -162,6 +162,12 @@ TEST(ZipArchive, RefusesHostileOrDamagedMembers) {
          test::PatchZipHeaders(p, ZIP_CM_IMPLODE, -1);
        },
        "old.png", "Archive member uses an unsupported compression method."},
+      {"understated size",  // inflates past the size its headers state: never more is held
+       [&](const std::string& p) {
+         WriteZip(p, {{"liar.png", text + text, ZIP_CM_DEFLATE}});
+         test::PatchZipHeaders(p, -1, 100);
+       },
+       "liar.png", "Archive member is damaged."},
       {"bad crc",
        [&](const std::string& p) {
          WriteZip(p, {{"flip.png", text, ZIP_CM_STORE}});
