@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/CataloguePath.h"
 #include "catalogue/GameRecords.h"
 #include "common/PngImage.h"
 #include "conversion/Conversion.h"
@@ -18,7 +19,7 @@ class TMagickWand;
 
 // One input picture of a composed screen picture; the first is the bottom.
 struct TCreatePreviewImageLayer {
-  std::string FileName;         // full path of the picture file
+  TInputFile File;              // the picture file: a plain file or an archive member
   TMameFile FileImage;          // its catalogue entry (Hash is the expected CRC-32)
   std::string BackgroundColor;  // caller's colour for the surroundings ("black", "transparent")
   TMameRect Background;         // where the picture is scaled to and placed in the artwork space
@@ -53,6 +54,10 @@ std::unique_ptr<TMagickWand> ReadStagePicture(const TConversionEnv& Env, const s
 // A new wand holding the stage picture of a cache file, as ReadStagePicture.
 std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const std::string& CacheFileName,
                                                     const std::string& Background);
+
+// The same for the content of an input file read beforehand, reported under
+// its DisplayName.
+void ReadPicture(TMagickWand& Wand, const TInputFile& File, const std::vector<uint8_t>& Bytes);
 
 // Returns a new picture, at most 320×240, with alpha. Reads the cache file
 // instead of the layers when it exists and "Use Image Cache" is on, and writes

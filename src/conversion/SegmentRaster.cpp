@@ -71,6 +71,15 @@ void DrawSegmentByMode(const TConversionEnv& Env, const TPngImage* ColourPicture
   }
 }
 
+std::string ReadSegmentSvg(const TInputFile& File, const std::string& Hash) {
+  const std::vector<uint8_t> bytes = ReadInputFile(File, Hash);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::unique_ptr<TSvgDocument> LoadSegmentSvg(const TInputFile& File, const std::string& Hash) {
+  return ParseSvg(ReadSegmentSvg(File, Hash));
+}
+
 namespace {
 
 bool CacheUsable(const TConversionEnv& Env, const std::string& CacheFile) {
@@ -300,9 +309,8 @@ bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, cons
 void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, const TPngImage* ColourPicture,
                        TGameData& GameData) {
   const TMameFile& svgFile = Build.Layout.Screen.FileSegments;
-  const std::string svgPath = Build.InputPath(svgFile.Name);
-  CheckFileHash(svgPath, svgFile.Hash);
-  const std::unique_ptr<TSvgDocument> original = LoadSvg(svgPath);  // parsed once per screen
+  // Read, checked and parsed once per screen.
+  const std::unique_ptr<TSvgDocument> original = LoadSegmentSvg(Build.InputFile(svgFile.Name), svgFile.Hash);
   const std::vector<std::string> titles = ListSegments(*original);
   const int bits = ColorsToBits(GetColorsLayer2(Env.Options));
   if (!Env.OneSegmentAtATime && RasteriseBatched(Env, Build, *original, titles, ColourPicture, bits, GameData))
