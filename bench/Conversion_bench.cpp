@@ -1,10 +1,19 @@
-// Converting the largest demo game (demo_fishing, 167 segments) into its game
-// file and thumbnail: straight from the artwork with the image cache off,
-// while filling the image cache, and from a warm image cache.
+// Conversion speed, measured as ratios of variants within one run:
+// - demo_fishing (167 segments): one segment at a time, segments in layers on
+//   one thread, layers on every core; and with the image cache being filled
+//   and warm;
+// - Convert All of the demo catalogue: one at a time on one thread against
+//   layers on every core;
+// - synthetic screens of 100, 1,000 and 3,000 segments, flat (every segment a
+//   titled path below one layer group) and grouped (titled groups of paths in
+//   nested groups), in layers on every core;
+// - a preview rebuild after an option change, with a warm image cache.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "catalogue/Catalogue.h"
@@ -17,17 +26,18 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kDemo = BRISOLT_DEMO_DIR;
+const std::string kCatalogue = kDemo + "/games.ini";
 
-// A fresh output folder below the system's temporary folder, removed afterwards.
-class TOutputFolder {
+// A fresh folder below the system's temporary folder, removed afterwards.
+class TTempFolder {
  public:
-  TOutputFolder() {
+  TTempFolder() {
     std::random_device rd;
     do {
       FPath = fs::temp_directory_path() / ("brisolt-bench-" + std::to_string(rd()) + std::to_string(rd()));
     } while (!fs::create_directory(FPath));
   }
-  ~TOutputFolder() {
+  ~TTempFolder() {
     std::error_code ec;
     fs::remove_all(FPath, ec);
   }
@@ -37,49 +47,153 @@ class TOutputFolder {
   fs::path FPath;
 };
 
-TConversionEnv FishingEnv(TPreviewCanvas& Canvas, const std::string& Output, bool UseCache) {
+TConversionEnv MakeEnv(const std::string& Catalogue, const std::string& Driver, const std::string& Input,
+                       TPreviewCanvas& Canvas, const std::string& Output, bool UseCache, bool OneAtATime, int Jobs) {
   TConversionEnv env;
-  LoadGame(kDemo + "/games.ini", "demo_fishing", env.Game);
-  env.Options.PathInput = kDemo + "/input/";
+  LoadGame(Catalogue, Driver, env.Game);
+  env.Options.PathInput = Input;
   env.Options.PathOutput = Output;
+  env.Options.PathCache = Output + "cache/";
   env.Options.UseCache = UseCache;
+  env.Options.Jobs = Jobs;
+  env.OneSegmentAtATime = OneAtATime;
   env.Canvas = &Canvas;
   return env;
 }
 
-void BM_ConvertFishingWithoutCache(benchmark::State& State) {
-  TOutputFolder out;
+// Range(0): 0 one segment at a time, 1 layers on one thread, 2 layers on every core.
+void BM_ConvertFishing(benchmark::State& State) {
+  const int variant = static_cast<int>(State.range(0));
+  TTempFolder out;
   TPreviewCanvas canvas;
-  const TConversionEnv env = FishingEnv(canvas, out.Folder(), false);
+  const TConversionEnv env = MakeEnv(kCatalogue, "demo_fishing", kDemo + "/input/", canvas, out.Folder(), false,
+                                     variant == 0, variant == 1 ? 1 : 0);
   for (auto _ : State) ConvertGame(env);
-  State.counters["segments"] = 167;
+  State.SetLabel(variant == 0 ? "one at a time" : variant == 1 ? "layers, 1 thread" : "layers, every core");
 }
-BENCHMARK(BM_ConvertFishingWithoutCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertFishing)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The first conversion with the cache on: every stage picture is also written.
+// The first conversion with the cache on, in layers: every stage picture is also written.
 void BM_ConvertFishingFillingCache(benchmark::State& State) {
-  TOutputFolder out;
+  TTempFolder out;
   TPreviewCanvas canvas;
-  const TConversionEnv env = FishingEnv(canvas, out.Folder(), true);
+  const TConversionEnv env =
+      MakeEnv(kCatalogue, "demo_fishing", kDemo + "/input/", canvas, out.Folder(), true, false, 0);
   for (auto _ : State) {
     State.PauseTiming();
     fs::remove_all(out.Folder() + "cache");
     State.ResumeTiming();
     ConvertGame(env);
   }
-  State.counters["segments"] = 167;
 }
-BENCHMARK(BM_ConvertFishingFillingCache)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ConvertFishingFillingCache)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ConvertFishingWarmCache(benchmark::State& State) {
-  TOutputFolder out;
+  TTempFolder out;
   TPreviewCanvas canvas;
-  const TConversionEnv env = FishingEnv(canvas, out.Folder(), true);
+  const TConversionEnv env =
+      MakeEnv(kCatalogue, "demo_fishing", kDemo + "/input/", canvas, out.Folder(), true, false, 0);
   ConvertGame(env);  // fills the cache
   for (auto _ : State) ConvertGame(env);
-  State.counters["segments"] = 167;
 }
 BENCHMARK(BM_ConvertFishingWarmCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every screen of every demo game, cache off. Range(0): 0 one segment at a
+// time on one thread, 1 layers on every core.
+void BM_ConvertAllDemo(benchmark::State& State) {
+  const bool oneAtATime = State.range(0) == 0;
+  TTempFolder out;
+  TPreviewCanvas canvas;
+  for (auto _ : State) {
+    for (const TGameListEntry& entry : LoadGameList(kCatalogue)) {
+      TConversionEnv env = MakeEnv(kCatalogue, entry.DriverName, kDemo + "/input/", canvas, out.Folder(), false,
+                                   oneAtATime, oneAtATime ? 1 : 0);
+      for (int screen = 0; screen < env.Game.ScreenCount; ++screen) {
+        env.MultiScreen = screen;
+        ConvertGame(env);
+      }
+    }
+  }
+  State.SetLabel(oneAtATime ? "one at a time, 1 thread" : "layers, every core");
+}
+BENCHMARK(BM_ConvertAllDemo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A synthetic game: demo_fishing's artwork with a generated segment SVG of
+// Count small squares on a grid. Grouped: ten layer groups, each segment a
+// titled group holding two paths.
+class TSyntheticGame {
+ public:
+  TSyntheticGame(int Count, bool Grouped) {
+    fs::copy(kDemo + "/input/demo_fishing", FRoot.Folder() + "input/demo_fishing", fs::copy_options::recursive);
+    std::ostringstream svg;
+    svg << R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="1200" height="860" viewBox="0 0 1200 860">)";
+    const int columns = Count <= 100 ? 10 : Count <= 1000 ? 40 : 75;
+    const int rows = (Count + columns - 1) / columns;
+    const double cellW = 1200.0 / columns, cellH = 860.0 / rows;
+    for (int i = 0; i < Count; ++i) {
+      if (Grouped && i % ((Count + 9) / 10) == 0) svg << (i ? "</g>" : "") << "<g>";
+      const double x = (i % columns) * cellW, y = (i / columns) * cellH;
+      const std::string title = std::to_string(i / 100) + "." + std::to_string(i / 10 % 10) + "." + std::to_string(i % 10) +
+                                (i >= 1000 ? "." + std::to_string(i / 1000) : "");
+      std::ostringstream square;
+      square << "M " << x + cellW * 0.15 << "," << y + cellH * 0.15 << " h " << cellW * 0.7 << " v " << cellH * 0.7
+             << " h " << -cellW * 0.7 << " Z";
+      if (Grouped)
+        svg << "<g><title>" << title << "</title><path style=\"fill:#000000\" d=\"" << square.str()
+            << "\"/><path style=\"fill:#000000;fill-opacity:0.5\" d=\"" << square.str() << "\"/></g>";
+      else
+        svg << "<path style=\"fill:#000000\" d=\"" << square.str() << "\"><title>" << title << "</title></path>";
+    }
+    if (Grouped) svg << "</g>";
+    svg << "</svg>";
+    std::ofstream(FRoot.Folder() + "input/demo_fishing/grid.svg") << svg.str();
+
+    std::ifstream in(kCatalogue);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string section = text.str();
+    section = section.substr(section.find("[demo_fishing]"));
+    section = section.substr(0, section.find("\n[", 1) + 1);
+    const std::string from = "102=demo_fishing\\fishing.svg\n103=f4672c17";
+    section.replace(section.find(from), from.size(), "102=demo_fishing\\grid.svg\n103=");
+    std::ofstream(FRoot.Folder() + "games.ini") << section;
+  }
+  std::string Catalogue() const { return FRoot.Folder() + "games.ini"; }
+  std::string Input() const { return FRoot.Folder() + "input/"; }
+
+ private:
+  TTempFolder FRoot;
+};
+
+// Range(0): segment count; Range(1): 1 grouped, 0 flat.
+void BM_ConvertSyntheticScreen(benchmark::State& State) {
+  const TSyntheticGame game(static_cast<int>(State.range(0)), State.range(1) != 0);
+  TTempFolder out;
+  TPreviewCanvas canvas;
+  const TConversionEnv env =
+      MakeEnv(game.Catalogue(), "demo_fishing", game.Input(), canvas, out.Folder(), false, false, 0);
+  for (auto _ : State) ConvertGame(env);
+  State.SetLabel(State.range(1) ? "grouped" : "flat");
+}
+BENCHMARK(BM_ConvertSyntheticScreen)
+    ->ArgsProduct({{100, 1000, 3000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A preview rebuilt after an option change (here "Despeckle"), with the image
+// cache warm from an earlier build.
+void BM_PreviewRebuildWarmCache(benchmark::State& State) {
+  TTempFolder out;
+  TPreviewCanvas canvas;
+  TConversionEnv env = MakeEnv(kCatalogue, "demo_fishing", kDemo + "/input/", canvas, out.Folder(), true, false, 0);
+  RefreshPreview(env);  // fills the cache
+  for (auto _ : State) {
+    env.Options.Despeckle = !env.Options.Despeckle;
+    RefreshPreview(env);
+  }
+}
+BENCHMARK(BM_PreviewRebuildWarmCache)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 }  // namespace brisolt

@@ -57,6 +57,7 @@ TOptions TOptionFlags::ToOptions(const std::string& InputFolder, const std::stri
   o.ThumbnailQuality = 100 - JpegQuality;
   o.UseCache = !NoCache;
   o.PathCache = CacheDir;
+  o.Jobs = Jobs;
   o.LogDebug = Debug;
   return o;
 }
@@ -82,6 +83,8 @@ void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags) {
   Command.add_flag("--no-cache", Flags.NoCache, "Neither read nor write the image cache");
   Command.add_option("--cache-dir", Flags.CacheDir,
                      "Base folder of the image cache (default: $XDG_CACHE_HOME/brisolt or ~/.cache/brisolt)");
+  Command.add_option("--jobs", Flags.Jobs, "Threads of a conversion (default: one per core)")
+      ->check(CLI::Range(1, 256));
   Command.add_flag("--debug", Flags.Debug, "Log every imaging step and the game file's sizes");
 }
 

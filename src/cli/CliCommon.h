@@ -53,6 +53,7 @@ struct TOptionFlags {
   int JpegQuality = 90;
   bool NoCache = false, Debug = false;
   std::string CacheDir;  // empty: the user's cache folder
+  int Jobs = 0;          // threads of a conversion; 0: one per core
 
   TOptions ToOptions(const std::string& InputFolder, const std::string& OutputFolder) const;
 };

@@ -23,6 +23,7 @@ struct TOptions {
   bool LogDebug = false;          // CheckBoxLogDebug (not shown)
   bool UseResizeFilter = false;   // CheckBoxUseResizeFilter (not shown)
   int Filter = 0;                 // ComboBoxFilter item index = filter ordinal 0–31 (not shown)
+  int Jobs = 0;                   // threads of a conversion; 0: one per core
   int ColorSpace = 0;             // ComboBoxColorSpace item index = colour-space ordinal 0–37 (not shown)
 
   // The JPEG quality shown in the list: 100 − item index.

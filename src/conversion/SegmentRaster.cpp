@@ -1,12 +1,14 @@
 #include "conversion/SegmentRaster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "common/Error.h"
+#include "common/ParallelFor.h"
 #include "common/MemoryStream.h"
 #include "conversion/Compositing.h"
 #include "conversion/FileChecks.h"
@@ -16,6 +18,7 @@
 #include "conversion/WandFactory.h"
 #include "gamefile/GameData.h"
 #include "gamefile/SegmentBitmap.h"
+#include "imaging/ImageMagickLoader.h"
 #include "imaging/MagickWand.h"
 #include "imaging/PixelWand.h"
 #include "svg/SegmentSet.h"
@@ -286,15 +289,43 @@ bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, cons
   TBatchPlan plan;
   if (!PlanBatches(Env, Build, Original, Titles, plan)) return false;
   std::vector<TRasterSegment> results(plan.Titles.size());
+  const size_t layerCount = plan.Layers.size();
+  const int jobs = std::min(EffectiveJobs(Env.Options.Jobs), static_cast<int>(layerCount));
+  // The library's own threads share the cores with the layers' threads.
+  LimitImagingThreads(CoreCount() / std::max(1, jobs));
+
+  // Every layer logs into its own list; the lists are written in layer order.
+  std::vector<std::vector<std::string>> logs(layerCount);
+  std::unique_ptr<std::atomic<bool>[]> finished(new std::atomic<bool>[layerCount]);
+  for (size_t k = 0; k < layerCount; ++k) finished[k] = false;
+  std::vector<char> exact(layerCount, 1);
+  size_t written = 0;
+  auto writeFinishedLogs = [&] {
+    for (; written < layerCount && finished[written]; ++written)
+      for (const std::string& line : logs[written]) Env.AddLog(line);
+  };
   const int total = static_cast<int>(plan.Titles.size());
-  int done = 0;
-  for (const std::vector<size_t>& layer : plan.Layers) {
-    CheckAbort(Env);
-    if (!RasteriseLayer(Env, Build, Original, plan, layer, results)) return false;
-    done += static_cast<int>(layer.size());
-    if (Env.OnSegmentProgress) Env.OnSegmentProgress(done, total);
-    if (Env.ProcessMessages) Env.ProcessMessages();
-  }
+  ParallelFor(
+      jobs, layerCount,
+      [&](size_t k) {
+        CheckAbort(Env);
+        TConversionEnv local = Env;
+        local.AddLog = nullptr;
+        if (Env.Options.LogDebug && Env.AddLog)
+          local.AddLog = [&logs, k](const std::string& Line) { logs[k].push_back(Line); };
+        exact[k] = RasteriseLayer(local, Build, Original, plan, plan.Layers[k], results);
+        finished[k] = true;
+      },
+      [&](size_t) {
+        if (Env.Options.LogDebug && Env.AddLog) writeFinishedLogs();
+        int done = 0;
+        for (size_t k = 0; k < layerCount; ++k)
+          if (finished[k]) done += static_cast<int>(plan.Layers[k].size());
+        if (Env.OnSegmentProgress) Env.OnSegmentProgress(done, total);
+        if (Env.ProcessMessages) Env.ProcessMessages();
+      });
+  if (Env.Options.LogDebug && Env.AddLog) writeFinishedLogs();
+  if (std::find(exact.begin(), exact.end(), 0) != exact.end()) return false;
   std::unordered_map<std::string, size_t> indexOf;
   for (size_t i = 0; i < plan.Titles.size(); ++i) indexOf.emplace(plan.Titles[i], i);
   TMemoryStream segments;

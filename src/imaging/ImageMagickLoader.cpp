@@ -28,6 +28,12 @@ bool LoadImageMagick() {
   return true;
 }
 
+void LimitImagingThreads(int Threads) {
+  LoadImageMagick();
+  std::lock_guard<std::mutex> lock(LoaderMutex());
+  binding::MagickSetThreadLimit(static_cast<uint64_t>(Threads < 1 ? 1 : Threads));
+}
+
 void UnloadImageMagick() {
   std::lock_guard<std::mutex> lock(LoaderMutex());
   if (!LoadedFlag()) return;

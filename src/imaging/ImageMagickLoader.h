@@ -12,6 +12,11 @@ namespace brisolt {
 // library's own start-up fails.
 bool LoadImageMagick();
 
+// Limits the threads each operation of the library may use (at least 1), so
+// that several conversion threads together do not use more than the cores.
+// Starts the library first when needed.
+void LimitImagingThreads(int Threads);
+
 // Stops the library if it is started; a later LoadImageMagick starts it again.
 // Every wand must have been released before.
 void UnloadImageMagick();

@@ -161,6 +161,9 @@ void RequireEntry(const std::string& Name) {
 }
 
 void MagickWandGenesis() { ::MagickWandGenesis(); }
+bool MagickSetThreadLimit(uint64_t Threads) {
+  return IsTrue(::MagickSetResourceLimit(::ThreadResource, static_cast<MagickSizeType>(Threads)));
+}
 void MagickWandTerminus() { ::MagickWandTerminus(); }
 
 PMagickWand NewMagickWand() { return ::NewMagickWand(); }

@@ -39,6 +39,8 @@ bool HasEntry(const std::string& Name);
 void RequireEntry(const std::string& Name);
 
 void MagickWandGenesis();
+// Largest number of threads the library's own operations use.
+bool MagickSetThreadLimit(uint64_t Threads);
 void MagickWandTerminus();
 
 PMagickWand NewMagickWand();

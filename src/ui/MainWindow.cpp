@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -142,6 +143,9 @@ void TForm1::CreateControls() {
   for (int q = 100; q >= 1; --q) qualities << QString::number(q);
   ComboBoxThumbnailQuality = MakeList(qualities, Panel1);
   CheckBoxUseCache = MakeCheckBox("Use Image Cache", Panel1);
+  SpinBoxThreads = new QSpinBox(Panel1);
+  SpinBoxThreads->setRange(0, 256);
+  SpinBoxThreads->setSpecialValueText("Auto");
   int row = 0;
   for (QCheckBox* box : {CheckBoxWithUnit, CheckBoxNoBorders, CheckBoxStretch, CheckBoxDespeckle,
                          CheckBoxOpaquePaint})
@@ -157,6 +161,8 @@ void TForm1::CreateControls() {
     options->addWidget(list, row++, 1, Qt::AlignRight);
   }
   options->addWidget(CheckBoxUseCache, row++, 0, 1, 2);
+  options->addWidget(MakeLabel("Threads", 100, Panel1), row, 0);
+  options->addWidget(SpinBoxThreads, row++, 1, Qt::AlignRight);
   options->setRowStretch(row, 1);
   middle->addLayout(options);
 
@@ -343,6 +349,7 @@ void TForm1::LoadSettings() {
   FLogDebug = s.LogDebug;
   CheckBoxOpaquePaint->setChecked(s.RemapColors);
   CheckBoxWithUnit->setChecked(s.WithUnit);
+  SpinBoxThreads->setValue(s.Jobs);
   CheckBoxWithUnitClick();  // also when the stored value left the box as it was
 }
 
@@ -361,6 +368,7 @@ void TForm1::SaveSettings() {
   s.LogDebug = FLogDebug;
   s.RemapColors = CheckBoxOpaquePaint->isChecked();
   s.WithUnit = CheckBoxWithUnit->isChecked();
+  s.Jobs = SpinBoxThreads->value();
   WriteSettingsFile(FPaths.SettingsFile, s);
 }
 
@@ -378,6 +386,7 @@ TOptions TForm1::Options() const {
   o.ColorsLayer2 = ComboBoxColorsLayer2->currentIndex();
   o.ThumbnailQuality = ComboBoxThumbnailQuality->currentIndex();
   o.UseCache = CheckBoxUseCache->isChecked();
+  o.Jobs = SpinBoxThreads->value();
   o.LogDebug = FLogDebug;
   o.UseResizeFilter = FUseResizeFilter;
   o.Filter = FFilter;

@@ -29,6 +29,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -89,6 +90,7 @@ class TForm1 : public QMainWindow {
   QComboBox* ComboBoxColorsLayer2 = nullptr;
   QComboBox* ComboBoxThumbnailQuality = nullptr;
   QCheckBox* CheckBoxUseCache = nullptr;
+  QSpinBox* SpinBoxThreads = nullptr;  // threads of a conversion; 0 shows "Auto", one per core
   TPreviewImage* Image1 = nullptr;
   TLogPane* Memo1 = nullptr;
   QPushButton* ButtonConvert = nullptr;

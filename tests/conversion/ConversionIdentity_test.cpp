@@ -78,11 +78,12 @@ TConversionEnv MakeEnv(const TScreenCase& Case, const std::string& Output, const
 }
 
 TConverted Convert(const TScreenCase& Case, const std::string& Cache, bool UseCache, bool OneAtATime = false,
-                   void (*Variant)(TOptions&) = nullptr) {
+                   void (*Variant)(TOptions&) = nullptr, int Jobs = 0) {
   TempDir out;
   TPreviewCanvas canvas;
   TConversionEnv env = MakeEnv(Case, out.folder(), Cache, UseCache, canvas);
   env.OneSegmentAtATime = OneAtATime;
+  env.Options.Jobs = Jobs;
   if (Variant) Variant(env.Options);
   ConvertGame(env);
   return {test::ReadFile(out.file(Case.Driver + ".bin")), test::ReadFile(out.file(Case.Driver + ".jpg")),
@@ -128,20 +129,23 @@ std::pair<int, int> CachedLayersAndSegments(const std::string& Folder) {
   return {layers, segments};
 }
 
-// Rendered together in layers, the segments come out exactly as rendered one
-// at a time; and neither depends on the cache: off, being filled or read.
-TEST_P(Batching, LayersGiveTheBytesOfOneSegmentAtATimeWhateverTheCache) {
+// Rendered together in layers, on one thread or two, the segments come out
+// exactly as rendered one at a time; and none of it depends on the cache:
+// off, being filled or read.
+TEST_P(Batching, LayersGiveTheBytesOfOneSegmentAtATimeWhateverTheCacheAndThreads) {
   const TScreenCase& c = GetParam();
   TempDir oneCache, layerCache;
-  std::vector<TConverted> runs(6);
+  std::vector<TConverted> runs(7);
   ASSERT_NO_THROW(runs[0] = Convert(c, oneCache.folder(), false, true));
   ASSERT_NO_THROW(runs[1] = Convert(c, oneCache.folder(), true, true));
   ASSERT_NO_THROW(runs[2] = Convert(c, oneCache.folder(), true, true));
-  ASSERT_NO_THROW(runs[3] = Convert(c, layerCache.folder(), false));
-  ASSERT_NO_THROW(runs[4] = Convert(c, layerCache.folder(), true));
-  ASSERT_NO_THROW(runs[5] = Convert(c, layerCache.folder(), true));
+  ASSERT_NO_THROW(runs[3] = Convert(c, layerCache.folder(), false, false, nullptr, 1));
+  ASSERT_NO_THROW(runs[4] = Convert(c, layerCache.folder(), false, false, nullptr, 2));
+  ASSERT_NO_THROW(runs[5] = Convert(c, layerCache.folder(), true, false, nullptr, 2));
+  ASSERT_NO_THROW(runs[6] = Convert(c, layerCache.folder(), true, false, nullptr, 1));
   const char* names[] = {"one at a time", "one at a time, cache being filled", "one at a time, cache read",
-                         "layers", "layers, cache being filled", "layers, cache read"};
+                         "layers, 1 thread", "layers, 2 threads", "layers, 2 threads, cache being filled",
+                         "layers, 1 thread, cache read"};
   ASSERT_FALSE(runs[0].Bin.empty());
   for (size_t i = 1; i < runs.size(); ++i) {
     EXPECT_TRUE(runs[i].Bin == runs[0].Bin) << "game file: " << names[i];

@@ -113,3 +113,25 @@ TEST(SettingsFile, NewFileIsCreatedWithItsFolder) {
 
 }  // namespace
 }  // namespace brisolt
+
+namespace brisolt {
+namespace {
+
+// The number of threads: written and read back; out of range or not a number
+// gives the default, one thread per core; a file without the key reads as it.
+TEST(SettingsFile, JobsKeyRoundTripsAndFallsBackToOnePerCore) {
+  TempDir dir;
+  const std::string file = dir.file("brisolt.ini");
+  TSettings s = Defaults();
+  s.Jobs = 3;
+  WriteSettingsFile(file, s);
+  EXPECT_NE(Text(file).find("Jobs=3"), std::string::npos);
+  EXPECT_EQ(ReadSettingsFile(file, TSettings()).Jobs, 3);
+  for (const char* stored : {"Jobs=-1", "Jobs=257", "Jobs=two", ""}) {
+    WriteFile(file, std::string("[Settings]\n") + stored + "\n");
+    EXPECT_EQ(ReadSettingsFile(file, TSettings()).Jobs, 0) << stored;
+  }
+}
+
+}  // namespace
+}  // namespace brisolt
