@@ -11,7 +11,6 @@
 #include "TestSupport.h"
 #include "ZipTestSupport.h"
 #include "catalogue/Catalogue.h"
-#include "mame/SetFiles.h"
 
 namespace brisolt::test {
 namespace {
@@ -31,20 +30,6 @@ std::vector<std::string> OutLines(const std::string& Text) {
 std::string Text(const std::string& Path) {
   const std::vector<uint8_t> b = ReadFile(Path);
   return std::string(b.begin(), b.end());
-}
-
-// A copy of the demo's MAME folder with every set unpacked into a folder.
-void UnpackDemoSets(const std::string& Target) {
-  for (const char* kind : {"roms", "artwork"}) {
-    for (const auto& entry : fs::directory_iterator(kMameDemo + "/" + kind)) {
-      const auto set = TSetFiles::Open(entry.path().string());
-      const std::string folder = Target + "/" + kind + "/" + entry.path().stem().string();
-      for (const std::string& name : set->Names()) {
-        const std::vector<uint8_t> bytes = set->Read(name);
-        WriteFile(folder + "/" + name, std::string(bytes.begin(), bytes.end()));
-      }
-    }
-  }
 }
 
 TEST(CliImport, DemoSetsImportThenKeepAndSkippedDriversMakeExitOne) {
@@ -102,12 +87,12 @@ TEST(CliImport, NotesGoToStandardErrorAndUsageErrorsExitTwo) {
   EXPECT_NE(r.Err.find("Input folder does not exist."), std::string::npos) << r.Err;
 }
 
-// The imported demo games convert to the same game files as sections written
-// by hand with the same geometry, naming the unpacked demo files.
+// The demo games imported from their MAME-shaped zips, and converted from
+// those zips, give the same game files as sections written by hand with the
+// same geometry, naming the demo's own unpacked files.
 TEST(CliImport, ImportedDemoGamesConvertLikeHandWrittenSections) {
   TempDir dir;
-  const std::string input = dir.file("mame");
-  UnpackDemoSets(input);
+  const std::string input = kMameDemo;
   const std::string imported = dir.file("imported.ini");
   const TCliResult r = RunCli({"import", "--input", input, "--catalogue", imported});
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
