@@ -60,10 +60,23 @@ std::vector<TPlaced> Pictures(const TLayout& L, const TLayView& V) {
   return result;
 }
 
+// Screen Index of a view: by its index; else, for screens given by tag, the
+// one whose tag says "top"/"left" (first screen) or "bottom"/"right" (second),
+// or the only one for the first screen.
 const TLayItem* ScreenItem(const TLayView& V, int Index) {
+  std::vector<const TLayItem*> tagged;
   for (const TLayItem& item : V.Items) {
-    if (item.Kind == TLayItemKind::Screen && item.Visible && item.ScreenIndex == Index) return &item;
+    if (item.Kind != TLayItemKind::Screen || !item.Visible) continue;
+    if (item.ScreenIndex == Index) return &item;
+    if (item.ScreenIndex < 0) tagged.push_back(&item);
   }
+  for (const TLayItem* item : tagged) {
+    const std::string tag = Lower(item->ScreenTag);
+    const bool first = tag.find("top") != std::string::npos || tag.find("left") != std::string::npos;
+    const bool second = tag.find("bottom") != std::string::npos || tag.find("right") != std::string::npos;
+    if ((Index == 0 && first && !second) || (Index == 1 && second && !first)) return item;
+  }
+  if (Index == 0 && tagged.size() == 1) return tagged.front();
   return nullptr;
 }
 

@@ -14,6 +14,10 @@
 // with the largest bounds. A non-empty override picks the first view whose
 // name contains it, without regard to case, instead.
 //
+// Screens are found by index; screens given by tag count as the first screen
+// when the tag contains "top" or "left" (or is the view's only one), as the
+// second when it contains "bottom" or "right".
+//
 // Pictures. A screen's background is the smallest picture (not blended
 // multiply) that covers the screen's centre and is at least a quarter of the
 // screen's size; the segment-colour picture is the first picture blended

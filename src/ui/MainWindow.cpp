@@ -480,30 +480,27 @@ void TForm1::ButtonBrowseCatalogueClick() {
 // line per driver, takes the folder as the input folder (the catalogue's
 // names are relative to it) and reads the game list again.
 void TForm1::ButtonImportMameClick() {
+  if (FRunning || FPreviewBusy) return;
   QString folder = FDialogs.ChooseFolder("Import MAME folder", EditPathInput->text());
   if (folder.isEmpty()) return;
   if (FCatalogueFile.empty()) throw Exception("No catalogue file is chosen.");
   TImportRequest request;
   request.InputFolder = folder.toStdString();
   request.CatalogueFile = FCatalogueFile;
-  Memo1->Clear();
-  AddLog("Import " + request.InputFolder + " ...");
-  std::vector<TImportResult> results;
-  {
-    TWaitCursor wait;
-    results = ImportMameFolder(request);
-  }
-  int skipped = 0;
-  for (const TImportResult& r : results) {
-    for (const std::string& note : r.Notes) AddLog(r.Driver + ": note: " + note);
-    AddLog(ImportLine(r));
-    if (r.Outcome == TImportOutcome::Skipped) ++skipped;
-  }
-  AddLog("Skipped: " + std::to_string(skipped));
-  AddLog("FINISHED");
+  // Locked like a run: the log shows the import, nothing else starts meanwhile.
+  RunLocked([&](const TRunHooks&) {
+    AddLog("Import " + request.InputFolder + " ...");
+    int skipped = 0;
+    for (const TImportResult& r : ImportMameFolder(request)) {
+      for (const std::string& note : r.Notes) AddLog(r.Driver + ": note: " + note);
+      AddLog(ImportLine(r));
+      if (r.Outcome == TImportOutcome::Skipped) ++skipped;
+    }
+    AddLog("Skipped: " + std::to_string(skipped));
+    AddLog("FINISHED");
+  });
   if (!folder.endsWith('/')) folder += '/';
   EditPathInput->setText(folder);
-  EditPathCatalogue->setText(QString::fromStdString(FCatalogueFile));
   ReloadGameList();
 }
 

@@ -333,6 +333,25 @@ TEST(Import, ViewOverridesPickViewsByPartOfTheirName) {
   }
 }
 
+TEST(Import, ScreensGivenByTagAreTakenTopFirst) {
+  TMameFolderRig rig;
+  const std::string layout = R"lay(<mamelayout version="2">
+  <element name="b0"><image file="b0.png"/></element><element name="b1"><image file="b1.png"/></element>
+  <view name="Backgrounds Only">
+    <screen tag="screen_bottom"><bounds x="0" y="110" width="100" height="80"/></screen>
+    <screen tag="screen_top"><bounds x="0" y="0" width="100" height="80"/></screen>
+    <element ref="b0"><bounds x="0" y="0" width="100" height="80"/></element>
+    <element ref="b1"><bounds x="0" y="100" width="100" height="100"/></element>
+  </view></mamelayout>)lay";
+  rig.Set("roms", "gnw_tags", {{"t-1", "p"}, {"gnw_tags_top.svg", "s"}, {"gnw_tags_bottom.svg", "s"}});
+  rig.Set("artwork", "gnw_tags", {{"default.lay", layout}, {"b0.png", Png(100, 80)}, {"b1.png", Png(100, 100)}});
+  ASSERT_EQ(Lines(rig.Import()), std::vector<std::string>{"gnw_tags: imported"});
+  const TMameGame g = rig.Load("gnw_tags");
+  EXPECT_EQ(g.Screen[0].FileImage1.Name, "artwork\\gnw_tags\\b0.png");
+  EXPECT_EQ(g.Screen[1].FileImage1.Name, "artwork\\gnw_tags\\b1.png");
+  EXPECT_EQ(g.Screen[1].Screen1, (TMameRect{0, 10, 100, 80}));
+}
+
 TEST(Import, PortraitViewTurnsTheScreenAndAMissingInputFolderIsAnError) {
   TMameFolderRig rig;
   const std::string layout = R"lay(<mamelayout version="2"><element name="bg"><image file="bg.png"/></element>
