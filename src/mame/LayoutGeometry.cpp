@@ -116,8 +116,13 @@ struct TScale {
   double OX = 0, OY = 0, S = 1;
 
   TMameRect operator()(const TLayRect& r) const {
-    return {static_cast<int32_t>(std::lround((r.X - OX) * S)), static_cast<int32_t>(std::lround((r.Y - OY) * S)),
-            static_cast<int32_t>(std::lround(r.W * S)), static_cast<int32_t>(std::lround(r.H * S))};
+    return {Pixels((r.X - OX) * S), Pixels((r.Y - OY) * S), Pixels(r.W * S), Pixels(r.H * S)};
+  }
+
+  // Rounded to nearest; a value no catalogue can hold is refused.
+  static int32_t Pixels(double v) {
+    if (!std::isfinite(v) || std::abs(v) > 1e8) throw Exception("layout coordinates out of range");
+    return static_cast<int32_t>(std::lround(v));
   }
 };
 

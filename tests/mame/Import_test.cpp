@@ -220,6 +220,11 @@ TEST(Import, DriversThatCannotBeImportedAreSkippedWithTheReasonAndTheOthersGoOn)
       {"gnw_badxml", kBallRoms, {{"default.lay", "<mamelayout version=\"2\">\n<view>\n"}},
        "gnw_badxml: skipped: Layout file cannot be read.  artwork/gnw_badxml.zip/default.lay:2: "},
       {"gnw_noart", kBallRoms, {}, "gnw_noart: skipped: no artwork set"},
+      {"gnw_huge", kBallRoms, {{"default.lay", R"lay(<mamelayout version="2"><element name="b"><image file="b.png"/></element>
+<view name="Background Only"><element ref="b"><bounds x="0" y="0" width="1e-300" height="1"/></element>
+<screen index="0"><bounds x="0" y="0" width="1e-300" height="1"/></screen></view></mamelayout>)lay"},
+                                {"b.png", Png(100, 100)}},
+       "gnw_huge: skipped: layout coordinates out of range"},
       {"gnw_norom", {}, kBallArt, "gnw_norom: skipped: no ROM set"},
   };
   TMameFolderRig rig;

@@ -378,6 +378,27 @@ TEST(LayoutFile, DescriptionFromTheFirstCommentThatIsNotALicence) {
   EXPECT_EQ(ReadLayout("<mamelayout version=\"2\"><view name=\"v\"/><!-- late --></mamelayout>", "t.lay").Description, "");
 }
 
+// A layout cut off anywhere is read or refused with the reader's error, never
+// anything else.
+TEST(LayoutFile, EveryPrefixOfALayoutIsReadOrRefusedCleanly) {
+  const std::string text =
+      Lay("<param name=\"w\" value=\"40\"/>\n" + kElements +
+          "<group name=\"g\"><repeat count=\"3\"><param name=\"x\" start=\"0\" increment=\"~w~\"/>\n"
+          "<element ref=\"dot\"><bounds left=\"~x~\" top=\"0\" right=\"100\" bottom=\"5\"/></element></repeat></group>\n"
+          "<view name=\"v\"><collection name=\"c\"><group ref=\"g\"><bounds x=\"1\" y=\"2\" width=\"3\" height=\"4\"/>"
+          "<orientation rotate=\"90\"/></group></collection>\n"
+          "<screen index=\"0\" blend=\"add\"><bounds x=\"0\" y=\"0\" width=\"10\" height=\"10\"/></screen></view>\n");
+  int read = 0;
+  for (size_t n = 0; n <= text.size(); ++n) {
+    try {
+      ReadLayout(std::string_view(text).substr(0, n), "cut.lay");
+      ++read;
+    } catch (const Exception&) {
+    }
+  }
+  EXPECT_GE(read, 1);  // the whole text at least
+}
+
 // Hostile layouts: each is read to the end within the limits, with a warning.
 TEST(LayoutFile, HostileLayoutsStayWithinTheLimits) {
   struct TCase {
