@@ -235,10 +235,19 @@ TEST(Import, DriversThatCannotBeImportedAreSkippedWithTheReasonAndTheOthersGoOn)
     if (!c.Roms.empty()) rig.Set("roms", c.Driver, c.Roms);
     if (!c.Art.empty()) rig.Set("artwork", c.Driver, c.Art);
   }
+  // Damaged archives: the ROM set is not a zip; the artwork set holds a member leaving it.
+  test::WriteFile(rig.Input() + "/roms/gnw_broken.zip", "PK\x03\x04 this is not an archive");
+  rig.Set("artwork", "gnw_broken", kBallArt);
+  rig.Set("roms", "gnw_escape", kBallRoms);
+  rig.Set("artwork", "gnw_escape", {{"default.lay", kBallLayout}, {"../Background.png", Png(10, 10)}});
   const auto results = rig.Import();
   std::map<std::string, std::string> lines;
   for (const TImportResult& r : results) lines[r.Driver] = ImportLine(r);
-  EXPECT_EQ(lines.size(), std::size(cases) + 1);
+  EXPECT_EQ(lines.size(), std::size(cases) + 3);
+  EXPECT_EQ(lines["gnw_broken"].rfind("gnw_broken: skipped: ", 0), 0u) << lines["gnw_broken"];
+  EXPECT_NE(lines["gnw_broken"].find("gnw_broken.zip"), std::string::npos) << lines["gnw_broken"];
+  EXPECT_EQ(lines["gnw_escape"].rfind("gnw_escape: skipped: Archive member name leaves the archive.", 0), 0u)
+      << lines["gnw_escape"];
   EXPECT_EQ(lines["gnw_ball"], "gnw_ball: imported");
   for (const TCase& c : cases) {
     EXPECT_EQ(lines[c.Driver].rfind(c.Line, 0), 0u) << lines[c.Driver];
