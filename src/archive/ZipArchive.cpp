@@ -113,8 +113,11 @@ TZipArchive::TZipArchive(const std::string& Path) : FPath(Path), FImpl(std::make
     const std::string key = Lower(normal) + (folder ? "/" : "");
     const auto [it, added] = seen.emplace(key, name);
     if (!added) {
-      throw Exception(std::string("Archive holds two members whose names differ only in letter case.") +
-                      kMessageBreak + Path + kMessageBreak + it->second + ", " + name);
+      bool ignored = false;
+      const char* headline = NormalName(it->second, ignored) == normal
+                                 ? "Archive holds two members of the same name."
+                                 : "Archive holds two members whose names differ only in letter case.";
+      throw Exception(std::string(headline) + kMessageBreak + Path + kMessageBreak + it->second + ", " + name);
     }
     if (folder) continue;
     FImpl->ByLowerName.emplace(Lower(normal), FImpl->Members.size());

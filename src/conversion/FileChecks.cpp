@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "archive/ZipArchive.h"
@@ -127,8 +126,13 @@ std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Ha
   } else {
     CheckFileExists(File.Path);
     std::ifstream file = OpenForReading(File.Path);
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) RaiseFileError("File cannot be read.", File.Path, 0);
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0 || !file) RaiseFileError("File cannot be read.", File.Path, 0);
+    bytes.resize(static_cast<size_t>(size));
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (file.gcount() != size) RaiseFileError("File cannot be read.", File.Path, 0);
   }
   CheckBytesHash(bytes, Hash, File.DisplayName());
   return bytes;

@@ -109,6 +109,9 @@ TEST(ZipArchive, RefusesArchivesThatCannotBeOpenedOrAreUnsafe) {
       {"case twins in folders",
        [&](const std::string& p) { WriteZip(p, {{"Art/a.png", "a"}, {"art/A.png", "b"}}); },
        "Archive holds two members whose names differ only in letter case.", "Art/a.png, art/A.png"},
+      {"same name twice in other spellings",
+       [&](const std::string& p) { WriteZip(p, {{"a/./b.png", "a"}, {"a//b.png", "b"}}); },
+       "Archive holds two members of the same name.", "a/./b.png, a//b.png"},
       {"parent member", [&](const std::string& p) { WriteZip(p, {{"ok.png", "a"}, {"../x", "b"}}); },
        "Archive member name leaves the archive.", ""},
       {"nested parent member", [&](const std::string& p) { WriteZip(p, {{"a/../../x", "b"}}); },
@@ -159,6 +162,12 @@ TEST(ZipArchive, RefusesHostileOrDamagedMembers) {
          test::PatchZipHeaders(p, ZIP_CM_IMPLODE, -1);
        },
        "old.png", "Archive member uses an unsupported compression method."},
+      {"understated size",  // inflates past the size its headers state: never more is held
+       [&](const std::string& p) {
+         WriteZip(p, {{"liar.png", text + text, ZIP_CM_DEFLATE}});
+         test::PatchZipHeaders(p, -1, 100);
+       },
+       "liar.png", "Archive member is damaged."},
       {"bad crc",
        [&](const std::string& p) {
          WriteZip(p, {{"flip.png", text, ZIP_CM_STORE}});

@@ -229,7 +229,6 @@ TEST_P(HostileArchiveTest, FailsItsGameClearlyAndTheBatchGoesOn) {
       3, [&](int i) { return games[i].DisplayName; },
       [&](int i) {
         LoadGame(catalogue, games[i].DriverName, env.Game);
-        RefreshPreview(env);
         ConvertGame(env);
       },
       hooks);
