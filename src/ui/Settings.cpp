@@ -69,6 +69,7 @@ TSettings ReadSettingsFile(const std::string& FileName, const TSettings& Default
   s.LogDebug = ReadBool(ini, "LogDebug", Defaults.LogDebug);
   s.RemapColors = ReadBool(ini, "RemapColors", Defaults.RemapColors);
   s.WithUnit = ReadBool(ini, "WithUnit", Defaults.WithUnit);
+  s.Catalogue = ReadString(ini, "Catalogue", Defaults.Catalogue);
   s.Jobs = ReadInt(ini, "Jobs", Defaults.Jobs, 0, 256);
   return s;
 }
@@ -98,6 +99,7 @@ void WriteSettingsFile(const std::string& FileName, const TSettings& Settings) {
   setInt("LogDebug", Settings.LogDebug ? 1 : 0);
   setInt("RemapColors", Settings.RemapColors ? 1 : 0);
   setInt("WithUnit", Settings.WithUnit ? 1 : 0);
+  ini.SetValue(kSection, "Catalogue", Settings.Catalogue.c_str());
   setInt("Jobs", Settings.Jobs);
 
   const fs::path target(FileName);

@@ -3,7 +3,8 @@
 //
 // Keys, in the order they are written: "PathInput", "PathOutput", "Game",
 // "ColorsLayer1", "ColorsLayer2", "JpegQuality", "Stretch", "NoBorders",
-// "UseCache", "Despeckle", "LogDebug", "RemapColors", "WithUnit", "Jobs"
+// "UseCache", "Despeckle", "LogDebug", "RemapColors", "WithUnit", "Catalogue"
+// (the catalogue file chosen in the window; empty: the default one), "Jobs"
 // (threads of a conversion, 0 for one per core). Section and
 // key names are matched without regard to case. Integers are decimal; a value
 // that is not an integer, or lies outside its list's range, reads as its
@@ -29,6 +30,7 @@ struct TSettings {
   bool LogDebug = false;
   bool RemapColors = false;
   bool WithUnit = false;
+  std::string Catalogue;  // catalogue file chosen in the window; empty: the program's default
   int Jobs = 0;           // 0 … 256; 0: one per core
 };
 
