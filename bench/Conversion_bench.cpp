@@ -124,6 +124,7 @@ BENCHMARK(BM_ConvertAllDemo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Ite
 class TSyntheticGame {
  public:
   TSyntheticGame(int Count, bool Grouped) {
+    fs::create_directories(FRoot.Folder() + "input/demo_fishing");
     fs::copy(kDemo + "/input/demo_fishing", FRoot.Folder() + "input/demo_fishing", fs::copy_options::recursive);
     std::ostringstream svg;
     svg << R"(<?xml version="1.0" encoding="UTF-8"?>)"
@@ -155,8 +156,9 @@ class TSyntheticGame {
     std::string section = text.str();
     section = section.substr(section.find("[demo_fishing]"));
     section = section.substr(0, section.find("\n[", 1) + 1);
-    const std::string from = "102=demo_fishing\\fishing.svg\n103=f4672c17";
-    section.replace(section.find(from), from.size(), "102=demo_fishing\\grid.svg\n103=");
+    section.replace(section.find("fishing.svg"), 11, "grid.svg");
+    const size_t hash = section.find("\n103=") + 5;
+    section.erase(hash, section.find('\n', hash) - hash);  // no hash to check
     std::ofstream(FRoot.Folder() + "games.ini") << section;
   }
   std::string Catalogue() const { return FRoot.Folder() + "games.ini"; }

@@ -282,6 +282,25 @@ TEST(CliConvert, OneGamePrintsTheRunLinesAndItsGameFileDecodes) {
 }
 
 // Also carries the options that only a conversion shows: colours, segment depth, JPEG quality.
+// --cache-dir puts the image cache where it says; --jobs changes the threads,
+// never the bytes.
+TEST(CliConvert, CacheDirAndJobsChooseTheCacheFolderAndThreads) {
+  TempDir one, two, cache;
+  const TCliResult a = RunCli({"convert", "--game", "demo_kitchen", "--catalogue", kDemoCatalogue, "--output",
+                               one.folder(), "--cache-dir", cache.folder(), "--jobs", "1"});
+  ASSERT_EQ(a.ExitCode, 0) << a.Out << a.Err;
+  EXPECT_FALSE(fs::is_empty(cache.path() / "demo_kitchen"));
+  EXPECT_FALSE(fs::exists(one.path() / "cache"));
+  const TCliResult b = RunCli({"convert", "--game", "demo_kitchen", "--catalogue", kDemoCatalogue, "--output",
+                               two.folder(), "--no-cache", "--jobs", "2"});
+  ASSERT_EQ(b.ExitCode, 0) << b.Out << b.Err;
+  EXPECT_TRUE(ReadFile(one.file("demo_kitchen.bin")) == ReadFile(two.file("demo_kitchen.bin")));
+  EXPECT_TRUE(ReadFile(one.file("demo_kitchen.jpg")) == ReadFile(two.file("demo_kitchen.jpg")));
+  const TCliResult bad = RunCli({"convert", "--game", "demo_kitchen", "--catalogue", kDemoCatalogue, "--output",
+                                 two.folder(), "--jobs", "0"});
+  EXPECT_EQ(bad.ExitCode, 2);
+}
+
 TEST(CliConvert, DebugAddsPhaseMarkersAndImagingLines) {
   TempDir out;
   const TCliResult r = RunCli({"convert", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--input",
