@@ -1,3 +1,4 @@
+#include "common/DisplayText.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -300,7 +301,7 @@ void TForm1::ShowError(const std::string& Message) {
 // Log pane.
 
 void TForm1::AddLog(const std::string& Text) {
-  const QString line = QString::fromStdString(Text);
+  const QString line = QString::fromStdString(EscapeControlCharacters(Text));
   Memo1->AddLine(line);
   emit LogLineAdded(line);
   ProcessMessages();
@@ -390,7 +391,9 @@ void TForm1::LoadGameList() {
   FGameList.clear();
   ComboBoxGame->clear();
   if (FPaths.CatalogueFile.empty()) return;
-  for (const TGameListEntry& entry : brisolt::LoadGameList(FPaths.CatalogueFile)) {
+  FCatalogueStamp = GetFileStamp(FPaths.CatalogueFile);
+  FCatalogue = TCatalogue::ReadFile(FPaths.CatalogueFile);
+  for (const TGameListEntry& entry : FCatalogue.GameList()) {
     FGameList.push_back(entry.DriverName);
     ComboBoxGame->addItem(QString::fromStdString(entry.DisplayName));
   }
@@ -403,7 +406,13 @@ void TForm1::LoadGame() {
     ClearGameSelection(FMameGame);
     return;
   }
-  brisolt::LoadGame(FPaths.CatalogueFile, FGameList[static_cast<size_t>(index)], FMameGame);
+  // Edits to the catalogue take effect at the next selection.
+  const TFileStamp stamp = GetFileStamp(FPaths.CatalogueFile);
+  if (!(stamp == FCatalogueStamp)) {
+    FCatalogue = TCatalogue::ReadFile(FPaths.CatalogueFile);
+    FCatalogueStamp = stamp;
+  }
+  FCatalogue.LoadGame(FGameList[static_cast<size_t>(index)], FMameGame);
 }
 
 void TForm1::ComboBoxGameChange() {
