@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
     source.LoadFromFile((demo / "input/demo_juggler/juggler_bg.png").string());
     int n = 0;
     for (int type : {COLOR_GRAYSCALE, COLOR_RGB, COLOR_GRAYSCALEALPHA, COLOR_RGBALPHA}) {
-      const std::vector<uint8_t> png = Corner(source, type, 24, 16).SaveToMemory();
-      Write(pngs / ("corner" + std::to_string(n++) + ".png"), png.data(), png.size());
+      for (const auto& [w, h] : {std::pair{24, 16}, std::pair{1, 1}, std::pair{61, 3}}) {
+        const std::vector<uint8_t> png = Corner(source, type, w, h).SaveToMemory();
+        Write(pngs / ("corner" + std::to_string(n++) + ".png"), png.data(), png.size());
+      }
     }
 
     const TPngImage background = Corner(source, COLOR_RGB, 40, 30);

@@ -24,7 +24,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 mapfile -t targets < <(sed -n 's/^brisolt_add_fuzzer(\([A-Za-z0-9_]*\) .*/\1/p' fuzz/CMakeLists.txt)
 cmake --build "$build" -j"$(nproc)" --target fuzz_make_seeds $(printf 'fuzz_%s ' "${targets[@]}")
 
-# Seed corpora: committed seeds, plus what the demo gives each target.
+# Seed corpora: committed seeds, plus what the demo gives each target (the
+# game-file and PNG seeds are made from demo files by fuzz_make_seeds; the
+# demo's own pictures are too large to fuzz quickly).
 corpus="$build/fuzz-corpus"
 rm -rf "$corpus"
 for t in "${targets[@]}"; do
@@ -32,7 +34,6 @@ for t in "${targets[@]}"; do
   if [ -d "fuzz/seeds/$t" ]; then cp fuzz/seeds/"$t"/* "$corpus/$t/"; fi
 done
 "$build/fuzz/fuzz_make_seeds" demo "$corpus/gamefile" "$corpus/png"
-find demo/input -name '*.png' -size -24k -exec cp {} "$corpus/png/" \;
 find demo/input -name '*.svg' -exec cp {} "$corpus/svg/" \;
 cp demo/games.ini "$corpus/catalogue/"
 
@@ -44,7 +45,8 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$t: ${seconds} s"
   if "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus/$t" >"$log" 2>&1; then
-    grep -E '^stat::(number_of_executed_units|peak_rss_mb)|cov:' "$log" | tail -n 3 || true
+    grep -E 'cov:' "$log" | tail -n 1 || true
+    grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
   else
     status=1
     echo "fuzz_$t FAILED; see $log and $artifacts" >&2

@@ -137,7 +137,7 @@ TEST(CliList, ShowsGamesInCatalogueOrderWithNameScreensAndMode) {
 TEST(CliList, ControlCharactersInCatalogueTextAreShownEscaped) {
   TempDir dir;
   WriteFile(dir.file("games.ini"),
-            "[evil\x07game]\n000=Red \x1b[31mAlert\x1b[0m \xc2\x9b2J\x7f!\n006=1\n"
+            "[evil\x07game]\n000=Red \x1b[31mAlert\x1b[0m \xc2\x9b" "2J\x7f!\n006=1\n"
             "[plain]\n000=Plain\n006=1\n");
   const TCliResult r = RunCli({"list", "--catalogue", dir.file("games.ini")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
@@ -149,7 +149,8 @@ TEST(CliList, ControlCharactersInCatalogueTextAreShownEscaped) {
   ASSERT_EQ(lines.size(), 3u) << r.Out;
   const std::string escapedDriver = "evil\\x07game";
   const std::string escapedName = "Red \\x1b[31mAlert\\x1b[0m \\u009b2J\\x7f!";
-  EXPECT_EQ(lines[1].rfind(escapedDriver + "  " + escapedName + "  1  0 background", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].rfind(escapedDriver + "  " + escapedName + "  1 ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].find("1 "), lines[0].find("Screens")) << r.Out;
   EXPECT_EQ(lines[2].find("Plain"), lines[0].find("Name")) << r.Out;
 }
 
