@@ -9,13 +9,15 @@
 // A missing string reads as empty; a missing integer, or one that is not a
 // whole decimal 32-bit integer (optional sign), reads as 0.
 //
-// TCatalogue holds one reading of the file: a run that lists or loads many
-// games reads the file once. The free functions LoadGameList and LoadGame
-// open the file afresh on every call. A missing or unreadable catalogue reads
-// as a file without sections.
+// A missing or unreadable catalogue reads as a file without sections.
 // Repeated sections are merged into the first; within a section the first
 // occurrence of a key wins (as the Windows INI readers do). Keys before the
 // first section are ignored.
+//
+// TCatalogue holds one reading of the file, so a run that lists or loads many
+// games reads it once and its time grows with the file's size; a holder that
+// must see later edits compares GetFileStamp with the stamp it read. The free
+// functions LoadGameList and LoadGame open the file afresh on every call.
 #pragma once
 
 #include <cstdint>
