@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "common/DisplayText.h"
 #include "common/Error.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
@@ -73,7 +74,7 @@ int RunPreview(const TConvertArgs& Args, const char* Argv0) {
   if (games.size() != 1) throw UsageError("Name exactly one game with --game DRIVER.");
   TPreviewCanvas canvas;
   TConversionEnv env = MakeEnv(Args, catalogue, canvas);
-  env.AddLog = [](const std::string& line) { std::cout << line << '\n'; };
+  env.AddLog = [](const std::string& line) { std::cout << EscapeControlCharacters(line) << '\n'; };
   definitions.LoadGame(games[0].DriverName, env.Game);
   if (env.Game.ScreenCount != 1 && env.Game.ScreenCount != 2)
     throw Exception("ScreenCount " + std::to_string(env.Game.ScreenCount) + " not supported");
