@@ -2,7 +2,6 @@
 
 #include "common/Error.h"
 #include "common/MemoryStream.h"
-#include "conversion/ArtworkRepair.h"
 #include "conversion/FileChecks.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/ScreenBuild.h"
@@ -36,7 +35,7 @@ void WriteThumbnail(const TConversionEnv& Env, const std::string& FileName) {
 
 void ConvertGameScreen(const TConversionEnv& Env) {
   const TMameGame& game = Env.Game;
-  const TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/false);
+  TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/false);
   ForceDirectoriesQuietly(build.OutputFolder);
   const std::string gameFile = build.OutputFolder + game.DriverName + ".bin";
   const std::string thumbnail = build.OutputFolder + game.DriverName + ".jpg";
@@ -44,20 +43,18 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   DeleteFileQuietly(thumbnail);
 
   Env.Canvas->Clear();
-  RepairArtwork(game.DriverName, build.InputFolder, DebugLogEvent(Env));
+  RepairScreenBuildArtwork(Env, build);
 
   TGameData data;
   data.SetOnLog(DebugLogEvent(Env));
   data.SetDrawMode(static_cast<uint8_t>(game.ScreenType & 0xFF));
   if (!game.FileRomProgram.Name.empty()) {
-    const std::string path = build.InputPath(game.FileRomProgram.Name);
-    CheckFileHash(path, game.FileRomProgram.Hash);
-    data.SetRomProgram(path);
+    const auto bytes = ReadInputFile(build.InputFile(game.FileRomProgram.Name), game.FileRomProgram.Hash);
+    data.SetRomProgram(bytes.data(), bytes.size());
   }
   if (!game.FileRomMelody.Name.empty()) {
-    const std::string path = build.InputPath(game.FileRomMelody.Name);
-    CheckFileHash(path, game.FileRomMelody.Hash);
-    data.SetRomMelody(path);
+    const auto bytes = ReadInputFile(build.InputFile(game.FileRomMelody.Name), game.FileRomMelody.Hash);
+    data.SetRomMelody(bytes.data(), bytes.size());
   }
 
   Env.DebugLog("# BACKGROUND #");
