@@ -18,6 +18,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -20,6 +20,7 @@
 #include <exception>
 
 #include "catalogue/Catalogue.h"
+#include "common/DisplayText.h"
 #include "common/Error.h"
 #include "conversion/Runs.h"
 #include "mame/Import.h"
@@ -333,7 +334,7 @@ void TForm1::ShowError(const std::string& Message) {
 // Log pane.
 
 void TForm1::AddLog(const std::string& Text) {
-  const QString line = QString::fromStdString(Text);
+  const QString line = QString::fromStdString(EscapeControlCharacters(Text));
   Memo1->AddLine(line);
   emit LogLineAdded(line);
   ProcessMessages();
@@ -438,7 +439,10 @@ void TForm1::LoadGameList() {
   FGameList.clear();
   ComboBoxGame->clear();
   if (FCatalogueFile.empty()) return;
-  for (const TGameListEntry& entry : brisolt::LoadGameList(FCatalogueFile)) {
+  FCatalogueStamp = GetFileStamp(FCatalogueFile);
+  FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
+  FCatalogueReadFrom = FCatalogueFile;
+  for (const TGameListEntry& entry : FCatalogue.GameList()) {
     FGameList.push_back(entry.DriverName);
     ComboBoxGame->addItem(QString::fromStdString(entry.DisplayName));
   }
@@ -451,7 +455,14 @@ void TForm1::LoadGame() {
     ClearGameSelection(FMameGame);
     return;
   }
-  brisolt::LoadGame(FCatalogueFile, FGameList[static_cast<size_t>(index)], FMameGame);
+  // Edits to the catalogue take effect at the next selection.
+  const TFileStamp stamp = GetFileStamp(FCatalogueFile);
+  if (!(stamp == FCatalogueStamp) || FCatalogueReadFrom != FCatalogueFile) {
+    FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
+    FCatalogueStamp = stamp;
+    FCatalogueReadFrom = FCatalogueFile;
+  }
+  FCatalogue.LoadGame(FGameList[static_cast<size_t>(index)], FMameGame);
 }
 
 // Reads the game list again, keeping the selected game when the list still
