@@ -25,7 +25,8 @@ struct TScreenBuild {
 };
 
 // Starts the imaging library, checks the driver name, builds the folders
-// (creating the cache folder only when the cache is on) and selects the layout.
+// (creating the cache folder only when the cache is on, and clearing it of
+// temporary files that killed writers left) and selects the layout.
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview);
 
 // The background picture ("image-1"): the layout's background with the unit
