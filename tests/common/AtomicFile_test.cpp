@@ -110,6 +110,23 @@ TEST(ReplaceFilesTogetherTest, ReplacesEveryFileOrNone) {
   EXPECT_EQ(Names(dir), (std::set<std::string>{"game.bin", "game.jpg"}));
 }
 
+// A symbolic link in a target's place is replaced as a link; what it points
+// to, a file or a folder, is left alone.
+TEST(ReplaceFilesTogetherTest, SymbolicLinksAreReplacedAsLinks) {
+  TempDir dir;
+  test::WriteFile(dir.file("elsewhere/file"), "linked file");
+  fs::create_symlink(dir.file("elsewhere/file"), dir.file("game.bin"));
+  fs::create_symlink(dir.file("elsewhere"), dir.file("game.jpg"));
+  const std::vector<uint8_t> bin = Bytes("bin"), jpg = Bytes("jpg");
+  ReplaceFilesTogether({{dir.file("game.bin"), &bin}, {dir.file("game.jpg"), &jpg}});
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.file("game.bin"))));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.file("game.jpg"))));
+  EXPECT_EQ(Read(dir.file("game.bin")), "bin");
+  EXPECT_EQ(Read(dir.file("game.jpg")), "jpg");
+  EXPECT_EQ(Read(dir.file("elsewhere/file")), "linked file");
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"elsewhere", "game.bin", "game.jpg"}));
+}
+
 TEST(TemporaryFileNameTest, RecognisesTheWritersNamesAndNothingElse) {
   struct TCase {
     std::string Name;
