@@ -76,11 +76,12 @@ class TTemporaryFile {
         if (errno == EEXIST) continue;
         CannotWrite(FTarget);
       }
-      struct stat opened {}, named {};
-      if (::flock(FFd, LOCK_EX) == 0 && ::fstat(FFd, &opened) == 0 && ::lstat(FName.c_str(), &named) == 0 &&
-          SameFile(opened, named)) {
-        return;
+      // On a file system without locks the file is written unlocked; a
+      // remover cannot lock it there either, and so keeps it.
+      while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
       }
+      struct stat opened {}, named {};
+      if (::fstat(FFd, &opened) == 0 && ::lstat(FName.c_str(), &named) == 0 && SameFile(opened, named)) return;
       ::close(FFd);
       FFd = -1;
     }

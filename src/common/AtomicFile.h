@@ -7,7 +7,9 @@
 // lock (flock) on the temporary file from its creation until the rename, so
 // RemoveStaleTemporaries can tell the leftovers of a dead writer (lock free)
 // from the file of a writer that is still going (lock held), in this process
-// or any other, whatever happened to the process ids.
+// or any other, whatever happened to the process ids. The lock also works
+// across machines where the file system passes locks on; where it offers no
+// locks at all, temporary files are written unlocked and never removed.
 #pragma once
 
 #include <cstddef>
