@@ -48,6 +48,15 @@ void PngFlatten(TPngImage& Image, TBgra Colour);
 std::unique_ptr<TPngImage> PngAddBorder(std::unique_ptr<TPngImage> Image, int Left, int Top,
                                         int Right, int Bottom);
 
+// Where the repaired pictures of artwork read from an archive were written.
+struct TRepairedPictures {
+  std::string Archive;  // the archive standing in for the artwork folder; empty: no such pictures
+  std::string Folder;   // the folder holding "image1.png", "image2.png", "image3.png"
+};
+
+// True for the name of one of the three repaired pictures, without regard to case.
+bool IsRepairedPictureName(const std::string& FileName);
+
 // For "gnw_cgrab" and "gnw_ssparky" (exact names): checks the game's six
 // artwork inputs in InputFolder + DriverName (existence and fixed CRC-32, on
 // every call), then builds each of "image1.png", "image2.png", "image3.png"
@@ -55,7 +64,14 @@ std::unique_ptr<TPngImage> PngAddBorder(std::unique_ptr<TPngImage> Image, int Le
 // same folder and renamed into place, so an interrupted repair never leaves a
 // partial picture behind. Any other driver name does nothing. OnLog receives
 // the imaging steps of the frame scaling.
-void RepairArtwork(const std::string& DriverName, const std::string& InputFolder,
-                   const TLogEvent& OnLog);
+//
+// When no artwork folder of that name exists and a zip archive stands in for
+// it (see ResolveInputFile), the inputs are read from the archive and the
+// outputs are looked for, and built, in DerivedFolder instead (created when
+// missing): nothing is ever written into an archive. The result names the
+// archive and DerivedFolder then; it is empty for a plain artwork folder and
+// for other drivers. An archive with no DerivedFolder given raises Exception.
+TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string& InputFolder,
+                                const TLogEvent& OnLog, const std::string& DerivedFolder = "");
 
 }  // namespace brisolt

@@ -1,9 +1,10 @@
 #include "conversion/Conversion.h"
 
+#include <filesystem>
+
 #include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "common/MemoryStream.h"
-#include "conversion/ArtworkRepair.h"
 #include "conversion/FileChecks.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/ScreenBuild.h"
@@ -36,9 +37,22 @@ std::vector<uint8_t> EncodeThumbnail(const TConversionEnv& Env) {
   return wand->GetImageBlob();
 }
 
+// A ROM's content, checked against its hash; one above the ROM size limit is
+// refused, a plain file before it is read.
+std::vector<uint8_t> ReadRomFile(const TInputFile& File, const std::string& Hash) {
+  if (!File.InArchive()) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(File.Path, ec);
+    if (!ec) TGameData::CheckRomSize(File.DisplayName(), size);
+  }
+  std::vector<uint8_t> bytes = ReadInputFile(File, Hash);
+  TGameData::CheckRomSize(File.DisplayName(), bytes.size());
+  return bytes;
+}
+
 void ConvertGameScreen(const TConversionEnv& Env) {
   const TMameGame& game = Env.Game;
-  const TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/false);
+  TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/false);
   ForceDirectoriesQuietly(build.OutputFolder);
   RemoveStaleTemporaries(build.OutputFolder);
   const std::string gameFile = build.OutputFolder + game.DriverName + ".bin";
@@ -47,20 +61,18 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   // complete: a conversion that fails or is stopped leaves them as they were.
 
   Env.Canvas->Clear();
-  RepairArtwork(game.DriverName, build.InputFolder, DebugLogEvent(Env));
+  RepairScreenBuildArtwork(Env, build);
 
   TGameData data;
   data.SetOnLog(DebugLogEvent(Env));
   data.SetDrawMode(static_cast<uint8_t>(game.ScreenType & 0xFF));
   if (!game.FileRomProgram.Name.empty()) {
-    const std::string path = build.InputPath(game.FileRomProgram.Name);
-    CheckFileHash(path, game.FileRomProgram.Hash);
-    data.SetRomProgram(path);
+    const auto bytes = ReadRomFile(build.InputFile(game.FileRomProgram.Name), game.FileRomProgram.Hash);
+    data.SetRomProgram(bytes.data(), bytes.size());
   }
   if (!game.FileRomMelody.Name.empty()) {
-    const std::string path = build.InputPath(game.FileRomMelody.Name);
-    CheckFileHash(path, game.FileRomMelody.Hash);
-    data.SetRomMelody(path);
+    const auto bytes = ReadRomFile(build.InputFile(game.FileRomMelody.Name), game.FileRomMelody.Hash);
+    data.SetRomMelody(bytes.data(), bytes.size());
   }
 
   Env.DebugLog("# BACKGROUND #");

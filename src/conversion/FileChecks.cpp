@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "archive/ZipArchive.h"
 #include "common/Error.h"
 
 namespace brisolt {
@@ -58,6 +60,26 @@ std::string HashText(uint32_t Crc) {
   return text;
 }
 
+uint32_t BytesCrc32(const std::vector<uint8_t>& Bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (size_t done = 0; done < Bytes.size();) {
+    const size_t n = std::min(Bytes.size() - done, kChunkSize);
+    crc = crc32(crc, Bytes.data() + done, static_cast<uInt>(n));
+    done += n;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+void CheckBytesHash(const std::vector<uint8_t>& Bytes, const std::string& Hash, const std::string& DisplayName) {
+  if (!Hash.empty() && LowerAscii(HashText(BytesCrc32(Bytes))) != LowerAscii(Hash)) {
+    throw Exception(std::string("File hash mismatch.") + kMessageBreak + DisplayName);
+  }
+}
+
+void CheckMemberFound(const TInputFile& File) {
+  if (!File.MemberFound) throw Exception(std::string("File does not exist.") + kMessageBreak + File.DisplayName());
+}
+
 }  // namespace
 
 void CheckFileExists(const std::string& FileName) {
@@ -78,11 +100,51 @@ void CheckFileHash(const std::string& FileName, const std::string& Hash) {
   }
 }
 
+void CheckInputFileExists(const TInputFile& File) {
+  if (File.InArchive()) {
+    CheckMemberFound(File);
+  } else {
+    CheckFileExists(File.Path);
+  }
+}
+
+void CheckInputFileHash(const TInputFile& File, const std::string& Hash) {
+  if (!File.InArchive()) {
+    CheckFileHash(File.Path, Hash);
+    return;
+  }
+  CheckMemberFound(File);
+  if (Hash.empty()) return;
+  CheckBytesHash(File.Archive->ReadMember(File.Member), Hash, File.DisplayName());
+}
+
+std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Hash) {
+  std::vector<uint8_t> bytes;
+  if (File.InArchive()) {
+    CheckMemberFound(File);
+    bytes = File.Archive->ReadMember(File.Member);
+  } else {
+    CheckFileExists(File.Path);
+    std::ifstream file = OpenForReading(File.Path);
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0 || !file) RaiseFileError("File cannot be read.", File.Path, 0);
+    bytes.resize(static_cast<size_t>(size));
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (file.gcount() != size) RaiseFileError("File cannot be read.", File.Path, 0);
+  }
+  CheckBytesHash(bytes, Hash, File.DisplayName());
+  return bytes;
+}
+
 std::string GetStreamCrc32(std::istream& Stream) {
   uint32_t crc = 0;
   if (!StreamCrc32(Stream, crc)) throw Exception("Stream cannot be read.");
   return HashText(crc);
 }
+
+std::string GetBytesCrc32(const std::vector<uint8_t>& Bytes) { return HashText(BytesCrc32(Bytes)); }
 
 int64_t GetFileSize(const std::string& FileName) {
   CheckFileExists(FileName);

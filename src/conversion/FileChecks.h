@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <vector>
+
+#include "catalogue/CataloguePath.h"
 
 namespace brisolt {
 
@@ -25,10 +28,26 @@ void CheckFileExists(const std::string& FileName);
 // be opened." / "File cannot be read." + kMessageBreak + FileName ...).
 void CheckFileHash(const std::string& FileName, const std::string& Hash);
 
+// The same checks for a resolved input file. For a plain file they are the
+// checks above. For an archive member the detail of "File does not exist."
+// and "File hash mismatch." is the file's DisplayName (archive and member);
+// the hash check reads the member, so the archive's own errors (size,
+// inflation, encryption, compression, damage) surface here too.
+void CheckInputFileExists(const TInputFile& File);
+void CheckInputFileHash(const TInputFile& File, const std::string& Hash);
+
+// The content of the input file, checked as CheckInputFileHash checks it
+// (one read serves the check and the content). Raises the messages of
+// CheckInputFileHash.
+std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Hash);
+
 // The CRC-32 of the bytes from the stream's current position to its end, as
 // eight upper-case hexadecimal digits. Reads in chunks. Raises Exception
 // ("Stream cannot be read.") when the stream fails other than at its end.
 std::string GetStreamCrc32(std::istream& Stream);
+
+// The CRC-32 of Bytes, as GetStreamCrc32 writes it.
+std::string GetBytesCrc32(const std::vector<uint8_t>& Bytes);
 
 // The length of the file in bytes. Raises "File does not exist." as
 // CheckFileExists does, or "File cannot be opened." when it cannot be opened.

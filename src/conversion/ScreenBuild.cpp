@@ -11,7 +11,20 @@
 
 namespace brisolt {
 
-std::string TScreenBuild::InputPath(const std::string& Name) const { return ResolveInputPath(InputFolder, Name); }
+TInputFile TScreenBuild::InputFile(const std::string& Name) const {
+  TInputFile file = ResolveInputFile(InputFolder, Name);
+  if (file.InArchive() && !file.MemberFound && !Repaired.Archive.empty() && file.Path == Repaired.Archive &&
+      IsRepairedPictureName(file.Member)) {
+    return TInputFile::PlainFile(ResolveInputPath(Repaired.Folder, file.Member));
+  }
+  return file;
+}
+
+void RepairScreenBuildArtwork(const TConversionEnv& Env, TScreenBuild& Build) {
+  Build.Repaired = RepairArtwork(Env.Game.DriverName, Build.InputFolder,
+                                 [&Env](const void*, const std::string& Text) { Env.DebugLog(Text); },
+                                 Build.CacheFolder);
+}
 
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
   if (!LoadImageMagick()) throw Exception("ImageMagick initialization failed");
@@ -31,10 +44,10 @@ TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
 std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, const TScreenBuild& Build) {
   const TScreenLayout& layout = Build.Layout;
   TCreatePreviewImageLayers layers;
-  layers[0] = {Build.InputPath(layout.BackgroundFile.Name), layout.BackgroundFile, "black", layout.BackgroundRect};
+  layers[0] = {Build.InputFile(layout.BackgroundFile.Name), layout.BackgroundFile, "black", layout.BackgroundRect};
   int count = 1;
   if (layout.UnitLayout) {
-    layers[1] = {Build.InputPath(layout.UnitFile.Name), layout.UnitFile, "transparent", layout.UnitRect};
+    layers[1] = {Build.InputFile(layout.UnitFile.Name), layout.UnitFile, "transparent", layout.UnitRect};
     count = 2;
   }
   return CreatePreviewImage(Env, Build.CacheFile("image-1"), layers, count, layout.ViewRect, layout.Crop,
@@ -44,7 +57,7 @@ std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, con
 std::unique_ptr<TPngImage> BuildSegmentColourPicture(const TConversionEnv& Env, const TScreenBuild& Build) {
   const TScreenLayout& layout = Build.Layout;
   TCreatePreviewImageLayers layers;
-  layers[0] = {Build.InputPath(layout.Screen.FileImage2.Name), layout.Screen.FileImage2, "black",
+  layers[0] = {Build.InputFile(layout.Screen.FileImage2.Name), layout.Screen.FileImage2, "black",
                layout.BackgroundRect};
   return CreatePreviewImage(Env, Build.CacheFile("image-2"), layers, 1, layout.ViewRect, layout.Crop, "");
 }

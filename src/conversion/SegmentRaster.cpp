@@ -65,6 +65,15 @@ void DrawSegmentByMode(const TConversionEnv& Env, const TPngImage* ColourPicture
   }
 }
 
+std::string ReadSegmentSvg(const TInputFile& File, const std::string& Hash) {
+  const std::vector<uint8_t> bytes = ReadInputFile(File, Hash);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::unique_ptr<TSvgDocument> LoadSegmentSvg(const TInputFile& File, const std::string& Hash) {
+  return ParseSvg(ReadSegmentSvg(File, Hash));
+}
+
 namespace {
 
 bool CacheUsable(const TConversionEnv& Env, const std::string& CacheFile) {
@@ -77,9 +86,8 @@ bool CacheUsable(const TConversionEnv& Env, const std::string& CacheFile) {
 void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, const TPngImage* ColourPicture,
                        TGameData& GameData) {
   const TMameFile& svgFile = Build.Layout.Screen.FileSegments;
-  const std::string svgPath = Build.InputPath(svgFile.Name);
-  CheckFileHash(svgPath, svgFile.Hash);
-  const std::vector<std::string> titles = ListSegments(*LoadSvg(svgPath));
+  const std::string svgText = ReadSegmentSvg(Build.InputFile(svgFile.Name), svgFile.Hash);
+  const std::vector<std::string> titles = ListSegments(*ParseSvg(svgText));
   const int bits = ColorsToBits(GetColorsLayer2(Env.Options));
   TMemoryStream segments;
 
@@ -98,8 +106,7 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
       CheckFileExists(cacheFile);
       ReadPicture(*wand, cacheFile);
     } else {
-      CheckFileExists(svgPath);
-      auto document = LoadSvg(svgPath);  // every segment starts from a fresh document
+      auto document = ParseSvg(svgText);  // every segment starts from a fresh document
       IsolateSegment(*document, Env.Game.DriverName, title);
       RenderSegmentsToStage(Env, Build, *wand, transparent, SaveSvgToString(*document));
       if (Env.Options.UseCache) WriteCachePicture(*wand, cacheFile);

@@ -64,9 +64,7 @@ void LoadFile(const std::string& FileName, TMemoryStream& Stream) {
   if (bytes.size() > TGameData::kMaxRomSize) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(FileName, ec);
-    const std::string sizeText = ec ? "more than " + std::to_string(TGameData::kMaxRomSize) : std::to_string(size);
-    throw Exception("ROM file is too large (" + sizeText + " bytes, at most " + std::to_string(TGameData::kMaxRomSize) +
-                    ")." + kMessageBreak + FileName);
+    TGameData::CheckRomSize(FileName, ec ? bytes.size() : size);
   }
   Stream.Clear();
   Stream.Write(bytes.data(), bytes.size());
@@ -135,8 +133,17 @@ TMemoryStream& TGameData::Blob(int Index) {
   }
 }
 
+void TGameData::CheckRomSize(const std::string& Name, uint64_t Size) {
+  if (Size <= kMaxRomSize) return;
+  throw Exception("ROM file is too large (" + std::to_string(Size) + " bytes, at most " +
+                  std::to_string(kMaxRomSize) + ")." + kMessageBreak + Name);
+}
+
 void TGameData::SetRomProgram(const std::string& FileName) { LoadFile(FileName, FRomProgram); }
 void TGameData::SetRomMelody(const std::string& FileName) { LoadFile(FileName, FRomMelody); }
+
+void TGameData::SetRomProgram(const uint8_t* Data, size_t Size) { SetBlob(FRomProgram, Data, Size); }
+void TGameData::SetRomMelody(const uint8_t* Data, size_t Size) { SetBlob(FRomMelody, Data, Size); }
 
 void TGameData::SetBitmapBackground(const uint8_t* Data, size_t Size) { SetBlob(FBitmapBackground, Data, Size); }
 void TGameData::SetBitmapSegments(const uint8_t* Data, size_t Size) { SetBlob(FBitmapSegments, Data, Size); }

@@ -27,6 +27,9 @@ class TGameData {
 
   // The largest ROM file taken (real ones hold a few KiB).
   static constexpr size_t kMaxRomSize = 1024 * 1024;
+  // Raises "ROM file is too large (Size bytes, at most 1048576)." + break +
+  // Name when Size is above kMaxRomSize.
+  static void CheckRomSize(const std::string& Name, uint64_t Size);
 
   // Loads the whole named file into the blob, replacing its content. A file
   // of zero bytes leaves the blob absent. Raises Exception naming the file
@@ -34,6 +37,10 @@ class TGameData {
   // 1048576)." + break + file name for one above kMaxRomSize.
   void SetRomProgram(const std::string& FileName);
   void SetRomMelody(const std::string& FileName);
+  // The same from Size bytes at Data (a file read beforehand); zero bytes
+  // leave the blob absent.
+  void SetRomProgram(const uint8_t* Data, size_t Size);
+  void SetRomMelody(const uint8_t* Data, size_t Size);
 
   // Replace the blob's content by Size bytes at Data.
   void SetBitmapBackground(const uint8_t* Data, size_t Size);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "ZipTestSupport.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
 #include "common/Error.h"
@@ -1039,7 +1040,17 @@ INSTANTIATE_TEST_SUITE_P(
                           test::WriteFile(in.folder() + "demo_twinbridge/twinbridge.bin", std::string(3 << 20, '\0'));
                           r.Env.Game.FileRomProgram.Hash.clear();
                         },
-                        "ROM file is too large (3145728 bytes, at most 1048576).  {in}demo_twinbridge/twinbridge.bin"}),
+                        "ROM file is too large (3145728 bytes, at most 1048576).  {in}demo_twinbridge/twinbridge.bin"},
+        TFailingRunCase{"RomTooLargeInArchive",
+                        [](TConversionRig& r, const TempDir& in) {
+                          std::string rom(3 << 20, '\0');
+                          for (size_t i = 0; i < rom.size(); ++i) rom[i] = char((i * 2654435761u) >> 13);
+                          test::WriteFile(in.folder() + "demo_twinbridge/twinbridge.bin", rom);
+                          test::ZipFolder(in.folder() + "demo_twinbridge", in.folder() + "demo_twinbridge.zip");
+                          fs::remove_all(in.folder() + "demo_twinbridge");
+                          r.Env.Game.FileRomProgram.Hash.clear();
+                        },
+                        "ROM file is too large (3145728 bytes, at most 1048576).  {in}demo_twinbridge.zip"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The two new files replace the old ones together: when the thumbnail's

@@ -228,7 +228,8 @@ TEST(GameData, RomFilesUpToOneMebibyteAreTakenLargerOnesRefusedWithNameAndSize) 
   TGameData data;
   data.SetRomProgram(dir.file("limit.rom"));
   data.SetRomMelody(dir.file("limit.rom"));
-  for (const auto& set : {&TGameData::SetRomProgram, &TGameData::SetRomMelody}) {
+  using TSetRom = void (TGameData::*)(const std::string&);
+  for (const TSetRom set : {TSetRom(&TGameData::SetRomProgram), TSetRom(&TGameData::SetRomMelody)}) {
     try {
       (data.*set)(dir.file("over.rom"));
       ADD_FAILURE() << "took a ROM of " << limit + 1 << " bytes";
