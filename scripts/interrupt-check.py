@@ -53,6 +53,7 @@ class Checker:
         self.cli = cli
         self.work = work
         self.failures = []
+        self.last_duration = 0.0
         self.figures = {"kills": 0, "SIGKILL": 0, "SIGINT": 0, "finished before the kill": 0,
                         "outputs checked": 0, "kept as before": 0, "replaced by new": 0,
                         "temporaries left by kills": 0, "cache mode rounds": 0, "no-cache rounds": 0}
@@ -138,7 +139,7 @@ class Checker:
         return where
 
     def check_rerun(self, where, out, cache, expected):
-        self.run(out, cache)
+        self.last_duration = self.run(out, cache)
         left = self.temporaries(out)
         if left:
             self.fail("%s: the rerun left temporaries: %s" % (where, ", ".join(left)))
@@ -190,6 +191,9 @@ def main():
         out = os.path.join(work, "out")
         shutil.copytree(plain_dir, out)
         good = plain
+        # The kill falls within the time a run takes now: the machine may
+        # have become faster or slower since the reference runs.
+        durations = {False: plain_time, True: fill_time}
         for i in range(args.runs):
             cache = i % 4 >= 2  # two rounds without the cache, two with it, ...
             checker.figures["cache mode rounds" if cache else "no-cache rounds"] += 1
@@ -198,12 +202,14 @@ def main():
                 # both filling and reading.
                 if i % 8 >= 6:
                     shutil.rmtree(os.path.join(out, "cache"), ignore_errors=True)
-                where = checker.kill_round(i, out, good, None, True, fill_time, rng)
+                where = checker.kill_round(i, out, good, None, True, durations[True], rng)
                 checker.check_rerun(where, out, True, None)
+                durations[True] = checker.last_duration
                 good = checker.check_rerun(where + ", second rerun", out, True, cached)
             else:
-                where = checker.kill_round(i, out, good, plain, False, plain_time, rng)
+                where = checker.kill_round(i, out, good, plain, False, durations[False], rng)
                 good = checker.check_rerun(where, out, False, plain)
+                durations[False] = checker.last_duration
         f = checker.figures
         print("kills: %d (SIGKILL %d, SIGINT %d; %d runs had finished before the kill)"
               % (f["kills"], f["SIGKILL"], f["SIGINT"], f["finished before the kill"]))
