@@ -16,6 +16,7 @@ int Run(int argc, char** argv) {
       {"preview", AddPreviewCommand(app, argv[0])},
       {"inspect", AddInspectCommand(app)},
       {"check", AddCheckCommand(app, argv[0])},
+      {"import", AddImportCommand(app)},
   };
   try {
     app.parse(argc, argv);

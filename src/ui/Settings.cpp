@@ -69,6 +69,7 @@ TSettings ReadSettingsFile(const std::string& FileName, const TSettings& Default
   s.LogDebug = ReadBool(ini, "LogDebug", Defaults.LogDebug);
   s.RemapColors = ReadBool(ini, "RemapColors", Defaults.RemapColors);
   s.WithUnit = ReadBool(ini, "WithUnit", Defaults.WithUnit);
+  s.Catalogue = ReadString(ini, "Catalogue", Defaults.Catalogue);
   return s;
 }
 
@@ -97,6 +98,7 @@ void WriteSettingsFile(const std::string& FileName, const TSettings& Settings) {
   setInt("LogDebug", Settings.LogDebug ? 1 : 0);
   setInt("RemapColors", Settings.RemapColors ? 1 : 0);
   setInt("WithUnit", Settings.WithUnit ? 1 : 0);
+  ini.SetValue(kSection, "Catalogue", Settings.Catalogue.c_str());
 
   const fs::path target(FileName);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
