@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "conversion/FileChecks.h"
 #include "conversion/FitSize.h"
@@ -42,7 +43,7 @@ std::unique_ptr<TMagickWand> NewStageWand(const TConversionEnv& Env, const std::
 std::vector<uint8_t> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand,
                                         const std::string& CacheFileName) {
   std::vector<uint8_t> bytes = EncodeStage(Wand);
-  if (Env.Options.UseCache) WriteFileAtomic(CacheFileName, bytes);
+  if (Env.Options.UseCache) WriteFileAtomic(CacheFileName, bytes, TSync::None);  // the cache only saves time
   return bytes;
 }
 

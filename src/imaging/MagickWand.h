@@ -17,6 +17,9 @@
 // size), on a transparent background. A file is SVG by its ".svg" extension,
 // a blob by its content (first element <svg>). Every other kind of input is
 // refused, so untrusted files never reach the library's script-like coders.
+// Files are read and written by the system itself and handed over as bytes:
+// the library never sees a file name, so none is interpreted. Writes encode
+// PNG, JPEG or BMP by the file's extension and go through WriteFileAtomic.
 //
 // The imaging library must be started (LoadImageMagick) before a wand is
 // created.
