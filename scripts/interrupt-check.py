@@ -66,6 +66,9 @@ class Checker:
         cmd = [self.cli, "convert", "--all", "--catalogue", CATALOGUE, "--output", out]
         if not cache:
             cmd.append("--no-cache")
+        else:
+            # The cache inside the output folder, so that its temporaries are checked too.
+            cmd += ["--cache-dir", os.path.join(out, "cache")]
         return cmd
 
     def run(self, out, cache):
