@@ -17,6 +17,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   python3
+  file dpkg-dev desktop-file-utils
 )
 
 missing=()

@@ -225,14 +225,16 @@ class TArtworkFolder {
 
 }  // namespace
 
-void RepairArtwork(const std::string& DriverName, const std::string& InputFolder, const TLogEvent& OnLog) {
+void RepairArtwork(const std::string& DriverName, const std::string& InputFolder, const TLogEvent& OnLog,
+                   const THashMismatchEvent& OnHashMismatch) {
   const TRepairRecipe* recipe = nullptr;
   for (const auto& candidate : kRecipes)
     if (candidate.DriverName == DriverName) recipe = &candidate;
   if (!recipe) return;
 
   const TArtworkFolder folder(IncludeTrailingPathDelimiter(ResolveInputPath(InputFolder, DriverName)));
-  for (const auto& input : recipe->Inputs) CheckFileHash(folder.Path(input.FileName), input.Hash);
+  for (const auto& input : recipe->Inputs)
+    CheckFileHash(folder.Path(input.FileName), input.Hash, "artwork repair input", OnHashMismatch);
 
   if (!folder.Exists("image1.png")) {
     auto a = folder.Load("Background2.png");

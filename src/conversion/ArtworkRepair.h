@@ -16,6 +16,7 @@
 
 #include "common/LogEvent.h"
 #include "common/PngImage.h"
+#include "conversion/FileChecks.h"
 
 namespace brisolt {
 
@@ -54,8 +55,10 @@ std::unique_ptr<TPngImage> PngAddBorder(std::unique_ptr<TPngImage> Image, int Le
 // that is missing there. Each output is written to a temporary file in the
 // same folder and renamed into place, so an interrupted repair never leaves a
 // partial picture behind. Any other driver name does nothing. OnLog receives
-// the imaging steps of the frame scaling.
+// the imaging steps of the frame scaling. A hash mismatch names the file as an
+// "artwork repair input" with both CRC-32 texts; when OnHashMismatch is set it
+// receives the message instead and the repair goes on.
 void RepairArtwork(const std::string& DriverName, const std::string& InputFolder,
-                   const TLogEvent& OnLog);
+                   const TLogEvent& OnLog, const THashMismatchEvent& OnHashMismatch = {});
 
 }  // namespace brisolt

@@ -40,7 +40,7 @@ namespace {
 // into the intermediate stage, turns it for a portrait screen and stacks it.
 void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel,
               const TCreatePreviewImageLayer& Layer, const TMameRect& View) {
-  CheckFileHash(Layer.FileName, Layer.FileImage.Hash);
+  Env.CheckInputHash(Layer.FileName, Layer.FileImage.Hash, Layer.Role);
   const TMameRect& bg = Layer.Background;
   if (bg.W <= 0 || bg.H <= 0)
     throw Exception("Invalid picture rectangle." + std::string(kMessageBreak) + Layer.FileName);

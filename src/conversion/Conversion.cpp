@@ -31,6 +31,10 @@ void WriteThumbnail(const TConversionEnv& Env, const std::string& FileName) {
   wand->ScaleImage(256, 192);
   wand->SetImageCompressionQuality(static_cast<uint32_t>(Env.Options.JpegQuality()));
   wand->SetImageProperty("jpeg:sampling-factor", "2x2,1x1,1x1");
+  // Every reader of the game file expects a three-component colour JPEG; the
+  // encoder would write a grey or black screen as a one-component greyscale one.
+  wand->SetImageColorspace(TColorspaceType::sRGBColorspace);
+  wand->SetType(TImageType::TrueColorType);
   ReplaceFileAtomic(FileName, [&](const std::string& tmp) { wand->WriteImage(tmp); });
 }
 
@@ -44,19 +48,19 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   DeleteFileQuietly(thumbnail);
 
   Env.Canvas->Clear();
-  RepairArtwork(game.DriverName, build.InputFolder, DebugLogEvent(Env));
+  RepairArtwork(game.DriverName, build.InputFolder, DebugLogEvent(Env), Env.HashMismatchWarning());
 
   TGameData data;
   data.SetOnLog(DebugLogEvent(Env));
   data.SetDrawMode(static_cast<uint8_t>(game.ScreenType & 0xFF));
   if (!game.FileRomProgram.Name.empty()) {
     const std::string path = build.InputPath(game.FileRomProgram.Name);
-    CheckFileHash(path, game.FileRomProgram.Hash);
+    Env.CheckInputHash(path, game.FileRomProgram.Hash, "program ROM");
     data.SetRomProgram(path);
   }
   if (!game.FileRomMelody.Name.empty()) {
     const std::string path = build.InputPath(game.FileRomMelody.Name);
-    CheckFileHash(path, game.FileRomMelody.Hash);
+    Env.CheckInputHash(path, game.FileRomMelody.Hash, "melody ROM");
     data.SetRomMelody(path);
   }
 

@@ -28,7 +28,18 @@ struct TConversionEnv {
   void DebugLog(const std::string& Text) const {
     if (Options.LogDebug && AddLog) AddLog(Text);
   }
+
+  // Checks an input file against its expected CRC-32 (CheckFileHash with
+  // Role). With "Ignore CRC Mismatches" on, a mismatch becomes the log line
+  // "WARNING => " + the flattened message and the work goes on.
+  void CheckInputHash(const std::string& FileName, const std::string& Hash, const std::string& Role) const;
+
+  // The hash-mismatch handler of CheckInputHash: empty unless mismatches are ignored.
+  std::function<void(const std::string&)> HashMismatchWarning() const;
 };
+
+// The role of a screen's file in messages, e.g. "segment SVG of screen 2".
+std::string ScreenFileRole(const std::string& What, const TConversionEnv& Env);
 
 // Converts the selected screen of Env.Game when its ScreenCount is 1 or 2;
 // does nothing otherwise. Raises Exception on any failure.

@@ -67,15 +67,46 @@ void CheckFileExists(const std::string& FileName) {
   }
 }
 
-void CheckFileHash(const std::string& FileName, const std::string& Hash) {
+namespace {
+
+// The file's hash text, or empty when it matches Hash (or Hash is empty).
+std::string MismatchingHash(const std::string& FileName, const std::string& Hash) {
   CheckFileExists(FileName);
-  if (Hash.empty()) return;
+  if (Hash.empty()) return "";
   std::ifstream file = OpenForReading(FileName);
   uint32_t crc = 0;
   if (!StreamCrc32(file, crc)) RaiseFileError("File cannot be read.", FileName, 0);
-  if (LowerAscii(HashText(crc)) != LowerAscii(Hash)) {
+  const std::string found = HashText(crc);
+  return LowerAscii(found) == LowerAscii(Hash) ? "" : found;
+}
+
+std::string UpperAscii(std::string Text) {
+  for (char& c : Text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return Text;
+}
+
+}  // namespace
+
+void CheckFileHash(const std::string& FileName, const std::string& Hash) {
+  if (!MismatchingHash(FileName, Hash).empty()) {
     throw Exception(std::string("File hash mismatch.") + kMessageBreak + FileName);
   }
+}
+
+void CheckFileHash(const std::string& FileName, const std::string& Hash, const std::string& Role,
+                   const THashMismatchEvent& OnMismatch) {
+  const std::string found = MismatchingHash(FileName, Hash);
+  if (found.empty()) return;
+  const std::string message = std::string("File hash mismatch.") + kMessageBreak + FileName + kMessageBreak +
+                              (Role.empty() ? std::string() : Role + ", ") + "expected " + UpperAscii(Hash) +
+                              ", found " + found;
+  if (OnMismatch) {
+    OnMismatch(message);
+    return;
+  }
+  throw Exception(message);
 }
 
 std::string GetStreamCrc32(std::istream& Stream) {

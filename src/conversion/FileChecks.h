@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 
@@ -24,6 +25,16 @@ void CheckFileExists(const std::string& FileName);
 // the file. A file that cannot be opened or read raises Exception("File cannot
 // be opened." / "File cannot be read." + kMessageBreak + FileName ...).
 void CheckFileHash(const std::string& FileName, const std::string& Hash);
+
+// Called with the full mismatch message instead of raising it.
+using THashMismatchEvent = std::function<void(const std::string& Message)>;
+
+// As above, but a mismatch says what the file is for and both CRC-32 texts:
+// "File hash mismatch." + kMessageBreak + FileName + kMessageBreak + Role +
+// ", expected 1A2B3C4D, found 89ABCDEF" (Role e.g. "segment SVG of screen 1").
+// When OnMismatch is set, a mismatch is handed to it and the check passes.
+void CheckFileHash(const std::string& FileName, const std::string& Hash, const std::string& Role,
+                   const THashMismatchEvent& OnMismatch = {});
 
 // The CRC-32 of the bytes from the stream's current position to its end, as
 // eight upper-case hexadecimal digits. Reads in chunks. Raises Exception

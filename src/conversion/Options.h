@@ -20,6 +20,7 @@ struct TOptions {
   int ThumbnailQuality = 10;      // ComboBoxThumbnailQuality item index; items "100" … "1"
   bool UseCache = true;           // CheckBoxUseCache, "Use Image Cache"
   bool LogDebug = false;          // CheckBoxLogDebug (not shown)
+  bool IgnoreCrc = false;         // CheckBoxIgnoreCrc, "Ignore CRC Mismatches": a mismatch is a warning line
   bool UseResizeFilter = false;   // CheckBoxUseResizeFilter (not shown)
   int Filter = 0;                 // ComboBoxFilter item index = filter ordinal 0–31 (not shown)
   int ColorSpace = 0;             // ComboBoxColorSpace item index = colour-space ordinal 0–37 (not shown)

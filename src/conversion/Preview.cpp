@@ -24,7 +24,7 @@ void BuildPreview(const TConversionEnv& Env) {
   const TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/true);
   Env.Canvas->Clear();
   RepairArtwork(game.DriverName, build.InputFolder,
-                [&Env](const void*, const std::string& Text) { Env.DebugLog(Text); });
+                [&Env](const void*, const std::string& Text) { Env.DebugLog(Text); }, Env.HashMismatchWarning());
 
   Env.DebugLog("# BACKGROUND #");
   Env.DebugLog("");
@@ -53,7 +53,7 @@ void BuildPreview(const TConversionEnv& Env) {
   } else {
     const TMameFile& svgFile = build.Layout.Screen.FileSegments;
     const std::string svgPath = build.InputPath(svgFile.Name);
-    CheckFileHash(svgPath, svgFile.Hash);
+    Env.CheckInputHash(svgPath, svgFile.Hash, ScreenFileRole("segment SVG", Env));
     auto document = LoadSvg(svgPath);
     IsolateSegment(*document, game.DriverName, "");  // keeps every segment, black and opaque
     RenderSegmentsToStage(Env, build, *wand, transparent, SaveSvgToString(*document));

@@ -78,7 +78,7 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
                        TGameData& GameData) {
   const TMameFile& svgFile = Build.Layout.Screen.FileSegments;
   const std::string svgPath = Build.InputPath(svgFile.Name);
-  CheckFileHash(svgPath, svgFile.Hash);
+  Env.CheckInputHash(svgPath, svgFile.Hash, ScreenFileRole("segment SVG", Env));
   const std::vector<std::string> titles = ListSegments(*LoadSvg(svgPath));
   const int bits = ColorsToBits(GetColorsLayer2(Env.Options));
   TMemoryStream segments;

@@ -26,12 +26,15 @@
 #include "conversion/Options.h"
 #include "conversion/Runs.h"
 #include "ui/AppPaths.h"
+#include "ui/Settings.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
+class QSpinBox;
 class QTimer;
 
 namespace brisolt {
@@ -87,9 +90,12 @@ class TForm1 : public QMainWindow {
   QCheckBox* CheckBoxOpaquePaint = nullptr;
   QComboBox* ComboBoxColorsLayer1 = nullptr;
   QComboBox* ComboBoxColorsLayer2 = nullptr;
-  QComboBox* ComboBoxThumbnailQuality = nullptr;
+  QSpinBox* SpinBoxThumbnailQuality = nullptr;  // 1 … 100, the number stored as "JpegQuality"
   QCheckBox* CheckBoxUseCache = nullptr;
+  QCheckBox* CheckBoxIgnoreCrc = nullptr;
+  QScrollArea* ScrollBoxImage = nullptr;  // holds Image1; scrolls when the enlarged picture outgrows the screen
   TPreviewImage* Image1 = nullptr;
+  QLabel* LabelScreen = nullptr;          // "Screen 1 of 2" / "Screen 2 of 2" for a two-screen game
   TLogPane* Memo1 = nullptr;
   QPushButton* ButtonConvert = nullptr;
   QPushButton* ButtonConvertAll = nullptr;
@@ -134,6 +140,12 @@ class TForm1 : public QMainWindow {
   void UpdateCommandButtons(bool Locked);
   void AfterBusy();
   void ProcessMessages();
+  void SetPreviewSize(const QSize& Size);
+  void UpdateScreenLabel();
+  void RestoreWindowPlace();
+  // Runs Work, which draws on the preview; when it fails, the last picture
+  // that was drawn completely comes back, then the error goes on.
+  void KeepingLastGoodPreview(const std::function<void()>& Work);
   void BrowseFolder(QLineEdit* Edit, const QString& Title);
   TConversionEnv MakeEnv(const std::atomic<bool>* Abort);
   void RunLocked(const std::function<void(const TRunHooks&)>& Run);
@@ -149,6 +161,9 @@ class TForm1 : public QMainWindow {
   std::vector<std::string> FGameList;  // driver names, one per entry of ComboBoxGame
   TMameGame FMameGame;
   TPreviewCanvas FCanvas;
+  TPreviewCanvas FLastGoodCanvas;  // the picture of the last build or conversion that succeeded
+  QSize FWindowSizeBeforeEnlarging;  // restored when the preview is back at 320 × 240
+  TSettings FStartSettings;           // as read at start, for the window's place
   bool FIgnoreChange = false;
   std::atomic<bool> FAbort{false};
   int FMultiScreen = 0;

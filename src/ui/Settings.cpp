@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <limits>
 #include <filesystem>
 
 #include "common/Error.h"
@@ -69,6 +70,26 @@ TSettings ReadSettingsFile(const std::string& FileName, const TSettings& Default
   s.LogDebug = ReadBool(ini, "LogDebug", Defaults.LogDebug);
   s.RemapColors = ReadBool(ini, "RemapColors", Defaults.RemapColors);
   s.WithUnit = ReadBool(ini, "WithUnit", Defaults.WithUnit);
+  s.IgnoreCrc = ReadBool(ini, "IgnoreCrc", Defaults.IgnoreCrc);
+  s.MultiScreen = ReadInt(ini, "MultiScreen", Defaults.MultiScreen, 0, 1);
+  constexpr int kMissing = std::numeric_limits<int>::min();
+  const int left = ReadInt(ini, "WindowLeft", kMissing, -100000, 100000);
+  const int top = ReadInt(ini, "WindowTop", kMissing, -100000, 100000);
+  const int width = ReadInt(ini, "WindowWidth", kMissing, 1, 100000);
+  const int height = ReadInt(ini, "WindowHeight", kMissing, 1, 100000);
+  s.HasWindow = left != kMissing && top != kMissing && width != kMissing && height != kMissing;
+  if (s.HasWindow) {
+    s.WindowLeft = left;
+    s.WindowTop = top;
+    s.WindowWidth = width;
+    s.WindowHeight = height;
+  } else {
+    s.HasWindow = Defaults.HasWindow;
+    s.WindowLeft = Defaults.WindowLeft;
+    s.WindowTop = Defaults.WindowTop;
+    s.WindowWidth = Defaults.WindowWidth;
+    s.WindowHeight = Defaults.WindowHeight;
+  }
   return s;
 }
 
@@ -97,6 +118,14 @@ void WriteSettingsFile(const std::string& FileName, const TSettings& Settings) {
   setInt("LogDebug", Settings.LogDebug ? 1 : 0);
   setInt("RemapColors", Settings.RemapColors ? 1 : 0);
   setInt("WithUnit", Settings.WithUnit ? 1 : 0);
+  setInt("IgnoreCrc", Settings.IgnoreCrc ? 1 : 0);
+  setInt("MultiScreen", Settings.MultiScreen);
+  if (Settings.HasWindow) {
+    setInt("WindowLeft", Settings.WindowLeft);
+    setInt("WindowTop", Settings.WindowTop);
+    setInt("WindowWidth", Settings.WindowWidth);
+    setInt("WindowHeight", Settings.WindowHeight);
+  }
 
   const fs::path target(FileName);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);

@@ -8,6 +8,12 @@
 // that is not an integer, or lies outside its list's range, reads as its
 // default. Check boxes are written as 1 or 0, the JPEG quality as the number
 // shown. Keys and sections the system does not know are kept when writing.
+//
+// Written after those, and absent from files of older versions (every one
+// then has its default): "IgnoreCrc" (0 or 1), "MultiScreen" (the selected
+// screen of a two-screen game, 0 or 1), and the window's place and size
+// "WindowLeft", "WindowTop", "WindowWidth", "WindowHeight" (pixels; all four
+// or none).
 #pragma once
 
 #include <string>
@@ -28,6 +34,10 @@ struct TSettings {
   bool LogDebug = false;
   bool RemapColors = false;
   bool WithUnit = false;
+  bool IgnoreCrc = false;
+  int MultiScreen = 0;    // 0 or 1
+  bool HasWindow = false; // the four window values below were stored
+  int WindowLeft = 0, WindowTop = 0, WindowWidth = 0, WindowHeight = 0;
 };
 
 // Reads the file; a missing file, section or key gives the value of Defaults.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "TestSupport.h"
 #include "common/Error.h"
@@ -123,6 +124,28 @@ TEST(CheckFileHash, ComparesHashTextsWithoutRegardToCaseOnly) {
     EXPECT_EQ(message, c.Matches ? "" : "File hash mismatch.\r\n\r\n" + path)
         << c.File << " against \"" << c.Hash << "\"";
   }
+}
+
+// With a role, a mismatch also says what the file is for and both hash texts
+// (upper case); a handler receives that message instead of the exception.
+TEST(CheckFileHash, RoleAddsExpectedAndFoundCrcs) {
+  TempDir dir;
+  const std::string path = dir.file("digits.bin");
+  WriteFile(path, "123456789");  // CBF43926
+  const std::string expected =
+      "File hash mismatch.\r\n\r\n" + path + "\r\n\r\nsegment SVG of screen 1, expected 1A2B3C4D, found CBF43926";
+  EXPECT_EQ(MessageOf([&] { CheckFileHash(path, "1a2b3c4d", "segment SVG of screen 1"); }), expected);
+  EXPECT_EQ(MessageOf([&] { CheckFileHash(path, "cbf43926", "program ROM"); }), "");
+  EXPECT_EQ(MessageOf([&] { CheckFileHash(path, "", "program ROM"); }), "");
+
+  std::vector<std::string> told;
+  const auto tell = [&](const std::string& m) { told.push_back(m); };
+  EXPECT_EQ(MessageOf([&] { CheckFileHash(path, "1A2B3C4D", "segment SVG of screen 1", tell); }), "");
+  EXPECT_EQ(told, std::vector<std::string>{expected});
+  // Missing files are never excused.
+  EXPECT_EQ(MessageOf([&] { CheckFileHash(dir.file("none.bin"), "1A2B3C4D", "program ROM", tell); }),
+            "File does not exist.\r\n\r\n" + dir.file("none.bin"));
+  EXPECT_EQ(told.size(), 1u);
 }
 
 TEST(CheckFileHash, EmptyHashChecksExistenceWithoutOpening) {
