@@ -430,6 +430,7 @@ TEST(CliConvert, UnusableOutputFolderIsReportedOnceBeforeAnyGame) {
 TEST(CliConvert, HashMismatchIsDetailedAndIgnoreCrcGoesOn) {
   TempDir dir;
   const std::string input = dir.folder() + "input/";
+  fs::create_directories(input);
   fs::copy(kDemoInput + "demo_juggler", input + "demo_juggler", fs::copy_options::recursive);
   const std::string svg = input + "demo_juggler/juggler.svg";
   {

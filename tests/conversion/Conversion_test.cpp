@@ -549,7 +549,8 @@ void CopyDemoGame(const TempDir& Input, const std::string& Folder) {
 // the game file expects, not a one-component greyscale one.
 TEST(ThumbnailTest, GreyAndBlackScreensGiveAColourJpeg) {
   const std::string background = "demo_fishing/artwork/Fishing_Background.png";
-  for (const uint8_t level : {uint8_t{128}, uint8_t{0}}) {
+  // Levels that stay grey through the screen's 5-6-5 colours.
+  for (const uint8_t level : {uint8_t{230}, uint8_t{0}}) {
     SCOPED_TRACE("grey level " + std::to_string(level));
     TempDir input, out;
     CopyDemoGame(input, "demo_fishing");
@@ -567,7 +568,7 @@ TEST(ThumbnailTest, GreyAndBlackScreensGiveAColourJpeg) {
     for (int y = 0; y < TPreviewCanvas::kHeight; ++y)
       for (int x = 0; x < TPreviewCanvas::kWidth; ++x) {
         const TBgra p = rig.Canvas.Pixel(x, y);
-        ASSERT_TRUE(p.R == p.G && p.G == p.B) << x << "," << y;
+        ASSERT_TRUE(p.R == p.G && p.G == p.B) << x << "," << y << ": " << int(p.R) << " " << int(p.G) << " " << int(p.B);
       }
     const TJpegInfo jpeg = ParseJpeg(test::ReadFile(rig.JpgFile()));
     EXPECT_EQ(jpeg.Width, 256);

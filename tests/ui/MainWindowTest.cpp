@@ -351,8 +351,11 @@ TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
 // A game with bad files: the error goes to the log pane, standing out, and
 // no message box stops the user.
 TEST_F(MainWindowTest, FailedPreviewIsReportedInTheLogAndTheWindowStaysUsable) {
-  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\nPathInput=" + Dir.folder() + "nothing/\n");
-  auto window = MakeWindow(SmallCatalogue());
+  const auto games = LoadGameList(DemoCatalogue());
+  ASSERT_FALSE(games.empty());
+  WriteFile(Dir.file("brisolt.ini"),
+            "[Settings]\nGame=" + games.front().DriverName + "\nPathInput=" + Dir.folder() + "nothing/\n");
+  auto window = MakeWindow(DemoCatalogue());
   ShowAndWaitForPreview(*window);
   EXPECT_TRUE(Errors.empty()) << Errors.front();
   const QStringList lines = window->Memo1->Lines();
