@@ -32,7 +32,7 @@ TConversionEnv MakeEnv(const TConvertArgs& Args, const std::string& Catalogue, T
 // "--screen 1" names the second screen; a one-screen game has none.
 void WarnAboutScreen(const TConvertArgs& Args, const TMameGame& Game) {
   if (Args.Flags.Screen == 1 && Game.ScreenCount == 1)
-    std::cerr << "WARNING => --screen 1: " << Game.DriverName << " has one screen, which is converted.\n";
+    std::cerr << "WARNING => --screen 1: " << Game.DriverName << " has one screen; that screen is used.\n";
 }
 
 // What a run did not do, for standard error once it has ended.

@@ -10,6 +10,11 @@
 // and "?" can be used; a preview that falls due during a run or a build, and
 // a click on the preview evaluated meanwhile, wait until it has ended; closing
 // the window during a run aborts it and closes once it has ended.
+//
+// Failures of a preview build go to the log pane like those of a run; after
+// any failed build or conversion (also "Abort") the last complete picture
+// comes back. The settings file also keeps the window's place and size and
+// the selected screen of a two-screen game.
 #pragma once
 
 #include <QMainWindow>
