@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev
   libpng-dev
   libpugixml-dev
+  libzip-dev
   libsimpleini-dev
   qt6-base-dev
   libcli11-dev

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "archive/ZipArchive.h"
 #include "common/Error.h"
 
 namespace brisolt {
@@ -75,7 +76,50 @@ std::optional<std::string> FindNoCase(const fs::path& Folder, const std::string&
   return best;
 }
 
+// The entry of Folder named Part: as written when it exists, else without
+// regard to case.
+std::optional<std::string> FindEntry(const fs::path& Folder, const std::string& Part) {
+  if (Exists(Folder / Part)) return Part;
+  return FindNoCase(Folder, Part);
+}
+
 }  // namespace
+
+std::string TInputFile::DisplayName() const {
+  return InArchive() ? ZipMemberDisplayName(Path, Member) : Path;
+}
+
+TInputFile ResolveInputFile(const std::string& InputFolder, const std::string& Name) {
+  TInputFile file;
+  file.Path = ResolveInputPath(InputFolder, Name);
+  if (Exists(file.Path)) return file;
+
+  const std::string folder = IncludeTrailingPathDelimiter(InputFolder);
+  const std::vector<std::string> parts = SplitName(Name);
+  fs::path current(folder);
+  std::string resolved;  // relative to folder, "/"-separated
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (const auto entry = FindEntry(current, parts[i])) {
+      current /= *entry;
+      resolved += *entry + "/";
+      continue;
+    }
+    const auto zipName = FindEntry(current, parts[i] + ".zip");
+    std::error_code ec;
+    if (!zipName || !fs::is_regular_file(current / *zipName, ec)) break;
+
+    std::string member;
+    for (size_t k = i + 1; k < parts.size(); ++k) member += (member.empty() ? "" : "/") + parts[k];
+    auto archive = std::make_shared<const TZipArchive>(folder + resolved + *zipName);
+    const auto stored = archive->FindMember(member);
+    file.Path = archive->Path();
+    file.Member = stored ? *stored : member;
+    file.MemberFound = stored.has_value();
+    file.Archive = std::move(archive);
+    return file;
+  }
+  return file;
+}
 
 std::string IncludeTrailingPathDelimiter(const std::string& Folder) {
   if (Folder.empty() || Folder.back() == '/') return Folder;

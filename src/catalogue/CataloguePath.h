@@ -2,12 +2,39 @@
 //
 // Catalogue file names are written for Windows: "\" separates folders and
 // case does not matter. Resolving them here finds the same files the same
-// catalogue finds on Windows. Nothing here writes anywhere.
+// catalogue finds on Windows. A folder that does not exist may be stood in
+// for by a zip archive of the same name plus ".zip", whose members are then
+// the folder's files. Nothing here writes anywhere.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace brisolt {
+
+class TZipArchive;
+
+// A file a catalogue names, as resolved: a plain file, or a member of a zip
+// archive that stands in for a folder.
+struct TInputFile {
+  std::string Path;    // the plain file; for a member, the archive
+  std::string Member;  // the member's stored name ("/"-separated); empty for a plain file.
+                       // When the archive lacks the member: the name as the catalogue gives it.
+  std::shared_ptr<const TZipArchive> Archive;  // the open archive, for a member only
+  bool MemberFound = false;                    // the archive holds Member
+
+  // A plain file at Path.
+  static TInputFile PlainFile(std::string Path) {
+    TInputFile file;
+    file.Path = std::move(Path);
+    return file;
+  }
+
+  bool InArchive() const { return Archive != nullptr; }
+  // The text that names the file in messages: the path, or archive and member.
+  std::string DisplayName() const;
+};
 
 // Folder with a trailing "/" appended when it has none. An empty folder stays
 // empty (names joined to it are relative to the working folder) rather than
@@ -29,5 +56,20 @@ std::string IncludeTrailingPathDelimiter(const std::string& Folder);
 // or a drive ("C:") — raises Exception("File name leaves the input folder."
 // + kMessageBreak + Name).
 std::string ResolveInputPath(const std::string& InputFolder, const std::string& Name);
+
+// The file the catalogue name Name stands for under InputFolder.
+//
+// Where ResolveInputPath gives a path that exists, that plain file. Otherwise
+// the parts are walked again as ResolveInputPath walks them; at the first
+// folder part that does not exist (neither as written nor without regard to
+// case), a regular file of that name plus ".zip" (matched without regard to
+// case) stands in for it: the rest of the name, "/"-separated, is looked up
+// among the archive's members without regard to case, at any depth. So a
+// folder always wins over an archive of the same name. When neither exists,
+// the plain path of ResolveInputPath, which the existence check reports.
+//
+// Raises the refusals of ResolveInputPath, and the archive's Exception when
+// the standing-in archive cannot be opened or is refused.
+TInputFile ResolveInputFile(const std::string& InputFolder, const std::string& Name);
 
 }  // namespace brisolt

@@ -1,7 +1,6 @@
 // check: the input file checks (existence and CRC-32) of every file the chosen
 // games name, without converting, so a bad artwork or ROM set shows before a
 // long run.
-#include <fstream>
 #include <iostream>
 
 #include "catalogue/CataloguePath.h"
@@ -37,25 +36,26 @@ std::vector<TNamedFile> FilesOf(const TMameGame& Game) {
   return files;
 }
 
-// The problem with one file, or empty when it is good.
+// The problem with one file, or empty when it is good. A file may be a member
+// of a zip archive standing in for a folder; the archive's own refusals
+// (damage, encryption, limits) are problems of the file.
 std::string Problem(const std::string& InputFolder, const TNamedFile& F) {
-  std::string path;
+  TInputFile file;
+  std::string actual;
   try {
-    path = ResolveInputPath(InputFolder, F.File.Name);
-    CheckFileExists(path);
+    file = ResolveInputFile(InputFolder, F.File.Name);
+    CheckInputFileExists(file);
+    if (F.File.Hash.empty()) return "";
+    actual = GetBytesCrc32(ReadInputFile(file, ""));
   } catch (const Exception& e) {
     return OneLine(e.what());
   }
-  if (F.File.Hash.empty()) return "";
-  std::ifstream in(path, std::ios::binary);
-  const std::string actual = GetStreamCrc32(in);
-  std::string expected = F.File.Hash;
   std::string lower = actual;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string expectedLower = expected;
+  std::string expectedLower = F.File.Hash;
   for (char& c : expectedLower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower == expectedLower) return "";
-  return "CRC-32 mismatch: expected " + expected + ", actual " + lower + "  " + path;
+  return "CRC-32 mismatch: expected " + F.File.Hash + ", actual " + lower + "  " + file.DisplayName();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "archive/ZipArchive.h"
 #include "catalogue/CataloguePath.h"
 #include "common/Error.h"
 #include "conversion/FileChecks.h"
@@ -186,16 +187,54 @@ void CheckLayer(const TPngImage& Layer, const TPngImage& A, bool NeedsAlpha, con
   if (NeedsAlpha && !Layer.HasAlpha()) throw Exception(std::string("Image has no alpha channel.") + kMessageBreak + Path);
 }
 
+// The artwork folder of a repaired game: a plain folder, or a zip archive
+// standing in for it, whose outputs then go to a separate folder.
 class TArtworkFolder {
  public:
-  explicit TArtworkFolder(std::string Folder) : FFolder(std::move(Folder)) {}
+  // A plain folder: inputs and outputs in Folder (with trailing separator).
+  explicit TArtworkFolder(std::string Folder) : FFolder(Folder), FOutputFolder(std::move(Folder)) {}
+  // An archive: inputs from Archive, outputs in OutputFolder (with trailing separator).
+  TArtworkFolder(std::shared_ptr<const TZipArchive> Archive, std::string OutputFolder)
+      : FArchive(std::move(Archive)), FOutputFolder(std::move(OutputFolder)) {}
 
-  std::string Path(const std::string& Name) const { return ResolveInputPath(FFolder, Name); }
+  TInputFile Input(const std::string& Name) const {
+    if (!FArchive) return TInputFile::PlainFile(ResolveInputPath(FFolder, Name));
+    TInputFile file;
+    file.Path = FArchive->Path();
+    file.Archive = FArchive;
+    const auto stored = FArchive->FindMember(Name);
+    file.Member = stored ? *stored : Name;
+    file.MemberFound = stored.has_value();
+    return file;
+  }
+
+  std::string Path(const std::string& Name) const { return Input(Name).DisplayName(); }
 
   std::unique_ptr<TPngImage> Load(const std::string& Name) const {
     auto image = std::make_unique<TPngImage>();
-    image->LoadFromFile(Path(Name));
+    const TInputFile file = Input(Name);
+    if (!file.InArchive()) {
+      image->LoadFromFile(file.Path);
+      return image;
+    }
+    const std::vector<uint8_t> bytes = ReadInputFile(file, "");
+    try {
+      image->LoadFromMemory(bytes.data(), bytes.size());
+    } catch (const Exception& e) {
+      throw Exception(e.what() + std::string(kMessageBreak) + file.DisplayName());
+    }
     return image;
+  }
+
+  // Reads an input picture into a wand.
+  void ReadInto(TMagickWand& Wand, const std::string& Name) const {
+    const TInputFile file = Input(Name);
+    if (!file.InArchive()) {
+      Wand.ReadImage(file.Path);
+      return;
+    }
+    const std::vector<uint8_t> bytes = ReadInputFile(file, "");
+    Wand.ReadImageBlob(bytes.data(), bytes.size(), file.DisplayName());
   }
 
   // Loads a second image for an operation on A, refusing one that does not
@@ -206,9 +245,10 @@ class TArtworkFolder {
     return layer;
   }
 
+  // Whether the output Name exists.
   bool Exists(const std::string& Name) const {
     std::error_code ec;
-    return std::filesystem::exists(Path(Name), ec);
+    return std::filesystem::exists(ResolveInputPath(FOutputFolder, Name), ec);
   }
 
   // Writes Image as Name, RGB or RGB with alpha. TPngImage saves through a
@@ -216,25 +256,53 @@ class TArtworkFolder {
   // partial picture under the name later runs trust.
   void Save(TPngImage& Image, const std::string& Name) const {
     MakeRgb(Image);
-    Image.SaveToFile(FFolder + Name);
+    Image.SaveToFile(FOutputFolder + Name);
   }
 
  private:
-  std::string FFolder;  // with trailing separator
+  std::string FFolder;  // plain artwork folder, with trailing separator
+  std::shared_ptr<const TZipArchive> FArchive;
+  std::string FOutputFolder;  // with trailing separator
 };
 
 }  // namespace
 
-void RepairArtwork(const std::string& DriverName, const std::string& InputFolder, const TLogEvent& OnLog,
-                   const THashMismatchEvent& OnHashMismatch) {
+bool IsRepairedPictureName(const std::string& FileName) {
+  std::string lower = FileName;
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower == "image1.png" || lower == "image2.png" || lower == "image3.png";
+}
+
+TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string& InputFolder,
+                                const TLogEvent& OnLog, const std::string& DerivedFolder,
+                                const THashMismatchEvent& OnHashMismatch) {
   const TRepairRecipe* recipe = nullptr;
   for (const auto& candidate : kRecipes)
     if (candidate.DriverName == DriverName) recipe = &candidate;
-  if (!recipe) return;
+  if (!recipe) return {};
 
-  const TArtworkFolder folder(IncludeTrailingPathDelimiter(ResolveInputPath(InputFolder, DriverName)));
+  // The artwork folder, or the archive that stands in for it when no such folder exists.
+  const std::string folderPath = ResolveInputPath(InputFolder, DriverName);
+  std::error_code ec;
+  std::shared_ptr<const TZipArchive> archive;
+  if (!std::filesystem::is_directory(folderPath, ec)) {
+    archive = ResolveInputFile(InputFolder, DriverName + "/" + recipe->Inputs[0].FileName).Archive;
+  }
+  TRepairedPictures result;
+  if (archive) {
+    if (DerivedFolder.empty())
+      throw Exception(std::string("No folder for the repaired pictures of an archive.") + kMessageBreak +
+                      archive->Path());
+    result = {archive->Path(), IncludeTrailingPathDelimiter(DerivedFolder)};
+  }
+  const TArtworkFolder folder = archive ? TArtworkFolder(archive, result.Folder)
+                                        : TArtworkFolder(IncludeTrailingPathDelimiter(folderPath));
   for (const auto& input : recipe->Inputs)
-    CheckFileHash(folder.Path(input.FileName), input.Hash, "artwork repair input", OnHashMismatch);
+    CheckInputFileHash(folder.Input(input.FileName), input.Hash, "artwork repair input", OnHashMismatch);
+  if (archive) {
+    std::filesystem::create_directories(result.Folder, ec);
+    if (ec) throw Exception("Folder cannot be created." + std::string(kMessageBreak) + result.Folder);
+  }
 
   if (!folder.Exists("image1.png")) {
     auto a = folder.Load("Background2.png");
@@ -261,7 +329,7 @@ void RepairArtwork(const std::string& DriverName, const std::string& InputFolder
       if (!LoadImageMagick()) throw Exception("ImageMagick initialization failed");
       TMagickWand wand;
       wand.OnLog = OnLog;
-      wand.ReadImage(folder.Path(recipe->Image3Frame));
+      folder.ReadInto(wand, recipe->Image3Frame);
       wand.ScaleImage(a->Width(), a->Height());
       const auto frame = wand.CreatePngImage();
       CheckLayer(*frame, *a, true, folder.Path(recipe->Image3Frame));
@@ -272,6 +340,7 @@ void RepairArtwork(const std::string& DriverName, const std::string& InputFolder
     PngFlatten(*a, kWhite);
     folder.Save(*a, "image3.png");
   }
+  return result;
 }
 
 }  // namespace brisolt

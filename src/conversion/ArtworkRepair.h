@@ -49,6 +49,15 @@ void PngFlatten(TPngImage& Image, TBgra Colour);
 std::unique_ptr<TPngImage> PngAddBorder(std::unique_ptr<TPngImage> Image, int Left, int Top,
                                         int Right, int Bottom);
 
+// Where the repaired pictures of artwork read from an archive were written.
+struct TRepairedPictures {
+  std::string Archive;  // the archive standing in for the artwork folder; empty: no such pictures
+  std::string Folder;   // the folder holding "image1.png", "image2.png", "image3.png"
+};
+
+// True for the name of one of the three repaired pictures, without regard to case.
+bool IsRepairedPictureName(const std::string& FileName);
+
 // For "gnw_cgrab" and "gnw_ssparky" (exact names): checks the game's six
 // artwork inputs in InputFolder + DriverName (existence and fixed CRC-32, on
 // every call), then builds each of "image1.png", "image2.png", "image3.png"
@@ -58,7 +67,15 @@ std::unique_ptr<TPngImage> PngAddBorder(std::unique_ptr<TPngImage> Image, int Le
 // the imaging steps of the frame scaling. A hash mismatch names the file as an
 // "artwork repair input" with both CRC-32 texts; when OnHashMismatch is set it
 // receives the message instead and the repair goes on.
-void RepairArtwork(const std::string& DriverName, const std::string& InputFolder,
-                   const TLogEvent& OnLog, const THashMismatchEvent& OnHashMismatch = {});
+//
+// When no artwork folder of that name exists and a zip archive stands in for
+// it (see ResolveInputFile), the inputs are read from the archive and the
+// outputs are looked for, and built, in DerivedFolder instead (created when
+// missing): nothing is ever written into an archive. The result names the
+// archive and DerivedFolder then; it is empty for a plain artwork folder and
+// for other drivers. An archive with no DerivedFolder given raises Exception.
+TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string& InputFolder,
+                                const TLogEvent& OnLog, const std::string& DerivedFolder = "",
+                                const THashMismatchEvent& OnHashMismatch = {});
 
 }  // namespace brisolt

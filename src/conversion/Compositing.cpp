@@ -24,14 +24,29 @@ void WriteCachePicture(TMagickWand& Wand, const std::string& CacheFileName) {
   ReplaceFileAtomic(CacheFileName, [&](const std::string& tmp) { Wand.WriteImage("PNG32:" + tmp); });
 }
 
-void ReadPicture(TMagickWand& Wand, const std::string& FileName) {
+namespace {
+
+// Runs Read; a failure whose message does not name the file gets Name as its detail.
+template <typename TRead>
+void ReadNamed(const std::string& Name, TRead Read) {
   try {
-    Wand.ReadImage(FileName);
+    Read();
   } catch (const Exception& e) {
     const std::string message = e.what();
-    if (message.find(FileName) != std::string::npos) throw;
-    throw Exception(message + kMessageBreak + FileName);
+    if (message.find(Name) != std::string::npos) throw;
+    throw Exception(message + kMessageBreak + Name);
   }
+}
+
+}  // namespace
+
+void ReadPicture(TMagickWand& Wand, const std::string& FileName) {
+  ReadNamed(FileName, [&] { Wand.ReadImage(FileName); });
+}
+
+void ReadPicture(TMagickWand& Wand, const TInputFile& File, const std::vector<uint8_t>& Bytes) {
+  const std::string name = File.DisplayName();
+  ReadNamed(name, [&] { Wand.ReadImageBlob(Bytes.data(), Bytes.size(), name); });
 }
 
 namespace {
@@ -40,14 +55,15 @@ namespace {
 // into the intermediate stage, turns it for a portrait screen and stacks it.
 void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel,
               const TCreatePreviewImageLayer& Layer, const TMameRect& View) {
-  Env.CheckInputHash(Layer.FileName, Layer.FileImage.Hash, Layer.Role);
+  const std::vector<uint8_t> bytes =
+      ReadInputFile(Layer.File, Layer.FileImage.Hash, Layer.Role, Env.HashMismatchWarning());
   const TMameRect& bg = Layer.Background;
   if (bg.W <= 0 || bg.H <= 0)
-    throw Exception("Invalid picture rectangle." + std::string(kMessageBreak) + Layer.FileName);
+    throw Exception("Invalid picture rectangle." + std::string(kMessageBreak) + Layer.File.DisplayName());
   auto wand = NewLoggedWand(Env);
   Pixel.SetColor("transparent");
   wand->SetBackgroundColor(Pixel);
-  ReadPicture(*wand, Layer.FileName);
+  ReadPicture(*wand, Layer.File, bytes);
   ResizeToOptions(*wand, Env.Options, bg.W, bg.H);
   wand->ExtentImage(bg.X + bg.W, bg.Y + bg.H, -bg.X, -bg.Y);
   wand->ExtentImage(View.W, View.H, View.X, View.Y);

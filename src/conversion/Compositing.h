@@ -6,7 +6,9 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "catalogue/CataloguePath.h"
 #include "catalogue/GameRecords.h"
 #include "common/PngImage.h"
 #include "conversion/Conversion.h"
@@ -17,7 +19,7 @@ class TMagickWand;
 
 // One input picture of a composed screen picture; the first is the bottom.
 struct TCreatePreviewImageLayer {
-  std::string FileName;         // full path of the picture file
+  TInputFile File;              // the picture file: a plain file or an archive member
   TMameFile FileImage;          // its catalogue entry (Hash is the expected CRC-32)
   std::string BackgroundColor;  // caller's colour for the surroundings ("black", "transparent")
   TMameRect Background;         // where the picture is scaled to and placed in the artwork space
@@ -34,6 +36,10 @@ void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uin
 // name the file (the library reports some damaged pictures without any
 // description) gets the path as its detail, so the user knows which file.
 void ReadPicture(TMagickWand& Wand, const std::string& FileName);
+
+// The same for the content of an input file read beforehand, reported under
+// its DisplayName.
+void ReadPicture(TMagickWand& Wand, const TInputFile& File, const std::vector<uint8_t>& Bytes);
 
 // Writes a stage picture to its cache file: always 8-bit RGB with alpha (PNG32,
 // which skips the PNG writer's slow colour analysis and reads back the same

@@ -2,7 +2,6 @@
 
 #include "common/Error.h"
 #include "common/MemoryStream.h"
-#include "conversion/ArtworkRepair.h"
 #include "conversion/FileChecks.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/ScreenBuild.h"
@@ -40,7 +39,7 @@ void WriteThumbnail(const TConversionEnv& Env, const std::string& FileName) {
 
 void ConvertGameScreen(const TConversionEnv& Env) {
   const TMameGame& game = Env.Game;
-  const TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/false);
+  TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/false);
   ForceDirectoriesQuietly(build.OutputFolder);
   const std::string gameFile = build.OutputFolder + game.DriverName + ".bin";
   const std::string thumbnail = build.OutputFolder + game.DriverName + ".jpg";
@@ -48,20 +47,20 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   DeleteFileQuietly(thumbnail);
 
   Env.Canvas->Clear();
-  RepairArtwork(game.DriverName, build.InputFolder, DebugLogEvent(Env), Env.HashMismatchWarning());
+  RepairScreenBuildArtwork(Env, build);
 
   TGameData data;
   data.SetOnLog(DebugLogEvent(Env));
   data.SetDrawMode(static_cast<uint8_t>(game.ScreenType & 0xFF));
   if (!game.FileRomProgram.Name.empty()) {
-    const std::string path = build.InputPath(game.FileRomProgram.Name);
-    Env.CheckInputHash(path, game.FileRomProgram.Hash, "program ROM");
-    data.SetRomProgram(path);
+    const auto bytes = ReadInputFile(build.InputFile(game.FileRomProgram.Name), game.FileRomProgram.Hash, "program ROM",
+                                     Env.HashMismatchWarning());
+    data.SetRomProgram(bytes.data(), bytes.size());
   }
   if (!game.FileRomMelody.Name.empty()) {
-    const std::string path = build.InputPath(game.FileRomMelody.Name);
-    Env.CheckInputHash(path, game.FileRomMelody.Hash, "melody ROM");
-    data.SetRomMelody(path);
+    const auto bytes = ReadInputFile(build.InputFile(game.FileRomMelody.Name), game.FileRomMelody.Hash, "melody ROM",
+                                     Env.HashMismatchWarning());
+    data.SetRomMelody(bytes.data(), bytes.size());
   }
 
   Env.DebugLog("# BACKGROUND #");

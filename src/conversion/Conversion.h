@@ -29,12 +29,9 @@ struct TConversionEnv {
     if (Options.LogDebug && AddLog) AddLog(Text);
   }
 
-  // Checks an input file against its expected CRC-32 (CheckFileHash with
-  // Role). With "Ignore CRC Mismatches" on, a mismatch becomes the log line
-  // "WARNING => " + the flattened message and the work goes on.
-  void CheckInputHash(const std::string& FileName, const std::string& Hash, const std::string& Role) const;
-
-  // The hash-mismatch handler of CheckInputHash: empty unless mismatches are ignored.
+  // What the input checks do with a hash mismatch: empty (the mismatch fails
+  // the work) unless "Ignore CRC Mismatches" is on; then the mismatch becomes
+  // the log line "WARNING => " + the flattened message and the work goes on.
   std::function<void(const std::string&)> HashMismatchWarning() const;
 };
 

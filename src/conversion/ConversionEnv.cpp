@@ -1,7 +1,6 @@
 // The input checks of a conversion environment.
 #include "catalogue/Layout.h"
 #include "conversion/Conversion.h"
-#include "conversion/FileChecks.h"
 #include "conversion/Runs.h"
 
 namespace brisolt {
@@ -11,11 +10,6 @@ std::function<void(const std::string&)> TConversionEnv::HashMismatchWarning() co
   return [this](const std::string& Message) {
     if (AddLog) AddLog("WARNING => " + FlattenMessage(Message));
   };
-}
-
-void TConversionEnv::CheckInputHash(const std::string& FileName, const std::string& Hash,
-                                    const std::string& Role) const {
-  CheckFileHash(FileName, Hash, Role, HashMismatchWarning());
 }
 
 std::string ScreenFileRole(const std::string& What, const TConversionEnv& Env) {

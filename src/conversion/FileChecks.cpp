@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "archive/ZipArchive.h"
 #include "common/Error.h"
 
 namespace brisolt {
@@ -58,6 +60,43 @@ std::string HashText(uint32_t Crc) {
   return text;
 }
 
+uint32_t BytesCrc32(const std::vector<uint8_t>& Bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (size_t done = 0; done < Bytes.size();) {
+    const size_t n = std::min(Bytes.size() - done, kChunkSize);
+    crc = crc32(crc, Bytes.data() + done, static_cast<uInt>(n));
+    done += n;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+std::string UpperAscii(std::string Text) {
+  for (char& c : Text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return Text;
+}
+
+// A hash mismatch of the file shown as Shown: raised, or handed to OnMismatch.
+void HashMismatch(const std::string& Shown, const std::string& Hash, const std::string& Found, const std::string& Role,
+                  const THashMismatchEvent& OnMismatch) {
+  std::string message = std::string("File hash mismatch.") + kMessageBreak + Shown;
+  if (!Role.empty()) message += kMessageBreak + Role + ", expected " + UpperAscii(Hash) + ", found " + Found;
+  if (!OnMismatch) throw Exception(message);
+  OnMismatch(message);
+}
+
+void CheckBytesHash(const std::vector<uint8_t>& Bytes, const std::string& Hash, const std::string& DisplayName,
+                    const std::string& Role, const THashMismatchEvent& OnMismatch) {
+  if (Hash.empty()) return;
+  const std::string found = HashText(BytesCrc32(Bytes));
+  if (LowerAscii(found) != LowerAscii(Hash)) HashMismatch(DisplayName, Hash, found, Role, OnMismatch);
+}
+
+void CheckMemberFound(const TInputFile& File) {
+  if (!File.MemberFound) throw Exception(std::string("File does not exist.") + kMessageBreak + File.DisplayName());
+}
+
 }  // namespace
 
 void CheckFileExists(const std::string& FileName) {
@@ -80,13 +119,6 @@ std::string MismatchingHash(const std::string& FileName, const std::string& Hash
   return LowerAscii(found) == LowerAscii(Hash) ? "" : found;
 }
 
-std::string UpperAscii(std::string Text) {
-  for (char& c : Text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return Text;
-}
-
 }  // namespace
 
 void CheckFileHash(const std::string& FileName, const std::string& Hash) {
@@ -98,15 +130,47 @@ void CheckFileHash(const std::string& FileName, const std::string& Hash) {
 void CheckFileHash(const std::string& FileName, const std::string& Hash, const std::string& Role,
                    const THashMismatchEvent& OnMismatch) {
   const std::string found = MismatchingHash(FileName, Hash);
-  if (found.empty()) return;
-  const std::string message = std::string("File hash mismatch.") + kMessageBreak + FileName + kMessageBreak +
-                              (Role.empty() ? std::string() : Role + ", ") + "expected " + UpperAscii(Hash) +
-                              ", found " + found;
-  if (OnMismatch) {
-    OnMismatch(message);
+  if (!found.empty()) HashMismatch(FileName, Hash, found, Role, OnMismatch);
+}
+
+void CheckInputFileExists(const TInputFile& File) {
+  if (File.InArchive()) {
+    CheckMemberFound(File);
+  } else {
+    CheckFileExists(File.Path);
+  }
+}
+
+void CheckInputFileHash(const TInputFile& File, const std::string& Hash, const std::string& Role,
+                        const THashMismatchEvent& OnMismatch) {
+  if (!File.InArchive()) {
+    CheckFileHash(File.Path, Hash, Role, OnMismatch);
     return;
   }
-  throw Exception(message);
+  CheckMemberFound(File);
+  if (Hash.empty()) return;
+  CheckBytesHash(File.Archive->ReadMember(File.Member), Hash, File.DisplayName(), Role, OnMismatch);
+}
+
+std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Hash, const std::string& Role,
+                                   const THashMismatchEvent& OnMismatch) {
+  std::vector<uint8_t> bytes;
+  if (File.InArchive()) {
+    CheckMemberFound(File);
+    bytes = File.Archive->ReadMember(File.Member);
+  } else {
+    CheckFileExists(File.Path);
+    std::ifstream file = OpenForReading(File.Path);
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0 || !file) RaiseFileError("File cannot be read.", File.Path, 0);
+    bytes.resize(static_cast<size_t>(size));
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (file.gcount() != size) RaiseFileError("File cannot be read.", File.Path, 0);
+  }
+  CheckBytesHash(bytes, Hash, File.DisplayName(), Role, OnMismatch);
+  return bytes;
 }
 
 std::string GetStreamCrc32(std::istream& Stream) {
@@ -114,6 +178,8 @@ std::string GetStreamCrc32(std::istream& Stream) {
   if (!StreamCrc32(Stream, crc)) throw Exception("Stream cannot be read.");
   return HashText(crc);
 }
+
+std::string GetBytesCrc32(const std::vector<uint8_t>& Bytes) { return HashText(BytesCrc32(Bytes)); }
 
 int64_t GetFileSize(const std::string& FileName) {
   CheckFileExists(FileName);

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "common/Error.h"
-#include "conversion/ArtworkRepair.h"
 #include "conversion/Compositing.h"
 #include "conversion/Conversion.h"
 #include "conversion/FileChecks.h"
@@ -21,10 +20,9 @@ namespace {
 
 void BuildPreview(const TConversionEnv& Env) {
   const TMameGame& game = Env.Game;
-  const TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/true);
+  TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/true);
   Env.Canvas->Clear();
-  RepairArtwork(game.DriverName, build.InputFolder,
-                [&Env](const void*, const std::string& Text) { Env.DebugLog(Text); }, Env.HashMismatchWarning());
+  RepairScreenBuildArtwork(Env, build);
 
   Env.DebugLog("# BACKGROUND #");
   Env.DebugLog("");
@@ -52,9 +50,8 @@ void BuildPreview(const TConversionEnv& Env) {
     ReadPicture(*wand, cacheFile);
   } else {
     const TMameFile& svgFile = build.Layout.Screen.FileSegments;
-    const std::string svgPath = build.InputPath(svgFile.Name);
-    Env.CheckInputHash(svgPath, svgFile.Hash, ScreenFileRole("segment SVG", Env));
-    auto document = LoadSvg(svgPath);
+    auto document = LoadSegmentSvg(build.InputFile(svgFile.Name), svgFile.Hash, ScreenFileRole("segment SVG", Env),
+                                   Env.HashMismatchWarning());
     IsolateSegment(*document, game.DriverName, "");  // keeps every segment, black and opaque
     RenderSegmentsToStage(Env, build, *wand, transparent, SaveSvgToString(*document));
     if (Env.Options.UseCache) WriteCachePicture(*wand, cacheFile);

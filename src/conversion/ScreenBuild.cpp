@@ -10,7 +10,20 @@
 
 namespace brisolt {
 
-std::string TScreenBuild::InputPath(const std::string& Name) const { return ResolveInputPath(InputFolder, Name); }
+TInputFile TScreenBuild::InputFile(const std::string& Name) const {
+  TInputFile file = ResolveInputFile(InputFolder, Name);
+  if (file.InArchive() && !file.MemberFound && !Repaired.Archive.empty() && file.Path == Repaired.Archive &&
+      IsRepairedPictureName(file.Member)) {
+    return TInputFile::PlainFile(ResolveInputPath(Repaired.Folder, file.Member));
+  }
+  return file;
+}
+
+void RepairScreenBuildArtwork(const TConversionEnv& Env, TScreenBuild& Build) {
+  Build.Repaired = RepairArtwork(Env.Game.DriverName, Build.InputFolder,
+                                 [&Env](const void*, const std::string& Text) { Env.DebugLog(Text); },
+                                 Build.CacheFolder, Env.HashMismatchWarning());
+}
 
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
   if (!LoadImageMagick()) throw Exception("ImageMagick initialization failed");
@@ -27,11 +40,11 @@ TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
 std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, const TScreenBuild& Build) {
   const TScreenLayout& layout = Build.Layout;
   TCreatePreviewImageLayers layers;
-  layers[0] = {Build.InputPath(layout.BackgroundFile.Name), layout.BackgroundFile, "black", layout.BackgroundRect,
+  layers[0] = {Build.InputFile(layout.BackgroundFile.Name), layout.BackgroundFile, "black", layout.BackgroundRect,
                ScreenFileRole(layout.UnitLayout ? "unit background" : "background", Env)};
   int count = 1;
   if (layout.UnitLayout) {
-    layers[1] = {Build.InputPath(layout.UnitFile.Name), layout.UnitFile, "transparent", layout.UnitRect,
+    layers[1] = {Build.InputFile(layout.UnitFile.Name), layout.UnitFile, "transparent", layout.UnitRect,
                  ScreenFileRole("unit picture", Env)};
     count = 2;
   }
@@ -42,7 +55,7 @@ std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, con
 std::unique_ptr<TPngImage> BuildSegmentColourPicture(const TConversionEnv& Env, const TScreenBuild& Build) {
   const TScreenLayout& layout = Build.Layout;
   TCreatePreviewImageLayers layers;
-  layers[0] = {Build.InputPath(layout.Screen.FileImage2.Name), layout.Screen.FileImage2, "black",
+  layers[0] = {Build.InputFile(layout.Screen.FileImage2.Name), layout.Screen.FileImage2, "black",
                layout.BackgroundRect, ScreenFileRole("segment colours", Env)};
   return CreatePreviewImage(Env, Build.CacheFile("image-2"), layers, 1, layout.ViewRect, layout.Crop, "");
 }

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/CataloguePath.h"
 #include "catalogue/Layout.h"
 #include "common/PngImage.h"
+#include "conversion/ArtworkRepair.h"
 #include "conversion/Conversion.h"
 
 namespace brisolt {
@@ -19,14 +21,23 @@ struct TScreenBuild {
   std::string OutputFolder;  // with trailing separator
   std::string CacheFolder;   // output folder + "cache/" + driver name + "/"
   TScreenLayout Layout;      // includes the cache prefix
+  // Where the artwork repairs wrote their pictures for artwork read from an
+  // archive (into the cache folder); empty otherwise.
+  TRepairedPictures Repaired;
 
-  std::string InputPath(const std::string& Name) const;
+  // The input file the catalogue name Name stands for. A repaired picture
+  // that the repaired archive lacks is taken from Repaired.Folder.
+  TInputFile InputFile(const std::string& Name) const;
   std::string CacheFile(const std::string& Part) const { return CacheFolder + Layout.CachePrefix + Part + ".png"; }
 };
 
 // Starts the imaging library, checks the driver name, builds the folders
 // (creating the cache folder only when the cache is on) and selects the layout.
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview);
+
+// Runs the artwork repairs of the game and records where they wrote for
+// artwork read from an archive.
+void RepairScreenBuildArtwork(const TConversionEnv& Env, TScreenBuild& Build);
 
 // The background picture ("image-1"): the layout's background with the unit
 // picture over it in the unit layout; gradient removal in the plain layout.

@@ -65,6 +65,17 @@ void DrawSegmentByMode(const TConversionEnv& Env, const TPngImage* ColourPicture
   }
 }
 
+std::string ReadSegmentSvg(const TInputFile& File, const std::string& Hash, const std::string& Role,
+                           const THashMismatchEvent& OnMismatch) {
+  const std::vector<uint8_t> bytes = ReadInputFile(File, Hash, Role, OnMismatch);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::unique_ptr<TSvgDocument> LoadSegmentSvg(const TInputFile& File, const std::string& Hash, const std::string& Role,
+                                             const THashMismatchEvent& OnMismatch) {
+  return ParseSvg(ReadSegmentSvg(File, Hash, Role, OnMismatch));
+}
+
 namespace {
 
 bool CacheUsable(const TConversionEnv& Env, const std::string& CacheFile) {
@@ -77,9 +88,9 @@ bool CacheUsable(const TConversionEnv& Env, const std::string& CacheFile) {
 void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, const TPngImage* ColourPicture,
                        TGameData& GameData) {
   const TMameFile& svgFile = Build.Layout.Screen.FileSegments;
-  const std::string svgPath = Build.InputPath(svgFile.Name);
-  Env.CheckInputHash(svgPath, svgFile.Hash, ScreenFileRole("segment SVG", Env));
-  const std::vector<std::string> titles = ListSegments(*LoadSvg(svgPath));
+  const std::string svgText = ReadSegmentSvg(Build.InputFile(svgFile.Name), svgFile.Hash,
+                                             ScreenFileRole("segment SVG", Env), Env.HashMismatchWarning());
+  const std::vector<std::string> titles = ListSegments(*ParseSvg(svgText));
   const int bits = ColorsToBits(GetColorsLayer2(Env.Options));
   TMemoryStream segments;
 
@@ -98,8 +109,7 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
       CheckFileExists(cacheFile);
       ReadPicture(*wand, cacheFile);
     } else {
-      CheckFileExists(svgPath);
-      auto document = LoadSvg(svgPath);  // every segment starts from a fresh document
+      auto document = ParseSvg(svgText);  // every segment starts from a fresh document
       IsolateSegment(*document, Env.Game.DriverName, title);
       RenderSegmentsToStage(Env, Build, *wand, transparent, SaveSvgToString(*document));
       if (Env.Options.UseCache) WriteCachePicture(*wand, cacheFile);

@@ -125,6 +125,9 @@ TMemoryStream& TGameData::Blob(int Index) {
 void TGameData::SetRomProgram(const std::string& FileName) { LoadFile(FileName, FRomProgram); }
 void TGameData::SetRomMelody(const std::string& FileName) { LoadFile(FileName, FRomMelody); }
 
+void TGameData::SetRomProgram(const uint8_t* Data, size_t Size) { SetBlob(FRomProgram, Data, Size); }
+void TGameData::SetRomMelody(const uint8_t* Data, size_t Size) { SetBlob(FRomMelody, Data, Size); }
+
 void TGameData::SetBitmapBackground(const uint8_t* Data, size_t Size) { SetBlob(FBitmapBackground, Data, Size); }
 void TGameData::SetBitmapSegments(const uint8_t* Data, size_t Size) { SetBlob(FBitmapSegments, Data, Size); }
 void TGameData::SetSegmentBitmaps(const uint8_t* Data, size_t Size) { SetBlob(FSegmentBitmaps, Data, Size); }

@@ -29,6 +29,10 @@ class TGameData {
   // when it cannot be read.
   void SetRomProgram(const std::string& FileName);
   void SetRomMelody(const std::string& FileName);
+  // The same from Size bytes at Data (a file read beforehand); zero bytes
+  // leave the blob absent.
+  void SetRomProgram(const uint8_t* Data, size_t Size);
+  void SetRomMelody(const uint8_t* Data, size_t Size);
 
   // Replace the blob's content by Size bytes at Data.
   void SetBitmapBackground(const uint8_t* Data, size_t Size);

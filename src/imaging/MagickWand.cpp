@@ -221,6 +221,12 @@ void TMagickWand::ReadImageBlob(const void* Data, size_t Size) {
                     ReadEncoded("MagickReadImageBlob", bytes, Size, LooksLikeSvg(Data, Size), ""));
 }
 
+void TMagickWand::ReadImageBlob(const void* Data, size_t Size, const std::string& FileName) {
+  const auto* bytes = static_cast<const uint8_t*>(Data);
+  BRISOLT_OPERATION("MagickReadImage", Quoted(FileName), Image,
+                    ReadEncoded("MagickReadImage", bytes, Size, HasSvgExtension(FileName), FileName));
+}
+
 void TMagickWand::WriteImage(const std::string& FileName) {
   BRISOLT_OPERATION("MagickWriteImage", Quoted(FileName), Timed,
                     binding::MagickWriteImage(FHandle, FileName.c_str()));

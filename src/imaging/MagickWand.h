@@ -61,6 +61,10 @@ class TMagickWand {
   void NewImage(uint32_t Columns, uint32_t Rows, const TPixelWand& Background);
   void ReadImage(const std::string& FileName);
   void ReadImageBlob(const void* Data, size_t Size);
+  // Reads Size bytes at Data that are the content of the file FileName (an
+  // archive member, for instance) exactly as ReadImage(FileName) would read
+  // that file: same log line, SVG by FileName's extension, same messages.
+  void ReadImageBlob(const void* Data, size_t Size, const std::string& FileName);
   void WriteImage(const std::string& FileName);
   void SetSize(uint32_t Columns, uint32_t Rows);
   void SetBackgroundColor(const TPixelWand& PixelWand);

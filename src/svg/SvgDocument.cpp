@@ -92,6 +92,7 @@ std::unique_ptr<TSvgDocument> LoadSvg(const std::string& FileName) {
 }
 
 std::unique_ptr<TSvgDocument> ParseSvg(const std::string& Text) {
+  if (Text.size() > kSvgMaxFileSize) throw Exception(kLoadFailed);
   return ParseOrFail(Text);
 }
 

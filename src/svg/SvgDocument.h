@@ -58,7 +58,7 @@ class TSvgDocument {
 // (including no or several root elements) or nested deeper than kSvgMaxDepth.
 std::unique_ptr<TSvgDocument> LoadSvg(const std::string& FileName);
 
-// Same as LoadSvg, from XML text held in memory.
+// Same as LoadSvg, from XML text held in memory (the same size limit applies).
 std::unique_ptr<TSvgDocument> ParseSvg(const std::string& Text);
 
 // Writes the whole document as XML to the file. The file is written beside

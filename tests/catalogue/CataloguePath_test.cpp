@@ -1,5 +1,5 @@
 // Catalogue paths under the input folder: separators, case, refusal of names
-// that leave the folder.
+// that leave the folder, zip archives standing in for missing folders.
 #include "catalogue/CataloguePath.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "ZipTestSupport.h"
+#include "archive/ZipArchive.h"
 #include "common/Error.h"
 
 namespace brisolt {
@@ -114,6 +116,116 @@ TEST_F(CataloguePathTest, WritesNothing) {
   Resolve("new\\folder\\file.png");
   Resolve("GNW_DKJR\\new.png");
   EXPECT_EQ(count(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Zip archives standing in for folders.
+
+class InputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteZip(FDir.file("a.zip"), {{"b/c.png", "c"}, {"B/Deep/E.PNG", "e"}, {"top.bin", "t"}});
+    test::WriteZip(FDir.file("roms/GNW_Ball.ZIP"), {{"ball.svg", "svg"}, {"bl-10", "rom"}});
+    test::WriteZip(FDir.file("x/y.zip"), {{"z/w.png", "w"}});
+    // A folder and an archive of the same name: the folder wins.
+    WriteFile(FDir.file("both/in_folder.png"), "folder");
+    test::WriteZip(FDir.file("both.zip"), {{"in_folder.png", "zip"}, {"in_zip.png", "zip"}});
+    // A folder whose name ends in ".zip" is no archive.
+    WriteFile(FDir.file("fake.zip/inner.png"), "f");
+  }
+  TInputFile Resolve(const std::string& Name) { return ResolveInputFile(FDir.folder(), Name); }
+  TempDir FDir;
+};
+
+TEST_F(InputFileTest, FindsMembersOfArchivesStandingInForMissingFolders) {
+  struct {
+    const char* Name;
+    const char* Archive;  // relative to the input folder
+    const char* Member;   // as stored
+  } cases[] = {
+      {"a\\b\\c.png", "a.zip", "b/c.png"},
+      {"A\\B\\C.PNG", "a.zip", "b/c.png"},
+      {"a/b/c.png", "a.zip", "b/c.png"},
+      {"a\\b\\deep\\e.png", "a.zip", "B/Deep/E.PNG"},
+      {"a\\top.bin", "a.zip", "top.bin"},
+      {"roms\\gnw_ball\\ball.svg", "roms/GNW_Ball.ZIP", "ball.svg"},
+      {"ROMS\\gnw_ball\\BL-10", "roms/GNW_Ball.ZIP", "bl-10"},
+      {"x\\y\\z\\w.png", "x/y.zip", "z/w.png"},
+      {".\\x\\\\y\\.\\z\\w.png", "x/y.zip", "z/w.png"},
+  };
+  for (const auto& c : cases) {
+    const TInputFile file = Resolve(c.Name);
+    ASSERT_TRUE(file.InArchive()) << c.Name;
+    EXPECT_EQ(file.Path, FDir.folder() + c.Archive) << c.Name;
+    EXPECT_EQ(file.Member, c.Member) << c.Name;
+    EXPECT_TRUE(file.MemberFound) << c.Name;
+    EXPECT_EQ(file.DisplayName(), FDir.folder() + c.Archive + ", member " + c.Member) << c.Name;
+    EXPECT_EQ(file.Archive->Path(), file.Path) << c.Name;
+  }
+}
+
+TEST_F(InputFileTest, FoldersWinAndMissingFilesStayPlainOrUnfound) {
+  // A folder of that name exists: its file, even when only the archive has it.
+  for (const auto& [name, path] : std::vector<std::pair<std::string, std::string>>{
+           {"both\\in_folder.png", "both/in_folder.png"},
+           {"both\\in_zip.png", "both/in_zip.png"},
+           {"fake\\inner.png", "fake/inner.png"},       // no fake/ folder, and fake.zip is a folder
+           {"a", "a"},                                    // a single part names no member
+           {"nowhere\\file.png", "nowhere/file.png"},   // neither folder nor archive
+           {"a.zip", "a.zip"}}) {                         // the archive itself, as a plain file
+    const TInputFile file = Resolve(name);
+    EXPECT_FALSE(file.InArchive()) << name;
+    EXPECT_EQ(file.Path, ResolveInputPath(FDir.folder(), name)) << name;
+    EXPECT_EQ(file.DisplayName(), file.Path) << name;
+  }
+  // An archive without the member: the name as written, for the existence check to report.
+  const TInputFile missing = Resolve("A\\b\\Missing.png");
+  ASSERT_TRUE(missing.InArchive());
+  EXPECT_FALSE(missing.MemberFound);
+  EXPECT_EQ(missing.Path, FDir.folder() + "a.zip");
+  EXPECT_EQ(missing.Member, "b/Missing.png");
+}
+
+TEST_F(InputFileTest, RefusalsApplyToNamesLeadingIntoArchives) {
+  for (const std::string name : {"a\\..\\..\\secret.bin", "a\\b\\..\\..\\..\\x", "\\a\\b\\c.png",
+                                 "C:\\a\\b\\c.png"}) {
+    try {
+      Resolve(name);
+      ADD_FAILURE() << "accepted " << name;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "File name leaves the input folder.\r\n\r\n" + name);
+    }
+  }
+}
+
+TEST_F(InputFileTest, ArchiveThatCannotBeReadIsReportedByName) {
+  WriteFile(FDir.file("broken.zip"), "not an archive");
+  try {
+    Resolve("broken\\b.png");
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Archive is damaged.\r\n\r\n" + FDir.folder() + "broken.zip", 0), 0u)
+        << e.what();
+  }
+}
+
+TEST_F(InputFileTest, SymbolicLinksToFoldersAndArchivesAreFollowed) {
+  TempDir elsewhere;
+  test::WriteZip(elsewhere.file("set.zip"), {{"m.png", "m"}});
+  test::WriteZip(elsewhere.file("sub/inner.zip"), {{"n.png", "n"}});
+  std::filesystem::create_directory_symlink(elsewhere.path() / "sub", FDir.path() / "linked");
+  std::filesystem::create_symlink(elsewhere.path() / "set.zip", FDir.path() / "Set.zip");
+
+  const TInputFile viaArchiveLink = Resolve("set\\M.png");
+  ASSERT_TRUE(viaArchiveLink.InArchive());
+  EXPECT_EQ(viaArchiveLink.Path, FDir.folder() + "Set.zip");
+  EXPECT_EQ(viaArchiveLink.Member, "m.png");
+  EXPECT_EQ(viaArchiveLink.Archive->ReadMember("m.png"), std::vector<uint8_t>{'m'});
+
+  const TInputFile viaFolderLink = Resolve("linked\\inner\\n.png");
+  ASSERT_TRUE(viaFolderLink.InArchive());
+  EXPECT_EQ(viaFolderLink.Path, FDir.folder() + "linked/inner.zip");
+  EXPECT_TRUE(viaFolderLink.MemberFound);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "CliProcess.h"
 #include "TestSupport.h"
+#include "ZipTestSupport.h"
 #include "common/PngImage.h"
 
 namespace brisolt::test {
@@ -649,6 +650,61 @@ TEST(CliCheck, ReportsAlteredAndMissingFiles) {
   EXPECT_EQ(lines[2].rfind("  ", 0), 0u);
   EXPECT_EQ(lines[3], "demo_kitchen OK") << r.Out;
   EXPECT_EQ(lines.back(), "1 GAME(S) WITH PROBLEMS") << r.Out;
+}
+
+// Games whose folders are zip archives are checked member by member; an
+// altered member, a missing member and an archive the reader refuses are each
+// a problem named by archive and member.
+TEST(CliCheck, ChecksFilesInsideArchives) {
+  TempDir dir;
+  const std::string input = dir.folder() + "input/";
+  for (const char* game : {"demo_fishing", "demo_juggler", "demo_kitchen", "demo_lighthouse"}) {
+    ZipFolder(kDemoInput + game, input + game + ".zip");
+  }
+  fs::copy(kDemoInput + "demo_twinbridge", input + "demo_twinbridge", fs::copy_options::recursive);
+  const TCliResult good = RunCli({"check", "--game", "demo_fishing", "--game", "demo_juggler", "--game",
+                                  "demo_twinbridge", "--catalogue", kDemoCatalogue, "--input", input});
+  EXPECT_EQ(good.ExitCode, 0) << good.Out << good.Err;
+  EXPECT_EQ(good.Out, Join({"demo_fishing OK", "demo_juggler OK", "demo_twinbridge OK"}));
+
+  // demo_juggler: an altered background and no melody ROM; demo_kitchen: its SVG encrypted.
+  std::vector<TZipEntry> juggler;
+  for (const char* name : {"juggler.bin", "juggler.svg", "juggler_bg.png", "juggler_colours.png", "juggler_unit.png"}) {
+    const std::vector<uint8_t> bytes = ReadFile(kDemoInput + "demo_juggler/" + name);
+    juggler.push_back({name, std::string(bytes.begin(), bytes.end())});
+  }
+  juggler[2].Bytes += "x";
+  WriteZip(input + "demo_juggler.zip", juggler);
+  std::vector<TZipEntry> kitchen;
+  for (const char* name : {"kitchen.bin", "Kitchen_BG.png", "Kitchen_Colours.png", "lcd/kitchen.svg"}) {
+    const std::vector<uint8_t> bytes = ReadFile(kDemoInput + "demo_kitchen/" + name);
+    kitchen.push_back({name, std::string(bytes.begin(), bytes.end()), ZIP_CM_DEFLATE,
+                       std::string(name) == "lcd/kitchen.svg" ? "pw" : ""});
+  }
+  WriteZip(input + "demo_kitchen.zip", kitchen);
+
+  const TCliResult r = RunCli({"check", "--game", "demo_juggler", "--game", "demo_kitchen", "--game",
+                               "demo_lighthouse", "--catalogue", kDemoCatalogue, "--input", input});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  const std::vector<std::string> lines = Lines(r.Out);
+  const std::string jugglerZip = input + "demo_juggler.zip, member ";
+  const std::vector<uint8_t> altered(juggler[2].Bytes.begin(), juggler[2].Bytes.end());
+  const uLong crc = crc32(crc32(0, nullptr, 0), altered.data(), static_cast<uInt>(altered.size()));
+  char actual[9];
+  std::snprintf(actual, sizeof actual, "%08lx", crc);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "demo_juggler PROBLEMS",
+                       "  melody ROM demo_juggler\\juggler_melody.bin: File does not exist.  " + jugglerZip +
+                           "juggler_melody.bin",
+                       "  background demo_juggler\\juggler_bg.png: CRC-32 mismatch: expected 51b9389d, actual " +
+                           std::string(actual) + "  " + jugglerZip + "juggler_bg.png",
+                       "demo_kitchen PROBLEMS",
+                       "  segments demo_kitchen\\lcd\\kitchen.svg: Archive member is encrypted.  " + input +
+                           "demo_kitchen.zip, member lcd/kitchen.svg",
+                       "demo_lighthouse OK",
+                       "2 GAME(S) WITH PROBLEMS",
+                   }))
+      << r.Out;
 }
 
 }  // namespace

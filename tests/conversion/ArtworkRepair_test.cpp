@@ -3,19 +3,25 @@
 // The repairs check their inputs against the CRC-32 values of the real MAME
 // artwork. The fixtures here are tiny PNG files whose CRC-32 is forged to
 // those values by four bytes appended after the IEND chunk (PNG readers stop
-// at IEND), so the repairs run unchanged against them.
+// at IEND), so the repairs run unchanged against them. Artwork read from a zip
+// archive is repaired into a separate folder, never into the archive.
 #include "conversion/ArtworkRepair.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
 #include <map>
 
 #include "TestSupport.h"
+#include "ZipTestSupport.h"
+#include "catalogue/Catalogue.h"
 #include "common/Error.h"
+#include "common/PreviewCanvas.h"
+#include "conversion/Conversion.h"
 
 namespace brisolt {
 namespace {
@@ -502,7 +508,7 @@ TEST_P(RepairArtworkGame, ChecksInputsEvenWhenAllOutputsExist) {
 
   // With a mismatch handler the repair is told instead, and goes on.
   std::vector<std::string> told;
-  EXPECT_NO_THROW(RepairArtwork(game, folder.Input(), {}, [&](const std::string& m) { told.push_back(m); }));
+  EXPECT_NO_THROW(RepairArtwork(game, folder.Input(), {}, "", [&](const std::string& m) { told.push_back(m); }));
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].rfind(std::string("File hash mismatch.") + kMessageBreak + folder.File("Overlay.png"), 0), 0u);
 }
@@ -603,6 +609,163 @@ TEST(RepairArtwork, FrameScalingLogsThroughOnLog) {
   lines.clear();
   RepairArtwork("gnw_ssparky", other.Input(), [&](const void*, const std::string& Text) { lines.push_back(Text); });
   EXPECT_TRUE(lines.empty()) << "no wand is used for this game";
+}
+
+// ---------------------------------------------------------------------------
+// Artwork read from a zip archive standing in for the artwork folder
+
+// Every file below Folder with its bytes.
+std::map<std::string, std::vector<uint8_t>> Snapshot(const std::filesystem::path& Folder) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Folder))
+    if (e.is_regular_file())
+      files[std::filesystem::relative(e.path(), Folder).generic_string()] = test::ReadFile(e.path().string());
+  return files;
+}
+
+std::string FolderOf(const RepairFolder& Folder) {
+  return std::filesystem::path(Folder.File("x")).parent_path().string();
+}
+
+TEST_P(RepairArtworkGame, ArchivedArtworkIsRepairedIntoTheDerivedFolderNotTheArchive) {
+  const std::string game = GetParam();
+  RepairFolder reference(game);
+  TempDir input, derived;
+  test::ZipFolder(FolderOf(reference), input.file(game + ".zip"));
+  const auto inputBefore = Snapshot(input.path());
+  Repair(game, reference);  // the same inputs repaired in a plain folder
+
+  const TRepairedPictures result = RepairArtwork(game, input.folder(), {}, derived.folder() + "sub");
+  EXPECT_EQ(result.Archive, input.file(game + ".zip"));
+  EXPECT_EQ(result.Folder, derived.folder() + "sub/");
+  for (const char* name : kOutputs) {
+    EXPECT_EQ(test::ReadFile(derived.file(std::string("sub/") + name)), test::ReadFile(reference.File(name))) << name;
+  }
+  EXPECT_EQ(Snapshot(input.path()), inputBefore) << "the input folder changed";
+
+  // Existing outputs in the derived folder are kept; the inputs are still checked.
+  test::WriteFile(derived.file("sub/image2.png"), "kept");
+  std::filesystem::remove(derived.file("sub/image3.png"));
+  RepairArtwork(game, input.folder(), {}, derived.folder() + "sub");
+  EXPECT_EQ(ReadText(derived.file("sub/image2.png")), "kept");
+  EXPECT_TRUE(std::filesystem::exists(derived.file("sub/image3.png")));
+
+  // A plain folder needs no derived folder and reports none.
+  const TRepairedPictures plain = RepairArtwork(game, reference.Input(), {}, derived.folder() + "unused");
+  EXPECT_TRUE(plain.Archive.empty());
+  EXPECT_FALSE(std::filesystem::exists(derived.file("unused")));
+}
+
+TEST_P(RepairArtworkGame, ArchivedInputsAreCheckedByArchiveAndMember) {
+  const std::string game = GetParam();
+  RepairFolder folder(game);
+  TempDir input, derived;
+  const std::string archive = input.file(game + ".zip");
+  test::WriteFile(folder.File("Overlay.png"), ReadText(folder.File("Overlay.png")) + "x");
+  test::ZipFolder(FolderOf(folder), archive);
+  ExpectThrowsWith([&] { RepairArtwork(game, input.folder(), {}, derived.folder()); },
+                   std::string("File hash mismatch.") + kMessageBreak + archive + ", member Overlay.png");
+
+  std::filesystem::remove(folder.File("Overlay.png"));
+  test::ZipFolder(FolderOf(folder), archive);
+  ExpectThrowsWith([&] { RepairArtwork(game, input.folder(), {}, derived.folder()); },
+                   std::string("File does not exist.") + kMessageBreak + archive + ", member Overlay.png");
+  // Without a folder to write to, an archive is refused rather than written into.
+  ExpectThrowsWith([&] { RepairArtwork(game, input.folder(), {}); }, archive);
+  EXPECT_EQ(Snapshot(derived.path()).size(), 0u);
+}
+
+// Forges four bytes between Prefix and Suffix so that the CRC-32 of the whole
+// becomes Target: the register needed before Suffix is found by running the
+// CRC backwards over Suffix, then the four bytes as ForgeCrc finds them.
+std::string ForgeCrcBetween(const std::string& Prefix, const std::string& Suffix, uint32_t Target) {
+  uint32_t table[256];
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  auto back = [&](uint32_t Reg, uint8_t Byte) {
+    int index = 0;
+    while ((table[index] >> 24) != (Reg >> 24)) ++index;
+    return ((Reg ^ table[index]) << 8) | (static_cast<uint32_t>(index) ^ Byte);
+  };
+  uint32_t reg = ~Target;
+  for (size_t i = Suffix.size(); i-- > 0;) reg = back(reg, static_cast<uint8_t>(Suffix[i]));
+  for (int step = 0; step < 4; ++step) reg = back(reg, 0);
+  const uint32_t word = reg ^ ~Crc32(Prefix);
+  std::string middle;
+  for (int i = 0; i < 4; ++i) middle.push_back(static_cast<char>((word >> (8 * i)) & 0xFF));
+  return middle;
+}
+
+// A small segment SVG whose CRC-32 is Hash: four forged bytes inside a
+// comment, retried with a counter until they are printable and no "-".
+std::string ForgedSvg(const std::string& HashText) {
+  const uint32_t target = static_cast<uint32_t>(std::stoul(HashText, nullptr, 16));
+  const std::string suffix =
+      " -->\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"6\" viewBox=\"0 0 8 6\">\n"
+      "<path style=\"fill:#ffffff\" d=\"M 1,1 H 4 V 4 H 1 Z\"><title>0.0.0</title></path>\n"
+      "<path style=\"fill:#ffffff\" d=\"M 5,2 H 7 V 5 H 5 Z\"><title>0.1.0</title></path>\n</svg>\n";
+  for (int counter = 0;; ++counter) {
+    const std::string prefix = "<!-- " + std::to_string(counter) + " ";
+    const std::string middle = ForgeCrcBetween(prefix, suffix, target);
+    if (std::all_of(middle.begin(), middle.end(), [](char c) { return c >= 0x20 && c <= 0x7E && c != '-'; })) {
+      const std::string svg = prefix + middle + suffix;
+      EXPECT_EQ(Crc32(svg), target);
+      return svg;
+    }
+  }
+}
+
+// A whole conversion of a repaired game from an archive gives the same game
+// file and thumbnail as from its folder; its repaired pictures are read from
+// the cache folder, where they were written, and the input stays untouched.
+TEST(RepairArtwork, ConversionFromAnArchiveUsesThePicturesRepairedIntoTheCache) {
+  const std::string game = "gnw_cgrab";
+  const std::string catalogueText =
+      "[gnw_cgrab]\n000=Crab Grab\n005=2\n006=1\n007=0\n"
+      "100=gnw_cgrab\\image1.png\n102=gnw_cgrab\\GNW_CGRAB.svg\n103=D61478AA\n104=8\n105=6\n"
+      "106=0\n107=0\n108=8\n109=6\n110=0\n111=0\n112=8\n113=6\n114=0\n115=0\n116=8\n117=6\n"
+      "146=gnw_cgrab\\Image2.png\n";
+  TempDir root;
+  test::WriteFile(root.file("games.ini"), catalogueText);
+
+  RepairFolder folder(game);
+  folder.Write(game + ".svg", ForgedSvg(kHashes.at(game).at(game + ".svg")));
+  const std::string folderInput = root.folder() + "folder-input/";
+  const std::string zipInput = root.folder() + "zip-input/";
+  test::ZipFolder(FolderOf(folder), zipInput + "gnw_cgrab.zip");
+  std::filesystem::create_directories(folderInput);
+  std::filesystem::copy(FolderOf(folder), folderInput + "gnw_cgrab", std::filesystem::copy_options::recursive);
+  const auto zipBefore = Snapshot(zipInput);
+
+  auto convert = [&](const std::string& Input, const std::string& Output) {
+    TPreviewCanvas canvas;
+    TConversionEnv env;
+    LoadGame(root.file("games.ini"), game, env.Game);
+    env.Options.PathInput = Input;
+    env.Options.PathOutput = Output;
+    env.Options.UseCache = false;
+    env.Canvas = &canvas;
+    ConvertGame(env);
+  };
+  const std::string folderOutput = root.folder() + "folder-output/";
+  const std::string zipOutput = root.folder() + "zip-output/";
+  ASSERT_NO_THROW(convert(folderInput, folderOutput));
+  ASSERT_NO_THROW(convert(zipInput, zipOutput));
+
+  // Folder input: repaired beside its inputs, as always. Archive input: into the cache folder.
+  for (const char* name : kOutputs) {
+    EXPECT_TRUE(std::filesystem::exists(folderInput + "gnw_cgrab/" + name)) << name;
+    EXPECT_EQ(test::ReadFile(zipOutput + "cache/gnw_cgrab/" + name), test::ReadFile(folderInput + "gnw_cgrab/" + name))
+        << name;
+  }
+  EXPECT_EQ(Snapshot(zipInput), zipBefore) << "the archive's folder changed";
+  const auto bin = test::ReadFile(zipOutput + "gnw_cgrab.bin");
+  EXPECT_GT(bin.size(), 80u);
+  EXPECT_TRUE(bin == test::ReadFile(folderOutput + "gnw_cgrab.bin"));
+  EXPECT_TRUE(test::ReadFile(zipOutput + "gnw_cgrab.jpg") == test::ReadFile(folderOutput + "gnw_cgrab.jpg"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Input file checks: existence, CRC-32 hash texts and their comparison, file size.
+// Input file checks: existence, CRC-32 hash texts and their comparison, file
+// size; the same checks and reads for plain files and archive members.
 #include "conversion/FileChecks.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "ZipTestSupport.h"
 #include "common/Error.h"
 
 namespace brisolt {
@@ -178,6 +180,71 @@ TEST(GetFileSize, ReturnsTheLengthInBytes) {
   EXPECT_EQ(GetFileSize(dir.file("big.bin")), 200000);
   EXPECT_EQ(MessageOf([&] { GetFileSize(dir.file("none.bin")); }),
             "File does not exist.\r\n\r\n" + dir.file("none.bin"));
+}
+
+// ---------------------------------------------------------------------------
+// Input files: plain files and archive members alike.
+
+TEST(InputFile, ChecksAndReadsPlainFilesAndMembersAlike) {
+  TempDir dir;
+  WriteFile(dir.file("plain/check.bin"), "123456789");
+  test::WriteZip(dir.file("set.zip"), {{"sub/Check.bin", "123456789"}, {"empty.bin", ""}});
+  const TInputFile plain = ResolveInputFile(dir.folder(), "plain\\check.bin");
+  const TInputFile member = ResolveInputFile(dir.folder(), "set\\sub\\check.bin");
+  ASSERT_FALSE(plain.InArchive());
+  ASSERT_TRUE(member.InArchive());
+  const std::vector<uint8_t> expected{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  for (const TInputFile& file : {plain, member}) {
+    const std::string name = file.DisplayName();
+    EXPECT_NO_THROW(CheckInputFileExists(file)) << name;
+    for (const std::string hash : {"", "CBF43926", "cbf43926"}) {
+      EXPECT_NO_THROW(CheckInputFileHash(file, hash)) << name << " " << hash;
+      EXPECT_EQ(ReadInputFile(file, hash), expected) << name << " " << hash;
+    }
+    for (const std::string hash : {"CBF43927", " CBF43926", "BF43926"}) {
+      EXPECT_EQ(MessageOf([&] { CheckInputFileHash(file, hash); }), "File hash mismatch.\r\n\r\n" + name) << hash;
+      EXPECT_EQ(MessageOf([&] { ReadInputFile(file, hash); }), "File hash mismatch.\r\n\r\n" + name) << hash;
+    }
+  }
+  EXPECT_EQ(member.DisplayName(), dir.folder() + "set.zip, member sub/Check.bin");
+  const TInputFile empty = ResolveInputFile(dir.folder(), "SET\\EMPTY.BIN");
+  EXPECT_TRUE(ReadInputFile(empty, "00000000").empty());
+}
+
+TEST(InputFile, MissingMembersAndFilesAreReportedByName) {
+  TempDir dir;
+  test::WriteZip(dir.file("set.zip"), {{"a.bin", "a"}});
+  const TInputFile member = ResolveInputFile(dir.folder(), "set\\missing.bin");
+  const TInputFile plain = ResolveInputFile(dir.folder(), "none\\missing.bin");
+  ASSERT_TRUE(member.InArchive());
+  ASSERT_FALSE(plain.InArchive());
+  for (const TInputFile& file : {member, plain}) {
+    const std::string expected = "File does not exist.\r\n\r\n" + file.DisplayName();
+    EXPECT_EQ(MessageOf([&] { CheckInputFileExists(file); }), expected);
+    EXPECT_EQ(MessageOf([&] { CheckInputFileHash(file, ""); }), expected);
+    EXPECT_EQ(MessageOf([&] { CheckInputFileHash(file, "CBF43926"); }), expected);
+    EXPECT_EQ(MessageOf([&] { ReadInputFile(file, ""); }), expected);
+  }
+  EXPECT_EQ(member.DisplayName(), dir.folder() + "set.zip, member missing.bin");
+}
+
+// A member the archive refuses to hand out fails the hash check and the read
+// with the archive's message; the existence check does not read it.
+TEST(InputFile, ArchiveRefusalsSurfaceInTheHashCheckAndTheRead) {
+  TempDir dir;
+  test::WriteZip(dir.file("set.zip"), {{"secret.bin", "123456789", ZIP_CM_DEFLATE, "pw"}});
+  const TInputFile file = ResolveInputFile(dir.folder(), "set\\secret.bin");
+  const std::string expected = "Archive member is encrypted.\r\n\r\n" + file.DisplayName();
+  EXPECT_NO_THROW(CheckInputFileExists(file));
+  EXPECT_EQ(MessageOf([&] { CheckInputFileHash(file, "CBF43926"); }), expected);
+  EXPECT_EQ(MessageOf([&] { ReadInputFile(file, ""); }), expected);
+}
+
+TEST(GetBytesCrc32, MatchesTheStreamCrc) {
+  for (const std::string& bytes : {std::string(), std::string("123456789"), std::string(200000, 'q')}) {
+    std::istringstream stream(bytes);
+    EXPECT_EQ(GetBytesCrc32(std::vector<uint8_t>(bytes.begin(), bytes.end())), GetStreamCrc32(stream));
+  }
 }
 
 }  // namespace
