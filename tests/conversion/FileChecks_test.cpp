@@ -211,6 +211,26 @@ TEST(InputFile, ChecksAndReadsPlainFilesAndMembersAlike) {
   EXPECT_TRUE(ReadInputFile(empty, "00000000").empty());
 }
 
+// The role and both CRC-32s, and the handler that turns a mismatch into a
+// warning, work the same for plain files and archive members.
+TEST(InputFile, RoleAndMismatchHandlerForPlainFilesAndMembersAlike) {
+  TempDir dir;
+  WriteFile(dir.file("plain/check.bin"), "123456789");
+  test::WriteZip(dir.file("set.zip"), {{"check.bin", "123456789"}});
+  for (const TInputFile& file :
+       {ResolveInputFile(dir.folder(), "plain\\check.bin"), ResolveInputFile(dir.folder(), "set\\check.bin")}) {
+    const std::string expected = "File hash mismatch.\r\n\r\n" + file.DisplayName() +
+                                 "\r\n\r\nprogram ROM, expected 1A2B3C4D, found CBF43926";
+    EXPECT_EQ(MessageOf([&] { CheckInputFileHash(file, "1a2b3c4d", "program ROM"); }), expected);
+    EXPECT_EQ(MessageOf([&] { ReadInputFile(file, "1a2b3c4d", "program ROM"); }), expected);
+    std::vector<std::string> told;
+    const auto tell = [&](const std::string& m) { told.push_back(m); };
+    EXPECT_EQ(ReadInputFile(file, "1A2B3C4D", "program ROM", tell).size(), 9u) << "the content still comes";
+    EXPECT_NO_THROW(CheckInputFileHash(file, "1A2B3C4D", "program ROM", tell));
+    EXPECT_EQ(told, (std::vector<std::string>{expected, expected}));
+  }
+}
+
 TEST(InputFile, MissingMembersAndFilesAreReportedByName) {
   TempDir dir;
   test::WriteZip(dir.file("set.zip"), {{"a.bin", "a"}});
