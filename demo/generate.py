@@ -8,16 +8,24 @@ standard library is used (PNG files are written with zlib and struct) and all
 pseudo-random choices come from a seeded generator, so two runs give
 byte-identical files.
 
+It also writes MAME-shaped copies of two of the games under demo/mame/: ROM
+sets roms/<driver>.zip with MAME-style member names and artwork sets
+artwork/<driver>.zip holding a default.lay layout and the pictures, for the
+import of a MAME folder. The zip files have fixed dates and a fixed member
+order, so they too are byte-identical from run to run.
+
 Usage: python3 demo/generate.py
 """
 
 import math
 import os
 import struct
+import zipfile
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 INPUT = os.path.join(HERE, "input")
+MAME = os.path.join(HERE, "mame")
 
 
 # ---------------------------------------------------------------------------
@@ -1494,6 +1502,121 @@ def game_rocket():
     return GameDef(d, "Rocket Run", rom, mel, 2, 0, [screen], True), doc
 
 
+
+# ---------------------------------------------------------------------------
+# MAME-shaped sets: demo/mame/roms/<driver>.zip and demo/mame/artwork/<driver>.zip
+
+def read_input(rel):
+    with open(os.path.join(INPUT, rel), "rb") as f:
+        return f.read()
+
+
+def write_zip(path, members):
+    """A zip whose bytes depend only on its members: fixed date, sorted names,
+    deflate at level 9, plain file permissions."""
+    import io
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        for name in sorted(members):
+            info = zipfile.ZipInfo(name, date_time=(1980, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.create_system = 3
+            info.external_attr = 0o644 << 16
+            z.writestr(info, members[name], compresslevel=9)
+    write_file(path, buf.getvalue())
+
+
+# Two screens stacked in one group, placed by a repeat whose generator
+# parameters step the second screen down; left/top/right/bottom bounds; the
+# group's width comes from a value parameter.
+TWINBRIDGE_LAY = """<?xml version="1.0"?>
+<!-- Twin Bridge -->
+<mamelayout version="2">
+\t<param name="width" value="400" />
+
+\t<element name="bg0"><image file="bridge_top.png" /></element>
+\t<element name="bg1"><image file="bridge_bottom.png" /></element>
+
+\t<group name="screens">
+\t\t<repeat count="2">
+\t\t\t<param name="i" start="0" increment="1" />
+\t\t\t<param name="bgtop" start="0" increment="640" />
+\t\t\t<param name="bgbottom" start="600" increment="640" />
+\t\t\t<param name="scrtop" start="90" increment="650" />
+\t\t\t<param name="scrbottom" start="510" increment="630" />
+\t\t\t<element ref="bg~i~"><bounds left="0" top="~bgtop~" right="800" bottom="~bgbottom~" /></element>
+\t\t\t<screen index="~i~"><bounds left="110" top="~scrtop~" right="690" bottom="~scrbottom~" /></screen>
+\t\t</repeat>
+\t</group>
+
+\t<view name="Top Screen Focus">
+\t\t<bounds x="10" y="20" width="~width~" height="300" />
+\t\t<group ref="screens"><bounds x="10" y="20" width="~width~" height="620" /></group>
+\t</view>
+
+\t<view name="Backgrounds Only (No Frame)">
+\t\t<group ref="screens"><bounds x="10" y="20" width="~width~" height="620" /></group>
+\t</view>
+</mamelayout>
+"""
+
+# One screen in a group with its background and the segment-colour overlay
+# (blended multiply); the plain view shows the group as it is, the unit view
+# places it in the window of the handheld's picture.
+ROCKET_LAY = """<?xml version="1.0"?>
+<!-- Rocket Run -->
+<mamelayout version="2">
+\t<element name="background"><image file="rocket_bg.png" /></element>
+\t<element name="colours"><image file="rocket_colours.png" /></element>
+\t<element name="unit"><image file="rocket_unit.png" /></element>
+
+\t<group name="lcd">
+\t\t<element ref="background"><bounds left="0" top="0" right="1400" bottom="1000" /></element>
+\t\t<screen index="0"><bounds left="160" top="120" right="1240" bottom="880" /></screen>
+\t\t<element ref="colours" blend="multiply"><bounds left="0" top="0" right="1400" bottom="1000" /></element>
+\t</group>
+
+\t<view name="Handheld Layout">
+\t\t<group ref="lcd"><bounds x="180" y="110" width="420" height="300" /></group>
+\t\t<element ref="unit"><bounds x="0" y="0" width="760" height="540" /></element>
+\t</view>
+
+\t<view name="Background Only (No Frame)">
+\t\t<group ref="lcd" />
+\t</view>
+</mamelayout>
+"""
+
+
+def mame_sets():
+    """MAME-shaped copies of Twin Bridge (two screens) and Rocket Run (one
+    screen, overlay, unit view), built from the files written above."""
+    d = "demo_twinbridge"
+    write_zip(os.path.join(MAME, "roms", d + ".zip"), {
+        "tb-41": read_input(d + "/twinbridge.bin"),
+        "tb-41.melody": read_input(d + "/twinbridge_melody.bin"),
+        d + "_top.svg": read_input(d + "/top/bridge_top.svg"),
+        d + "_bottom.svg": read_input(d + "/bottom/bridge_bottom.svg"),
+    })
+    write_zip(os.path.join(MAME, "artwork", d + ".zip"), {
+        "default.lay": TWINBRIDGE_LAY.encode("utf-8"),
+        "bridge_top.png": read_input(d + "/top/bridge_top.png"),
+        "bridge_bottom.png": read_input(d + "/bottom/bridge_bottom.png"),
+    })
+    d = "demo_rocket"
+    write_zip(os.path.join(MAME, "roms", d + ".zip"), {
+        "rk-61.program": read_input(d + "/rocket.bin"),
+        "rk-61.melody": read_input(d + "/rocket_melody.bin"),
+        d + ".svg": read_input(d + "/rocket.svg"),
+    })
+    write_zip(os.path.join(MAME, "artwork", d + ".zip"), {
+        "default.lay": ROCKET_LAY.encode("utf-8"),
+        "rocket_bg.png": read_input(d + "/art/rocket_bg.png"),
+        "rocket_colours.png": read_input(d + "/art/rocket_colours.png"),
+        "rocket_unit.png": read_input(d + "/art/rocket_unit.png"),
+    })
+
+
 # ---------------------------------------------------------------------------
 
 def main():
@@ -1507,6 +1630,7 @@ def main():
         lines += catalogue_lines(game)
         lines.append("")
     write_file(os.path.join(HERE, "games.ini"), "\r\n".join(lines).encode("utf-8"))
+    mame_sets()
     for game, docs in games:
         counts = " + ".join("%d (%d distinct)" % (len(doc.segments), len({t for t, _, _ in doc.segments}))
                             for doc in docs)

@@ -11,5 +11,6 @@ TCommand AddConvertCommand(CLI::App& App, const char* Argv0);
 TCommand AddPreviewCommand(CLI::App& App, const char* Argv0);
 TCommand AddInspectCommand(CLI::App& App);
 TCommand AddCheckCommand(CLI::App& App, const char* Argv0);
+TCommand AddImportCommand(CLI::App& App);
 
 }  // namespace brisolt::cli

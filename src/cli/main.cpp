@@ -17,6 +17,7 @@ int Run(int argc, char** argv) {
       {"preview", AddPreviewCommand(app, argv[0])},
       {"inspect", AddInspectCommand(app)},
       {"check", AddCheckCommand(app, argv[0])},
+      {"import", AddImportCommand(app)},
   };
   // A first word that is no option and no subcommand is a mistyped subcommand.
   if (argc > 1 && argv[1][0] != '-') {

@@ -28,6 +28,7 @@
 #include "common/Error.h"
 #include "conversion/OutputFolder.h"
 #include "conversion/Runs.h"
+#include "mame/Import.h"
 #include "ui/LogPane.h"
 #include "ui/PreviewImage.h"
 #include "ui/Settings.h"
@@ -83,7 +84,16 @@ bool SameText(const std::string& A, const std::string& B) {
 
 }  // namespace
 
-TForm1::TForm1(TUiPaths Paths, QWidget* Parent) : QMainWindow(Parent), FPaths(std::move(Paths)) {
+TForm1::TForm1(TUiPaths Paths, QWidget* Parent)
+    : QMainWindow(Parent), FPaths(std::move(Paths)), FCatalogueFile(FPaths.CatalogueFile) {
+  FDialogs.ChooseFolder = [this](const QString& Title, const QString& Start) {
+    return QFileDialog::getExistingDirectory(this, Title, Start);
+  };
+  FDialogs.ChooseCatalogue = [this](const QString& Title, const QString& Start) {
+    // An existing catalogue or a new one, which an import then fills.
+    return QFileDialog::getSaveFileName(this, Title, Start, "Catalogues (*.ini);;All files (*)", nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+  };
   CreateControls();
   FormCreate();
 }
@@ -92,6 +102,11 @@ TForm1::~TForm1() = default;
 
 void TForm1::SetErrorHandler(std::function<void(const QString&)> Handler) {
   FErrorHandler = std::move(Handler);
+}
+
+void TForm1::SetDialogs(TDialogs Dialogs) {
+  if (Dialogs.ChooseFolder) FDialogs.ChooseFolder = std::move(Dialogs.ChooseFolder);
+  if (Dialogs.ChooseCatalogue) FDialogs.ChooseCatalogue = std::move(Dialogs.ChooseCatalogue);
 }
 
 void TForm1::CreateControls() {
@@ -118,7 +133,10 @@ void TForm1::CreateControls() {
   ButtonBrowseInput = new QPushButton("...", Panel1);
   EditPathOutput = new QLineEdit(Panel1);
   ButtonBrowseOutput = new QPushButton("...", Panel1);
-  for (QPushButton* button : {ButtonBrowseInput, ButtonBrowseOutput}) {
+  EditPathCatalogue = new QLineEdit(Panel1);
+  EditPathCatalogue->setReadOnly(true);
+  ButtonBrowseCatalogue = new QPushButton("...", Panel1);
+  for (QPushButton* button : {ButtonBrowseInput, ButtonBrowseOutput, ButtonBrowseCatalogue}) {
     button->setFixedWidth(28);
     button->setAutoDefault(false);
   }
@@ -130,6 +148,9 @@ void TForm1::CreateControls() {
   top->addWidget(MakeLabel("Output", 67, Panel1), 2, 0);
   top->addWidget(EditPathOutput, 2, 1);
   top->addWidget(ButtonBrowseOutput, 2, 2);
+  top->addWidget(MakeLabel("Catalogue", 67, Panel1), 3, 0);
+  top->addWidget(EditPathCatalogue, 3, 1);
+  top->addWidget(ButtonBrowseCatalogue, 3, 2);
   top->setColumnStretch(1, 1);
   panel->addLayout(top);
   ComboBoxGame->setToolTip("The game to preview and convert, from the catalogue games.ini");
@@ -220,9 +241,10 @@ void TForm1::CreateControls() {
   ButtonConvert = new QPushButton("Convert", central);
   ButtonConvertAll = new QPushButton("Convert All", central);
   ButtonAbort = new QPushButton("Abort", central);
+  ButtonImportMame = new QPushButton("Import MAME folder\u2026", central);
   ButtonAbout = new QPushButton("?", central);
   ButtonAbout->setFixedWidth(28);
-  for (QPushButton* button : {ButtonConvert, ButtonConvertAll, ButtonAbort, ButtonAbout}) {
+  for (QPushButton* button : {ButtonConvert, ButtonConvertAll, ButtonAbort, ButtonImportMame, ButtonAbout}) {
     button->setAutoDefault(false);
     if (button != ButtonAbout) button->setMinimumWidth(75);
     buttons->addWidget(button);
@@ -231,12 +253,13 @@ void TForm1::CreateControls() {
   outer->addLayout(buttons);
 
   QWidget* order[] = {ComboBoxGame,         EditPathInput,        ButtonBrowseInput,
-                      EditPathOutput,       ButtonBrowseOutput,   CheckBoxWithUnit,
+                      EditPathOutput,       ButtonBrowseOutput,   EditPathCatalogue,
+                      ButtonBrowseCatalogue, CheckBoxWithUnit,
                       CheckBoxNoBorders,    CheckBoxStretch,      CheckBoxDespeckle,
                       CheckBoxOpaquePaint,  ComboBoxColorsLayer1, ComboBoxColorsLayer2,
                       SpinBoxThumbnailQuality, CheckBoxUseCache, CheckBoxIgnoreCrc, Memo1,
                       ButtonConvert,        ButtonConvertAll,     ButtonAbort,
-                      ButtonAbout};
+                      ButtonImportMame,     ButtonAbout};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   TimerPreview = new QTimer(this);
@@ -250,6 +273,9 @@ void TForm1::CreateControls() {
   connect(ComboBoxGame, &QComboBox::activated, this, [this] { Guarded([this] { ComboBoxGameChange(); }); });
   connect(ButtonBrowseInput, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonBrowseInputClick(); }); });
   connect(ButtonBrowseOutput, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonBrowseOutputClick(); }); });
+  connect(ButtonBrowseCatalogue, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonBrowseCatalogueClick(); }); });
+  connect(ButtonImportMame, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonImportMameClick(); }); });
   connect(CheckBoxWithUnit, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBoxWithUnitClick(); }); });
   for (QCheckBox* box : {CheckBoxNoBorders, CheckBoxStretch, CheckBoxDespeckle, CheckBoxOpaquePaint, CheckBoxUseCache,
                          CheckBoxIgnoreCrc})
@@ -284,6 +310,7 @@ void TForm1::FormCreate() {
   TimerImageClick->setInterval(QApplication::doubleClickInterval());
   LoadGameList();
   ButtonConvertAll->setEnabled(!FGameList.empty());
+  EditPathCatalogue->setText(QString::fromStdString(FCatalogueFile));
 
   // The starting size is the smallest: the layout's, at least 520 × 499.
   const QSize hint = sizeHint();
@@ -390,6 +417,16 @@ void TForm1::LoadSettings() {
   const TSettings s = ReadSettingsFile(FPaths.SettingsFile, defaults);
   FStartSettings = s;
 
+  // The stored catalogue decides the game list the stored game is looked up in.
+  if (!s.Catalogue.empty() && s.Catalogue != FCatalogueFile) {
+    FCatalogueChosen = s.Catalogue;
+    FCatalogueFile = s.Catalogue;
+    LoadGameList();
+    ButtonConvertAll->setEnabled(!FGameList.empty());
+  } else {
+    FCatalogueChosen = s.Catalogue;
+  }
+  EditPathCatalogue->setText(QString::fromStdString(FCatalogueFile));
   EditPathInput->setText(QString::fromStdString(s.PathInput));
   EditPathOutput->setText(QString::fromStdString(s.PathOutput));
   int game = -1;
@@ -446,6 +483,7 @@ void TForm1::SaveSettings() {
   s.WindowTop = place.y();
   s.WindowWidth = size.width();
   s.WindowHeight = size.height();
+  s.Catalogue = FCatalogueChosen;
   WriteSettingsFile(FPaths.SettingsFile, s);
 }
 
@@ -476,14 +514,15 @@ void TForm1::LoadGameList() {
   FGameList.clear();
   ComboBoxGame->clear();
   std::error_code ec;
-  if (FPaths.CatalogueFile.empty() || !std::filesystem::is_regular_file(FPaths.CatalogueFile, ec)) {
-    const QString text = "Catalogue not found: " +
-                         QString::fromStdString(FPaths.CatalogueFile.empty() ? "games.ini" : FPaths.CatalogueFile);
+  if (FCatalogueFile.empty() || !std::filesystem::is_regular_file(FCatalogueFile, ec)) {
+    const QString text =
+        "Catalogue not found: " + QString::fromStdString(FCatalogueFile.empty() ? "games.ini" : FCatalogueFile);
     Memo1->AddLine("ERROR => " + text);
     ComboBoxGame->setPlaceholderText(text);
     return;
   }
-  for (const TGameListEntry& entry : brisolt::LoadGameList(FPaths.CatalogueFile)) {
+  ComboBoxGame->setPlaceholderText(QString());
+  for (const TGameListEntry& entry : brisolt::LoadGameList(FCatalogueFile)) {
     FGameList.push_back(entry.DriverName);
     ComboBoxGame->addItem(QString::fromStdString(entry.DisplayName));
   }
@@ -495,7 +534,7 @@ void TForm1::LoadGame() {
   if (index < 0 || index >= static_cast<int>(FGameList.size())) {
     ClearGameSelection(FMameGame);
   } else {
-    brisolt::LoadGame(FPaths.CatalogueFile, FGameList[static_cast<size_t>(index)], FMameGame);
+    brisolt::LoadGame(FCatalogueFile, FGameList[static_cast<size_t>(index)], FMameGame);
   }
   UpdateScreenLabel();
 }
@@ -503,6 +542,65 @@ void TForm1::LoadGame() {
 void TForm1::UpdateScreenLabel() {
   LabelScreen->setText(FMameGame.ScreenCount == 2 ? QString("Screen %1 of 2").arg(FMultiScreen == 0 ? 1 : 2)
                                                   : QString());
+}
+// Reads the game list again, keeping the selected game when the list still
+// holds it.
+void TForm1::ReloadGameList() {
+  const std::string selected = FMameGame.DriverName;
+  LoadGameList();
+  int index = -1;
+  for (size_t i = 0; i < FGameList.size(); ++i) {
+    if (!selected.empty() && SameText(FGameList[i], selected)) {
+      index = static_cast<int>(i);
+      break;
+    }
+  }
+  ComboBoxGame->setCurrentIndex(index);
+  ButtonConvert->setEnabled(index >= 0);
+  ButtonConvertAll->setEnabled(!FGameList.empty());
+  LoadGame();
+  RequestPreview();
+}
+
+void TForm1::SetCatalogue(const std::string& File) {
+  FCatalogueChosen = File;
+  FCatalogueFile = File;
+  EditPathCatalogue->setText(QString::fromStdString(File));
+  ReloadGameList();
+}
+
+void TForm1::ButtonBrowseCatalogueClick() {
+  const QString file = FDialogs.ChooseCatalogue("Catalogue", QString::fromStdString(FCatalogueFile));
+  if (file.isEmpty()) return;
+  SetCatalogue(file.toStdString());
+}
+
+// Imports the sets of a MAME folder into the catalogue in use, reports one
+// line per driver, takes the folder as the input folder (the catalogue's
+// names are relative to it) and reads the game list again.
+void TForm1::ButtonImportMameClick() {
+  if (FRunning || FPreviewBusy) return;
+  QString folder = FDialogs.ChooseFolder("Import MAME folder", EditPathInput->text());
+  if (folder.isEmpty()) return;
+  if (FCatalogueFile.empty()) throw Exception("No catalogue file is chosen.");
+  TImportRequest request;
+  request.InputFolder = folder.toStdString();
+  request.CatalogueFile = FCatalogueFile;
+  // Locked like a run: the log shows the import, nothing else starts meanwhile.
+  RunLocked([&](const TRunHooks&) {
+    AddLog("Import " + request.InputFolder + " ...");
+    int skipped = 0;
+    for (const TImportResult& r : ImportMameFolder(request)) {
+      for (const std::string& note : r.Notes) AddLog(r.Driver + ": note: " + note);
+      AddLog(ImportLine(r));
+      if (r.Outcome == TImportOutcome::Skipped) ++skipped;
+    }
+    AddLog("Skipped: " + std::to_string(skipped));
+    AddLog("FINISHED");
+  });
+  if (!folder.endsWith('/')) folder += '/';
+  EditPathInput->setText(folder);
+  ReloadGameList();
 }
 
 void TForm1::ComboBoxGameChange() {
@@ -619,6 +717,7 @@ void TForm1::UpdateCommandButtons(bool Locked) {
   // a game list: on their own they would only log an empty "OK" or "FINISHED".
   ButtonConvert->setEnabled(!Locked && ComboBoxGame->currentIndex() >= 0);
   ButtonConvertAll->setEnabled(!Locked && !FGameList.empty());
+  ButtonImportMame->setEnabled(!Locked);
   Panel1->setEnabled(!Locked);
 }
 
@@ -726,17 +825,6 @@ void TForm1::RunLocked(const std::function<void(const TRunHooks&)>& Run) {
   hooks.ProcessMessages = [this] { ProcessMessages(); };
   hooks.Abort = &FAbort;
   try {
-    // A folder that cannot take the files fails every game alike: said once, up front.
-    try {
-      CheckOutputFolder(IncludeTrailingPathDelimiter(EditPathOutput->text().toStdString()));
-    } catch (const Exception& e) {
-      AddLog("ERROR => " + FlattenMessage(e.what()));
-      AddLog("");
-      SetRunning(false);
-      emit RunFinished();
-      AfterBusy();
-      return;
-    }
     Run(hooks);
   } catch (...) {
     SetRunning(false);
@@ -747,6 +835,19 @@ void TForm1::RunLocked(const std::function<void(const TRunHooks&)>& Run) {
   SetRunning(false);
   emit RunFinished();
   AfterBusy();
+}
+
+// A folder that cannot take the files fails every game alike: said once, up
+// front, as the log's only error. True when the conversions may start.
+bool TForm1::OutputFolderUsable() {
+  try {
+    CheckOutputFolder(IncludeTrailingPathDelimiter(EditPathOutput->text().toStdString()));
+  } catch (const Exception& e) {
+    AddLog("ERROR => " + FlattenMessage(e.what()));
+    AddLog("");
+    return false;
+  }
+  return true;
 }
 
 // Converts the selected game; the picture shows the preview canvas afterwards.
@@ -760,12 +861,14 @@ void TForm1::ConvertSelectedGame() {
 
 void TForm1::ButtonConvertClick() {
   RunLocked([this](const TRunHooks& Hooks) {
+    if (!OutputFolderUsable()) return;
     RunConvert(ComboBoxGame->currentText().toStdString(), [this] { ConvertSelectedGame(); }, Hooks);
   });
 }
 
 void TForm1::ButtonConvertAllClick() {
   RunLocked([this](const TRunHooks& Hooks) {
+    if (!OutputFolderUsable()) return;
     const auto select = [this](int i) {
       ComboBoxGame->setCurrentIndex(i);
       return ComboBoxGame->itemText(i).toStdString();

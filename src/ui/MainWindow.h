@@ -58,6 +58,19 @@ class TForm1 : public QMainWindow {
   // unless replaced. The window stays usable afterwards.
   void SetErrorHandler(std::function<void(const QString& Message)> Handler);
 
+  // The dialogs that choose a folder and a catalogue file: the system's file
+  // dialogs unless replaced. Each returns the chosen path, or an empty text
+  // when the user cancels.
+  struct TDialogs {
+    std::function<QString(const QString& Title, const QString& Start)> ChooseFolder;
+    std::function<QString(const QString& Title, const QString& Start)> ChooseCatalogue;
+  };
+  void SetDialogs(TDialogs Dialogs);
+
+  // The catalogue the game list comes from: the one chosen in the window
+  // (kept in the settings file), else the program's default.
+  const std::string& CatalogueFile() const { return FCatalogueFile; }
+
   // The log pane: AddLog appends one line and lets pending events run;
   // DebugLog does the same only when "Debug" is on.
   void AddLog(const std::string& Text);
@@ -88,6 +101,8 @@ class TForm1 : public QMainWindow {
   QPushButton* ButtonBrowseInput = nullptr;
   QLineEdit* EditPathOutput = nullptr;
   QPushButton* ButtonBrowseOutput = nullptr;
+  QLineEdit* EditPathCatalogue = nullptr;
+  QPushButton* ButtonBrowseCatalogue = nullptr;
   QCheckBox* CheckBoxWithUnit = nullptr;
   QCheckBox* CheckBoxNoBorders = nullptr;
   QCheckBox* CheckBoxStretch = nullptr;
@@ -105,6 +120,7 @@ class TForm1 : public QMainWindow {
   QPushButton* ButtonConvert = nullptr;
   QPushButton* ButtonConvertAll = nullptr;
   QPushButton* ButtonAbort = nullptr;
+  QPushButton* ButtonImportMame = nullptr;
   QPushButton* ButtonAbout = nullptr;
   QTimer* TimerPreview = nullptr;
   QTimer* TimerImageClick = nullptr;
@@ -127,6 +143,8 @@ class TForm1 : public QMainWindow {
   void ComboBoxGameChange();
   void ButtonBrowseInputClick();
   void ButtonBrowseOutputClick();
+  void ButtonBrowseCatalogueClick();
+  void ButtonImportMameClick();
   void CheckBoxWithUnitClick();
   void OptionChange();
   void Image1MouseUp(Qt::MouseButton Button);
@@ -138,6 +156,8 @@ class TForm1 : public QMainWindow {
   void ButtonAboutClick();
 
   void LoadGameList();
+  void ReloadGameList();
+  void SetCatalogue(const std::string& File);
   void LoadGame();
   void RefreshPreview(const std::atomic<bool>* Abort);
   void SetRunning(bool Running);
@@ -155,6 +175,7 @@ class TForm1 : public QMainWindow {
   TConversionEnv MakeEnv(const std::atomic<bool>* Abort);
   void RunLocked(const std::function<void(const TRunHooks&)>& Run);
   void ConvertSelectedGame();
+  bool OutputFolderUsable();
 
   // Runs a handler; an error escaping it goes to the error handler.
   void Guarded(const std::function<void()>& Handler);
@@ -162,6 +183,9 @@ class TForm1 : public QMainWindow {
 
   TUiPaths FPaths;
   std::function<void(const QString&)> FErrorHandler;
+  TDialogs FDialogs;
+  std::string FCatalogueFile;    // the catalogue in use
+  std::string FCatalogueChosen;  // the catalogue chosen in the window; empty: the default
 
   std::vector<std::string> FGameList;  // driver names, one per entry of ComboBoxGame
   TMameGame FMameGame;

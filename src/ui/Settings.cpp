@@ -70,6 +70,7 @@ TSettings ReadSettingsFile(const std::string& FileName, const TSettings& Default
   s.LogDebug = ReadBool(ini, "LogDebug", Defaults.LogDebug);
   s.RemapColors = ReadBool(ini, "RemapColors", Defaults.RemapColors);
   s.WithUnit = ReadBool(ini, "WithUnit", Defaults.WithUnit);
+  s.Catalogue = ReadString(ini, "Catalogue", Defaults.Catalogue);
   s.IgnoreCrc = ReadBool(ini, "IgnoreCrc", Defaults.IgnoreCrc);
   s.MultiScreen = ReadInt(ini, "MultiScreen", Defaults.MultiScreen, 0, 1);
   constexpr int kMissing = std::numeric_limits<int>::min();
@@ -118,6 +119,7 @@ void WriteSettingsFile(const std::string& FileName, const TSettings& Settings) {
   setInt("LogDebug", Settings.LogDebug ? 1 : 0);
   setInt("RemapColors", Settings.RemapColors ? 1 : 0);
   setInt("WithUnit", Settings.WithUnit ? 1 : 0);
+  ini.SetValue(kSection, "Catalogue", Settings.Catalogue.c_str());
   setInt("IgnoreCrc", Settings.IgnoreCrc ? 1 : 0);
   setInt("MultiScreen", Settings.MultiScreen);
   if (Settings.HasWindow) {

@@ -3,7 +3,8 @@
 //
 // Keys, in the order they are written: "PathInput", "PathOutput", "Game",
 // "ColorsLayer1", "ColorsLayer2", "JpegQuality", "Stretch", "NoBorders",
-// "UseCache", "Despeckle", "LogDebug", "RemapColors", "WithUnit". Section and
+// "UseCache", "Despeckle", "LogDebug", "RemapColors", "WithUnit", "Catalogue"
+// (the catalogue file chosen in the window; empty: the default one). Section and
 // key names are matched without regard to case. Integers are decimal; a value
 // that is not an integer, or lies outside its list's range, reads as its
 // default. Check boxes are written as 1 or 0, the JPEG quality as the number
@@ -34,6 +35,7 @@ struct TSettings {
   bool LogDebug = false;
   bool RemapColors = false;
   bool WithUnit = false;
+  std::string Catalogue;  // catalogue file chosen in the window; empty: the program's default
   bool IgnoreCrc = false;
   int MultiScreen = 0;    // 0 or 1
   bool HasWindow = false; // the four window values below were stored

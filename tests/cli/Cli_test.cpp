@@ -223,7 +223,7 @@ TEST(CliUsage, UnknownSubcommandIsNamedWithTheValidOnes) {
   const TCliResult r = RunCli({"bogus", "--all"});
   EXPECT_EQ(r.ExitCode, 2);
   EXPECT_NE(r.Err.find("Unknown subcommand \"bogus\""), std::string::npos) << r.Err;
-  EXPECT_NE(r.Err.find("list, convert, preview, inspect, check"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("list, convert, preview, inspect, check, import"), std::string::npos) << r.Err;
   EXPECT_EQ(r.Out, "");
 }
 

@@ -689,5 +689,92 @@ TEST_F(MainWindowTest, ConvertAllLeavesTheLastGameSelected) {
   EXPECT_NE(Text(Dir.file("brisolt.ini")).find("Game=" + games.back().DriverName), std::string::npos);
 }
 
+
+// The catalogue is chosen in the window: the game list follows it, the
+// settings file keeps it (beside its other keys) and the next start uses it.
+TEST_F(MainWindowTest, ChosenCatalogueReloadsTheListAndIsKeptInTheSettings) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_beta\nJpegQuality=75\nAddedByHand=yes\n");
+  WriteFile(Dir.file("other.ini"), "[gnw_one]\r\n000=One\r\n006=1\r\n[gnw_beta]\r\n000=Beta Again\r\n006=1\r\n");
+  {
+    auto window = MakeWindow(SmallCatalogue());
+    window->show();
+    QTest::qWait(10);
+    EXPECT_EQ(window->EditPathCatalogue->text().toStdString(), Dir.file("games.ini"));
+    QString asked;
+    window->SetDialogs({nullptr, [&](const QString&, const QString& Start) {
+                          asked = Start;
+                          return QString::fromStdString(Dir.file("other.ini"));
+                        }});
+    QTest::mouseClick(window->ButtonBrowseCatalogue, Qt::LeftButton);
+    EXPECT_EQ(asked.toStdString(), Dir.file("games.ini"));
+    EXPECT_EQ(window->CatalogueFile(), Dir.file("other.ini"));
+    EXPECT_EQ(window->EditPathCatalogue->text().toStdString(), Dir.file("other.ini"));
+    ASSERT_EQ(window->ComboBoxGame->count(), 2);
+    EXPECT_EQ(window->ComboBoxGame->itemText(0), "One");
+    // the selected game is still selected, now from the new catalogue
+    EXPECT_EQ(window->ComboBoxGame->currentText(), "Beta Again");
+    EXPECT_EQ(window->Game().DriverName, "gnw_beta");
+    // cancelling the dialog changes nothing
+    window->SetDialogs({nullptr, [](const QString&, const QString&) { return QString(); }});
+    QTest::mouseClick(window->ButtonBrowseCatalogue, Qt::LeftButton);
+    EXPECT_EQ(window->CatalogueFile(), Dir.file("other.ini"));
+    window->close();
+  }
+  const std::string text = Text(Dir.file("brisolt.ini"));
+  for (const std::string& line : {"Catalogue=" + Dir.file("other.ini"), std::string("Game=gnw_beta"),
+                                 std::string("JpegQuality=75"), std::string("AddedByHand=yes")})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  {
+    auto window = MakeWindow(SmallCatalogue());
+    window->show();
+    QTest::qWait(10);
+    EXPECT_EQ(window->CatalogueFile(), Dir.file("other.ini"));
+    ASSERT_EQ(window->ComboBoxGame->count(), 2);
+    EXPECT_EQ(window->ComboBoxGame->currentText(), "Beta Again");
+    EXPECT_TRUE(window->ButtonConvertAll->isEnabled());
+  }
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// "Import MAME folder…" imports the demo's MAME sets into the chosen
+// catalogue, logs a line per driver, takes the folder as the input folder and
+// lists the imported games, whose preview then draws.
+TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
+  const std::string mame = std::string(BRISOLT_DEMO_DIR) + "/mame";
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  QTest::qWait(10);
+  window->SetDialogs({[&](const QString&, const QString&) { return QString::fromStdString(mame); },
+                      [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
+  QTest::mouseClick(window->ButtonBrowseCatalogue, Qt::LeftButton);
+  EXPECT_EQ(window->ComboBoxGame->count(), 0);  // a new, empty catalogue
+  EXPECT_FALSE(window->ButtonConvertAll->isEnabled());
+
+  QTest::mouseClick(window->ButtonImportMame, Qt::LeftButton);
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  const QStringList lines = window->Memo1->Lines();
+  EXPECT_TRUE(lines.contains("demo_rocket: imported")) << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines.contains("demo_twinbridge: imported")) << lines.join("\n").toStdString();
+  EXPECT_EQ(window->EditPathInput->text().toStdString(), mame + "/");
+  ASSERT_EQ(window->ComboBoxGame->count(), 2);
+  EXPECT_EQ(window->ComboBoxGame->itemText(0), "Rocket Run");
+  EXPECT_EQ(window->ComboBoxGame->itemText(1), "Twin Bridge");
+  EXPECT_TRUE(window->ButtonConvertAll->isEnabled());
+  EXPECT_EQ(LoadGameList(Dir.file("mame.ini")).size(), 2u);
+
+  // A second import keeps both sections.
+  QTest::mouseClick(window->ButtonImportMame, Qt::LeftButton);
+  EXPECT_TRUE(window->Memo1->Lines().contains("demo_rocket: kept"));
+  EXPECT_EQ(window->ComboBoxGame->count(), 2);
+
+  // An import from a folder that does not exist is an error; the list stays.
+  window->SetDialogs({[&](const QString&, const QString&) { return QString::fromStdString(Dir.file("nowhere")); },
+                      nullptr});
+  QTest::mouseClick(window->ButtonImportMame, Qt::LeftButton);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find("Input folder does not exist."), std::string::npos) << Errors[0];
+  EXPECT_EQ(window->ComboBoxGame->count(), 2);
+}
+
 }  // namespace
 }  // namespace brisolt

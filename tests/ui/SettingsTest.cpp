@@ -146,6 +146,25 @@ TEST(SettingsFile, WindowScreenAndIgnoreCrcAreExtraKeys) {
   }
 }
 
+TEST(SettingsFile, CatalogueIsANewKeyThatOlderFilesDoNotNeed) {
+  TempDir dir;
+  const std::string file = dir.file("brisolt.ini");
+  // A file written before the key existed reads as the default catalogue.
+  WriteFile(file, "[Settings]\nGame=gnw_ball\nWithUnit=1\n");
+  EXPECT_EQ(ReadSettingsFile(file, Defaults()).Catalogue, "");
+  EXPECT_EQ(ReadSettingsFile(file, Defaults()).Game, "gnw_ball");
+
+  TSettings s = ReadSettingsFile(file, Defaults());
+  s.Catalogue = "/home/me/mame games.ini";
+  WriteSettingsFile(file, s);
+  const std::string text = Text(file);
+  EXPECT_NE(text.find("Catalogue=/home/me/mame games.ini"), std::string::npos) << text;
+  EXPECT_NE(text.find("Game=gnw_ball"), std::string::npos) << text;
+  EXPECT_NE(text.find("WithUnit=1"), std::string::npos) << text;
+  EXPECT_LT(text.find("WithUnit="), text.find("Catalogue="));
+  EXPECT_EQ(ReadSettingsFile(file, Defaults()).Catalogue, "/home/me/mame games.ini");
+}
+
 TEST(SettingsFile, UnwritableLocationRaisesAndLeavesNoFile) {
   TempDir dir;
   WriteFile(dir.file("plain"), "x");

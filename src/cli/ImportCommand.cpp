@@ -1,0 +1,32 @@
+// import: builds catalogue sections from a MAME folder's ROM and artwork sets.
+// One line per driver on standard output ("imported", "kept", "skipped:
+// <reason>"), notes on standard error; exit 1 when any driver was skipped.
+#include <iostream>
+
+#include "cli/Commands.h"
+#include "mame/Import.h"
+
+namespace brisolt::cli {
+
+TCommand AddImportCommand(CLI::App& App) {
+  auto* cmd = App.add_subcommand("import", "Add sections for the games of a MAME folder to a catalogue");
+  auto request = std::make_shared<TImportRequest>();
+  cmd->add_option("--input", request->InputFolder, "MAME folder holding roms/ and artwork/")->required();
+  cmd->add_option("--catalogue", request->CatalogueFile, "Catalogue file to write (created when missing)")->required();
+  cmd->add_flag("--replace", request->Replace, "Replace sections the catalogue already has");
+  cmd->add_option("--view-plain", request->Views.Plain, "Part of the name of the view without the unit");
+  cmd->add_option("--view-unit", request->Views.Unit, "Part of the name of the view with the unit");
+  return [request]() {
+    const std::vector<TImportResult> results = ImportMameFolder(*request);
+    bool skipped = false;
+    for (const TImportResult& r : results) {
+      for (const std::string& note : r.Notes) std::cerr << r.Driver << ": note: " << note << '\n';
+      std::cout << ImportLine(r) << '\n';
+      skipped = skipped || r.Outcome == TImportOutcome::Skipped;
+    }
+    std::cout.flush();
+    return skipped ? kExitFailed : kExitOk;
+  };
+}
+
+}  // namespace brisolt::cli

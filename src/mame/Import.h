@@ -1,0 +1,47 @@
+// Import of a MAME folder into a catalogue: one game section per driver that
+// has a ROM set and an artwork set with a layout.
+//
+// The input folder holds "roms" and "artwork" (found without regard to case),
+// each with one zip or folder per driver. A driver is considered when it has
+// an artwork set, or a ROM set holding an SVG file. Its section names files
+// relative to the input folder with "\" between parts
+// ("roms\gnw_x\dk-52", which resolves into roms/gnw_x.zip), with the CRC-32
+// of each file as found. The layout file is "default.lay", else the first
+// ".lay" file by name. Views and geometry: see mame/LayoutGeometry.h.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mame/LayoutGeometry.h"
+
+namespace brisolt {
+
+struct TImportRequest {
+  std::string InputFolder;
+  std::string CatalogueFile;
+  bool Replace = false;     // replace existing sections (keeping the keys users tune)
+  TViewOverrides Views;
+};
+
+enum class TImportOutcome { Imported, Kept, Skipped };
+
+struct TImportResult {
+  std::string Driver;
+  TImportOutcome Outcome = TImportOutcome::Skipped;
+  std::string Reason;                 // why it was skipped
+  std::vector<std::string> Notes;     // layout warnings, ignored files, unused pictures
+};
+
+// Imports every driver of the input folder, in order of their names, and
+// writes the catalogue once at the end. Raises Exception when the input folder
+// does not exist or the catalogue cannot be written; a driver that cannot be
+// imported is a result with its reason, and the import goes on.
+std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request);
+
+// The line that reports a result: "<driver>: imported", "<driver>: kept" or
+// "<driver>: skipped: <reason>".
+std::string ImportLine(const TImportResult& Result);
+
+}  // namespace brisolt

@@ -1,0 +1,286 @@
+// Views, pictures and rectangles of a layout, as a catalogue section needs them.
+#include "mame/LayoutGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/Error.h"
+
+namespace brisolt {
+
+namespace {
+
+const char* const kPlainNames[] = {
+    "Background Only (No Frame)",      "Backgrounds Only (No Frame)",      "Background Only (No Shadow)",
+    "Backgrounds Only (No Shadow)",    "Background Only (No Reflection)",  "Backgrounds Only (No Reflection)",
+    "Background Only",                 "Backgrounds Only",
+};
+const char* const kUnitNames[] = {"Handheld Layout", "External Layout", "Unit Only"};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool Contains(const std::string& Text, const std::string& Part) { return Lower(Text).find(Lower(Part)) != std::string::npos; }
+
+double Area(const TLayRect& r) { return r.W * r.H; }
+
+bool Covers(const TLayRect& r, double x, double y) { return x >= r.X && x <= r.Right() && y >= r.Y && y <= r.Bottom(); }
+
+bool ContainsRect(const TLayRect& outer, const TLayRect& inner) {
+  const double e = 1e-6 * std::max({1.0, outer.W, outer.H});
+  return inner.X >= outer.X - e && inner.Y >= outer.Y - e && inner.Right() <= outer.Right() + e &&
+         inner.Bottom() <= outer.Bottom() + e;
+}
+
+// One picture of a view: an image of a visible element item, in view coordinates.
+struct TPlaced {
+  const TLayItem* Item = nullptr;
+  const TLayImage* Image = nullptr;
+  TLayRect Rect;
+};
+
+std::vector<TPlaced> Pictures(const TLayout& L, const TLayView& V) {
+  std::vector<TPlaced> result;
+  for (const TLayItem& item : V.Items) {
+    if (item.Kind != TLayItemKind::Element || !item.Visible) continue;
+    const auto e = L.Elements.find(item.Element);
+    if (e == L.Elements.end()) continue;
+    const TLayElement& el = e->second;
+    for (const TLayImage& img : el.Images) {
+      if (img.State != -1 && img.State != el.DefState) continue;
+      const double sx = el.Bounds.W != 0 ? item.Bounds.W / el.Bounds.W : 0;
+      const double sy = el.Bounds.H != 0 ? item.Bounds.H / el.Bounds.H : 0;
+      result.push_back({&item, &img,
+                        {item.Bounds.X + (img.Bounds.X - el.Bounds.X) * sx, item.Bounds.Y + (img.Bounds.Y - el.Bounds.Y) * sy,
+                         img.Bounds.W * sx, img.Bounds.H * sy}});
+    }
+  }
+  return result;
+}
+
+// Screen Index of a view: by its index; else, for screens given by tag, the
+// one whose tag says "top"/"left" (first screen) or "bottom"/"right" (second),
+// or the only one for the first screen.
+const TLayItem* ScreenItem(const TLayView& V, int Index) {
+  std::vector<const TLayItem*> tagged;
+  for (const TLayItem& item : V.Items) {
+    if (item.Kind != TLayItemKind::Screen || !item.Visible) continue;
+    if (item.ScreenIndex == Index) return &item;
+    if (item.ScreenIndex < 0) tagged.push_back(&item);
+  }
+  for (const TLayItem* item : tagged) {
+    const std::string tag = Lower(item->ScreenTag);
+    const bool first = tag.find("top") != std::string::npos || tag.find("left") != std::string::npos;
+    const bool second = tag.find("bottom") != std::string::npos || tag.find("right") != std::string::npos;
+    if ((Index == 0 && first && !second) || (Index == 1 && second && !first)) return item;
+  }
+  if (Index == 0 && tagged.size() == 1) return tagged.front();
+  return nullptr;
+}
+
+std::optional<TPlaced> Background(const std::vector<TPlaced>& Pics, const TLayRect& Screen) {
+  const double cx = Screen.X + Screen.W / 2, cy = Screen.Y + Screen.H / 2;
+  std::optional<TPlaced> best;
+  for (const TPlaced& p : Pics) {
+    if (p.Item->Blend == TLayBlend::Multiply || !Covers(p.Rect, cx, cy) || Area(p.Rect) < Area(Screen) / 4) continue;
+    if (p.Rect.W <= 0 || p.Rect.H <= 0) continue;
+    if (!best || Area(p.Rect) < Area(best->Rect)) best = p;
+  }
+  return best;
+}
+
+std::optional<TPlaced> Overlay(const std::vector<TPlaced>& Pics, const TLayRect& Screen) {
+  const double cx = Screen.X + Screen.W / 2, cy = Screen.Y + Screen.H / 2;
+  for (const TPlaced& p : Pics) {
+    if (p.Item->Blend == TLayBlend::Multiply && Covers(p.Rect, cx, cy)) return p;
+  }
+  return std::nullopt;
+}
+
+std::optional<TPlaced> UnitPicture(const std::vector<TPlaced>& Pics, const TLayRect& Background) {
+  std::optional<TPlaced> best;
+  for (const TPlaced& p : Pics) {
+    if (p.Item->Blend == TLayBlend::Multiply || !ContainsRect(p.Rect, Background)) continue;
+    if (Area(p.Rect) <= Area(Background) * 1.01) continue;
+    if (!best || Area(p.Rect) > Area(best->Rect)) best = p;
+  }
+  return best;
+}
+
+bool Turned(const TLayItem& Item) { return Item.Rotate != 0 || Item.Mirrored; }
+
+// Layout units to background pixels.
+struct TScale {
+  double OX = 0, OY = 0, S = 1;
+
+  TMameRect operator()(const TLayRect& r) const {
+    return {Pixels((r.X - OX) * S), Pixels((r.Y - OY) * S), Pixels(r.W * S), Pixels(r.H * S)};
+  }
+
+  // Rounded to nearest; a value no catalogue can hold is refused.
+  static int32_t Pixels(double v) {
+    if (!std::isfinite(v) || std::abs(v) > 1e8) throw Exception("layout coordinates out of range");
+    return static_cast<int32_t>(std::lround(v));
+  }
+};
+
+bool Near(const TMameRect& a, const TMameRect& b) {
+  return std::abs(a.X - b.X) <= 1 && std::abs(a.Y - b.Y) <= 1 && std::abs(a.W - b.W) <= 1 && std::abs(a.H - b.H) <= 1;
+}
+
+TSetPicture Picture(const TPictureLookup& Lookup, const TLayImage& Image, const std::string& View) {
+  const auto pic = Lookup(Image.File);
+  if (!pic) throw Exception("picture \"" + Image.File + "\" of view \"" + View + "\" is not in the artwork set");
+  return *pic;
+}
+
+// Why View cannot serve as the plain view; empty when it can.
+std::string PlainProblem(const TLayout& L, const TLayView& V, int ScreenCount) {
+  const auto pics = Pictures(L, V);
+  for (int s = 0; s < ScreenCount; ++s) {
+    const TLayItem* screen = ScreenItem(V, s);
+    if (!screen) return "view \"" + V.Name + "\" does not show screen " + std::to_string(s);
+    if (!Background(pics, screen->Bounds)) return "view \"" + V.Name + "\" has no picture behind screen " + std::to_string(s);
+  }
+  return "";
+}
+
+bool NamesUnitView(const std::string& Name) {
+  return std::any_of(std::begin(kUnitNames), std::end(kUnitNames), [&](const char* u) { return Contains(Name, u); });
+}
+
+const TLayView* ChoosePlain(const TLayout& L, int ScreenCount, const std::string& Override) {
+  if (!Override.empty()) {
+    for (const TLayView& v : L.Views) {
+      if (!Contains(v.Name, Override)) continue;
+      const std::string problem = PlainProblem(L, v, ScreenCount);
+      if (!problem.empty()) throw Exception(problem);
+      return &v;
+    }
+    throw Exception("no view matches \"" + Override + "\"");
+  }
+  for (const char* name : kPlainNames) {
+    for (const TLayView& v : L.Views) {
+      if (Contains(v.Name, name) && PlainProblem(L, v, ScreenCount).empty()) return &v;
+    }
+  }
+  for (const TLayView& v : L.Views) {
+    if (!NamesUnitView(v.Name) && PlainProblem(L, v, ScreenCount).empty()) return &v;
+  }
+  bool anyScreen = false;
+  for (const TLayView& v : L.Views) {
+    for (const TLayItem& i : v.Items) anyScreen = anyScreen || i.Kind == TLayItemKind::Screen;
+  }
+  if (!anyScreen) throw Exception("layout with no screen");
+  for (const TLayView& v : L.Views) {
+    const std::string problem = PlainProblem(L, v, ScreenCount);
+    if (!problem.empty()) throw Exception(problem);
+  }
+  throw Exception("no view without the unit shows the screen");
+}
+
+bool UsableUnit(const TLayout& L, const TLayView& V) {
+  const TLayItem* screen = ScreenItem(V, 0);
+  if (!screen) return false;
+  const auto pics = Pictures(L, V);
+  const auto bg = Background(pics, screen->Bounds);
+  return bg && UnitPicture(pics, bg->Rect);
+}
+
+const TLayView* ChooseUnit(const TLayout& L, const TLayView* Plain, const std::string& Override) {
+  if (!Override.empty()) {
+    for (const TLayView& v : L.Views) {
+      if (!Contains(v.Name, Override)) continue;
+      if (!UsableUnit(L, v)) throw Exception("view \"" + v.Name + "\" shows no picture of the unit around the screen");
+      return &v;
+    }
+    throw Exception("no view matches \"" + Override + "\"");
+  }
+  for (const char* name : kUnitNames) {
+    for (const TLayView& v : L.Views) {
+      if (&v != Plain && Contains(v.Name, name) && UsableUnit(L, v)) return &v;
+    }
+  }
+  const TLayView* best = nullptr;
+  for (const TLayView& v : L.Views) {
+    if (&v == Plain || !UsableUnit(L, v)) continue;
+    if (!best || Area(v.Bounds) > Area(best->Bounds)) best = &v;
+  }
+  return best;
+}
+
+}  // namespace
+
+TLayoutGeometry MeasureLayout(const TLayout& Layout, int ScreenCount, const TPictureLookup& Lookup,
+                              const TViewOverrides& Overrides) {
+  TLayoutGeometry g;
+  const TLayView* plain = ChoosePlain(Layout, ScreenCount, Overrides.Plain);
+  g.PlainView = plain->Name;
+  const auto pics = Pictures(Layout, *plain);
+
+  int overlays = 0;
+  g.Screens.resize(static_cast<size_t>(ScreenCount));
+  for (int s = 0; s < ScreenCount; ++s) {
+    TMameScreen& screen = g.Screens[s];
+    const TLayItem* item = ScreenItem(*plain, s);
+    const TPlaced bg = *Background(pics, item->Bounds);
+    if (Turned(*item) || Turned(*bg.Item)) {
+      throw Exception("view \"" + plain->Name + "\" turns or mirrors screen " + std::to_string(s) + " or its background");
+    }
+    const TSetPicture picture = Picture(Lookup, *bg.Image, plain->Name);
+    if (!bg.Image->AlphaFile.empty()) g.Notes.push_back("alpha picture \"" + bg.Image->AlphaFile + "\" not used");
+    const TScale px{bg.Rect.X, bg.Rect.Y, picture.Width / bg.Rect.W};
+    screen.FileImage1 = picture.File;
+    screen.View1 = px(bg.Rect);
+    screen.Background1 = screen.View1;
+    screen.Screen1 = px(item->Bounds);
+    if (const auto ov = Overlay(pics, item->Bounds)) {
+      if (Turned(*ov->Item)) {
+        g.Notes.push_back("overlay of screen " + std::to_string(s) + " is turned: not used");
+      } else if (!Near(px(ov->Rect), screen.Background1)) {
+        g.Notes.push_back("overlay of screen " + std::to_string(s) + " does not lie on the background: not used");
+      } else {
+        screen.FileImage2 = Picture(Lookup, *ov->Image, plain->Name).File;
+        ++overlays;
+      }
+    }
+  }
+  if (overlays == ScreenCount) {
+    g.ScreenType = 2;
+  } else {
+    if (overlays > 0) g.Notes.push_back("only some screens have an overlay: overlays not used");
+    for (TMameScreen& s : g.Screens) s.FileImage2 = TMameFile{};
+  }
+  g.ScreenRotate = g.Screens[0].View1.H > g.Screens[0].View1.W ? 1 : 0;
+
+  if (ScreenCount != 1) {
+    if (!Overrides.Unit.empty()) g.Notes.push_back("unit layout is only taken for one-screen games");
+    return g;
+  }
+  const TLayView* unit = ChooseUnit(Layout, plain, Overrides.Unit);
+  if (!unit) return g;
+  const auto upics = Pictures(Layout, *unit);
+  const TLayItem* item = ScreenItem(*unit, 0);
+  const TPlaced bg = *Background(upics, item->Bounds);
+  const TPlaced body = *UnitPicture(upics, bg.Rect);
+  if (Turned(*item) || Turned(*bg.Item) || Turned(*body.Item)) {
+    g.Notes.push_back("view \"" + unit->Name + "\" turns or mirrors a picture: no unit layout");
+    return g;
+  }
+  const TSetPicture picture = Picture(Lookup, *bg.Image, unit->Name);
+  const TSetPicture unitPicture = Picture(Lookup, *body.Image, unit->Name);
+  const TScale px{unit->Bounds.X, unit->Bounds.Y, picture.Width / bg.Rect.W};
+  TMameScreen& screen = g.Screens[0];
+  screen.FileImageUnit = unitPicture.File;
+  screen.View2 = px(unit->Bounds);
+  screen.Screen2 = px(item->Bounds);
+  screen.Background2 = px(bg.Rect);
+  screen.Unit2 = px(body.Rect);
+  if (picture.File.Name != screen.FileImage1.Name) screen.FileImage3 = picture.File;
+  g.UnitView = unit->Name;
+  return g;
+}
+
+}  // namespace brisolt

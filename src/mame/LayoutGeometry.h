@@ -1,0 +1,74 @@
+// The geometry of a game's catalogue section, measured in a MAME layout.
+//
+// Views. The plain view is the first view whose name contains, without
+// regard to case, the first of these that any usable view contains:
+// "Background Only (No Frame)", "Backgrounds Only (No Frame)", "Background
+// Only (No Shadow)", "Backgrounds Only (No Shadow)", "Background Only (No
+// Reflection)", "Backgrounds Only (No Reflection)", "Background Only",
+// "Backgrounds Only"; else the first usable view whose name does not name a
+// unit view. A view is usable when it shows every screen with a picture
+// behind it. The unit view (one-screen games only) is the first view whose
+// name contains "Handheld Layout", "External Layout" or "Unit Only" (in that
+// order) and that shows, besides the screen and its background, a larger
+// picture around the background; else, of the other views that do, the one
+// with the largest bounds. A non-empty override picks the first view whose
+// name contains it, without regard to case, instead.
+//
+// Screens are found by index; screens given by tag count as the first screen
+// when the tag contains "top" or "left" (or is the view's only one), as the
+// second when it contains "bottom" or "right".
+//
+// Pictures. A screen's background is the smallest picture (not blended
+// multiply) that covers the screen's centre and is at least a quarter of the
+// screen's size; the segment-colour picture is the first picture blended
+// multiply that covers the screen's centre. The unit picture is the largest
+// picture that contains the background and is larger than it.
+//
+// Coordinates. Rectangles are in pixels of the background picture: layout
+// units × picture width / background width, rounded to nearest. In the plain
+// layout the view is the background's bounds, translated to 0,0 (the screen
+// may then start left of or above it); in the unit layout the view is the
+// unit view's bounds, translated to 0,0.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/GameRecords.h"
+#include "mame/LayoutFile.h"
+
+namespace brisolt {
+
+// A picture of the artwork set: its catalogue entry and pixel size.
+struct TSetPicture {
+  TMameFile File;
+  int Width = 0;
+  int Height = 0;
+};
+
+// Finds a picture a layout names (relative to the layout's folder). Returns
+// nullopt when the set has no such file; raises Exception when it cannot be
+// read or is not a picture.
+using TPictureLookup = std::function<std::optional<TSetPicture>(const std::string& LayoutName)>;
+
+struct TViewOverrides {
+  std::string Plain;  // substring of the plain view's name; empty: the heuristic
+  std::string Unit;   // substring of the unit view's name; empty: the heuristic
+};
+
+struct TLayoutGeometry {
+  std::vector<TMameScreen> Screens;  // pictures and rectangles; FileSegments left empty
+  int32_t ScreenType = 0;            // 2 with a segment-colour picture for every screen, else 0
+  int32_t ScreenRotate = 0;          // 1 when the first screen's plain view is taller than wide
+  std::string PlainView, UnitView;   // names of the views used; UnitView empty: no unit layout
+  std::vector<std::string> Notes;    // what was left out, and why
+};
+
+// Measures the layout for ScreenCount screens (1 or 2). Raises Exception with
+// the reason when it cannot, e.g. "layout with no screen".
+TLayoutGeometry MeasureLayout(const TLayout& Layout, int ScreenCount, const TPictureLookup& Pictures,
+                              const TViewOverrides& Overrides);
+
+}  // namespace brisolt

@@ -1,0 +1,175 @@
+// Catalogue writer: sections written as the reader reads them back, the rest of
+// the file left byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TestSupport.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueWriter.h"
+#include "common/Error.h"
+
+namespace brisolt {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& Path) {
+  const std::vector<uint8_t> b = test::ReadFile(Path);
+  return std::string(b.begin(), b.end());
+}
+
+// A game with a different value in every field a section holds.
+TMameGame FullGame() {
+  TMameGame g;
+  g.DriverName = "gnw_full";
+  g.FileRomProgram = {"roms\\gnw_full\\f-1", "0a1b2c3d"};
+  g.FileRomMelody = {"roms\\gnw_full\\f.melody", "9e8d7c6b"};
+  g.ScreenType = 2;
+  g.ScreenCount = 2;
+  g.ScreenRotate = 1;
+  int v = 1;
+  for (TMameScreen& s : g.Screen) {
+    auto f = [&](const char* n) { return TMameFile{std::string("art\\") + n + std::to_string(v), std::to_string(v++)}; };
+    auto r = [&] { TMameRect x{v, -v, v + 1, v + 2}; v += 3; return x; };
+    auto c = [&] { TCropRect x{v, v + 1, -v, v + 2}; v += 3; return x; };
+    s.FileImage1 = f("a");
+    s.FileImage2 = f("b");
+    s.FileImage3 = f("c");
+    s.FileSegments = f("d");
+    s.FileImageUnit = f("e");
+    s.SegmentsW = v++;
+    s.SegmentsH = v++;
+    s.Background1 = r();
+    s.Screen1 = r();
+    s.View1 = r();
+    s.ViewCrop1 = c();
+    s.Background2 = r();
+    s.Screen2 = r();
+    s.Unit2 = r();
+    s.View2 = r();
+    s.ViewCrop2 = c();
+    s.OpaquePaintParams = "#112233;#445566;" + std::to_string(v++);
+  }
+  return g;
+}
+
+void ExpectSameGame(const TMameGame& a, const TMameGame& b) {
+  EXPECT_EQ(a.FileRomProgram, b.FileRomProgram);
+  EXPECT_EQ(a.FileRomMelody, b.FileRomMelody);
+  EXPECT_EQ(a.ScreenType, b.ScreenType);
+  EXPECT_EQ(a.ScreenCount, b.ScreenCount);
+  EXPECT_EQ(a.ScreenRotate, b.ScreenRotate);
+  for (int s = 0; s < 2; ++s) {
+    const TMameScreen &x = a.Screen[s], &y = b.Screen[s];
+    EXPECT_EQ(x.FileImage1, y.FileImage1);
+    EXPECT_EQ(x.FileImage2, y.FileImage2);
+    EXPECT_EQ(x.FileImage3, y.FileImage3);
+    EXPECT_EQ(x.FileSegments, y.FileSegments);
+    EXPECT_EQ(x.FileImageUnit, y.FileImageUnit);
+    EXPECT_EQ(x.SegmentsW, y.SegmentsW);
+    EXPECT_EQ(x.SegmentsH, y.SegmentsH);
+    EXPECT_EQ(x.Background1, y.Background1);
+    EXPECT_EQ(x.Screen1, y.Screen1);
+    EXPECT_EQ(x.View1, y.View1);
+    EXPECT_EQ(x.ViewCrop1, y.ViewCrop1);
+    EXPECT_EQ(x.Background2, y.Background2);
+    EXPECT_EQ(x.Screen2, y.Screen2);
+    EXPECT_EQ(x.Unit2, y.Unit2);
+    EXPECT_EQ(x.View2, y.View2);
+    EXPECT_EQ(x.ViewCrop2, y.ViewCrop2);
+    EXPECT_EQ(x.OpaquePaintParams, y.OpaquePaintParams);
+  }
+}
+
+TEST(CatalogueWriter, NewFileReadsBackFieldForFieldWithCrLfLines) {
+  test::TempDir dir;
+  const std::string file = dir.file("new.ini");
+  const TMameGame game = FullGame();
+  EXPECT_EQ(WriteCatalogueSections(file, {GameSection(game, "Full Game")}, false),
+            std::vector<TSectionWrite>{TSectionWrite::Added});
+  TMameGame back;
+  LoadGame(file, "gnw_full", back);
+  ExpectSameGame(back, game);
+  EXPECT_EQ(LoadGameList(file).at(0).DisplayName, "Full Game");
+  const std::string text = ReadText(file);
+  EXPECT_EQ(text.rfind("[gnw_full]\r\n000=Full Game\r\n001=roms\\gnw_full\\f-1\r\n", 0), 0u);
+  EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
+  // nothing else is left in the folder (no temporary file)
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(CatalogueWriter, AppendsInTheFilesOwnLineEndingAndLeavesTheRestAlone) {
+  struct TCase {
+    const char* Name;
+    std::string Before, Expected;
+  } cases[] = {
+      {"LF file", "[a]\n000=A\n", "[a]\n000=A\n\n[gnw_x]\n000=X\n"},
+      {"no final line break", "[a]\r\n000=A", "[a]\r\n000=A\r\n\r\n[gnw_x]\r\n000=X\r\n"},
+      {"ends with an empty line", "; c\r\n[a]\r\n\r\n", "; c\r\n[a]\r\n\r\n[gnw_x]\r\n000=X\r\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TempDir dir;
+    const std::string file = dir.file("games.ini");
+    test::WriteFile(file, c.Before);
+    TCatalogueSection section{"gnw_x", {{"000", "X"}}};
+    WriteCatalogueSections(file, {section}, false);
+    std::string expected = c.Expected;
+    const std::string eol = c.Before.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    expected += eol;  // the empty line after the new section
+    EXPECT_EQ(ReadText(file), expected);
+  }
+}
+
+TEST(CatalogueWriter, KeptSectionsLeaveTheFileUntouchedReplacedOnesKeepTunedKeys) {
+  test::TempDir dir;
+  const std::string file = dir.file("games.ini");
+  const std::string before = "[Gnw_Full]\r\n000=Mine\r\n118=5\r\n101=stale\r\nzzz=keep\r\n";
+  test::WriteFile(file, before);
+  const auto time = fs::last_write_time(file);
+  const TCatalogueSection section = GameSection(FullGame(), "Full Game");
+
+  EXPECT_EQ(WriteCatalogueSections(file, {section}, false), std::vector<TSectionWrite>{TSectionWrite::Kept});
+  EXPECT_EQ(ReadText(file), before);
+  EXPECT_EQ(fs::last_write_time(file), time);
+
+  EXPECT_EQ(WriteCatalogueSections(file, {section}, true), std::vector<TSectionWrite>{TSectionWrite::Replaced});
+  TMameGame back;
+  LoadGame(file, "gnw_full", back);
+  TMameGame expected = FullGame();
+  expected.Screen[0].ViewCrop1.L = 5;  // tuned by hand: kept
+  ExpectSameGame(back, expected);
+  EXPECT_EQ(LoadGameList(file).at(0).DisplayName, "Full Game");
+  const std::string text = ReadText(file);
+  EXPECT_EQ(text.rfind("[Gnw_Full]\r\n000=Full Game\r\n", 0), 0u);
+  EXPECT_NE(text.find("\r\nzzz=keep\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("stale"), std::string::npos);
+}
+
+TEST(CatalogueWriter, AFileThatCannotBeWrittenIsAnErrorAndNothingChanges) {
+  test::TempDir dir;
+  test::WriteFile(dir.file("plain"), "x");
+  const std::string file = dir.file("plain") + "/games.ini";  // its folder is a file
+  try {
+    WriteCatalogueSections(file, {TCatalogueSection{"a", {{"000", "A"}}}}, false);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot write the catalogue.\r\n\r\n" + file);
+  }
+  EXPECT_EQ(ReadText(dir.file("plain")), "x");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(CatalogueWriter, DerivedKeysAreTheFilesAndGeometryNotTheTunedOnes) {
+  for (const char* k : {"000", "001", "007", "100", "103", "106", "117", "124", "141", "146", "149", "200", "249"}) {
+    EXPECT_TRUE(IsDerivedKey(k)) << k;
+  }
+  for (const char* k : {"104", "105", "118", "121", "122", "123", "142", "145", "204", "222", "008", "150", "1", "zzz"}) {
+    EXPECT_FALSE(IsDerivedKey(k)) << k;
+  }
+}
+
+}  // namespace
+}  // namespace brisolt

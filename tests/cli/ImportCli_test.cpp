@@ -1,0 +1,151 @@
+// brisolt-cli import end to end: the demo's MAME-shaped sets and sets built in
+// temporary folders, imported and converted by the built executable.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+#include "TestSupport.h"
+#include "ZipTestSupport.h"
+#include "catalogue/Catalogue.h"
+
+namespace brisolt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDemo = BRISOLT_DEMO_DIR;
+const std::string kMameDemo = kDemo + "/mame";
+
+std::vector<std::string> OutLines(const std::string& Text) {
+  std::vector<std::string> lines;
+  std::istringstream in(Text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Text(const std::string& Path) {
+  const std::vector<uint8_t> b = ReadFile(Path);
+  return std::string(b.begin(), b.end());
+}
+
+TEST(CliImport, DemoSetsImportThenKeepAndSkippedDriversMakeExitOne) {
+  TempDir dir;
+  const std::string catalogue = dir.file("mame.ini");
+  TCliResult r = RunCli({"import", "--input", kMameDemo, "--catalogue", catalogue});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(OutLines(r.Out), (std::vector<std::string>{"demo_rocket: imported", "demo_twinbridge: imported"}));
+  const auto list = LoadGameList(catalogue);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].DisplayName, "Rocket Run");
+  EXPECT_EQ(list[1].DisplayName, "Twin Bridge");
+
+  // A second run keeps both; a set without SVG is skipped and makes the exit code 1.
+  WriteZip(dir.file("mame/roms/gnw_nosvg.zip"), {{"n-1", "program"}, {"readme.txt", "x"}});
+  WriteZip(dir.file("mame/artwork/gnw_nosvg.zip"), {{"default.lay", "<mamelayout version=\"2\"/>"}});
+  for (const char* kind : {"roms", "artwork"}) {
+    for (const auto& e : fs::directory_iterator(kMameDemo + "/" + kind)) {
+      fs::copy_file(e.path(), dir.file(std::string("mame/") + kind + "/" + e.path().filename().string()));
+    }
+  }
+  const std::string before = Text(catalogue);
+  r = RunCli({"import", "--input", dir.file("mame"), "--catalogue", catalogue});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(OutLines(r.Out), (std::vector<std::string>{"demo_rocket: kept", "demo_twinbridge: kept",
+                                                        "gnw_nosvg: skipped: no SVG"}));
+  EXPECT_EQ(Text(catalogue), before);
+
+  // --replace rewrites the sections it imports, to the same text here.
+  r = RunCli({"import", "--input", kMameDemo, "--catalogue", catalogue, "--replace"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(OutLines(r.Out), (std::vector<std::string>{"demo_rocket: imported", "demo_twinbridge: imported"}));
+  EXPECT_EQ(Text(catalogue), before);
+}
+
+TEST(CliImport, NotesGoToStandardErrorAndUsageErrorsExitTwo) {
+  TempDir dir;
+  WriteZip(dir.file("mame/roms/gnw_x.zip"), {{"x-1", "p"}, {"gnw_x.svg", "<svg/>"}, {"notes.txt", "x"}});
+  WriteZip(dir.file("mame/artwork/gnw_x.zip"),
+           {{"default.lay", "<mamelayout version=\"2\">\n<element name=\"b\"><image file=\"b.png\"/></element>\n"
+                            "<view name=\"v\"><element ref=\"b\"/><screen index=\"0\"/><gizmo/></view></mamelayout>"}});
+  TCliResult r = RunCli({"import", "--input", dir.file("mame"), "--catalogue", dir.file("c.ini")});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out, "gnw_x: skipped: picture \"b.png\" of view \"v\" is not in the artwork set\n");
+  EXPECT_NE(r.Err.find("gnw_x: note: roms/gnw_x.zip: member \"notes.txt\" ignored"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("gnw_x: note: artwork/gnw_x.zip/default.lay:3: unknown element <gizmo> skipped"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_FALSE(fs::exists(dir.file("c.ini")));
+
+  r = RunCli({"import", "--catalogue", dir.file("c.ini")});
+  EXPECT_EQ(r.ExitCode, 2);
+  r = RunCli({"import", "--input", dir.file("nowhere"), "--catalogue", dir.file("c.ini")});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("Input folder does not exist."), std::string::npos) << r.Err;
+}
+
+// The demo games imported from their MAME-shaped zips, and converted from
+// those zips, give the same game files as sections written by hand with the
+// same geometry, naming the demo's own unpacked files.
+TEST(CliImport, ImportedDemoGamesConvertLikeHandWrittenSections) {
+  TempDir dir;
+  const std::string input = kMameDemo;
+  const std::string imported = dir.file("imported.ini");
+  const TCliResult r = RunCli({"import", "--input", input, "--catalogue", imported});
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+
+  const std::string hand =
+      "[demo_rocket]\r\n000=Rocket Run\r\n001=demo_rocket\\rocket.bin\r\n003=demo_rocket\\rocket_melody.bin\r\n"
+      "005=2\r\n006=1\r\n007=0\r\n"
+      "100=demo_rocket\\art\\rocket_bg.png\r\n102=demo_rocket\\rocket.svg\r\n"
+      "106=0\r\n107=0\r\n108=700\r\n109=500\r\n110=80\r\n111=60\r\n112=540\r\n113=380\r\n"
+      "114=0\r\n115=0\r\n116=700\r\n117=500\r\n124=demo_rocket\\art\\rocket_unit.png\r\n"
+      "126=0\r\n127=0\r\n128=1267\r\n129=900\r\n130=380\r\n131=243\r\n132=540\r\n133=380\r\n"
+      "134=300\r\n135=183\r\n136=700\r\n137=500\r\n138=0\r\n139=0\r\n140=1267\r\n141=900\r\n"
+      "146=demo_rocket\\art\\rocket_colours.png\r\n\r\n"
+      "[demo_twinbridge]\r\n000=Twin Bridge\r\n001=demo_twinbridge\\twinbridge.bin\r\n"
+      "003=demo_twinbridge\\twinbridge_melody.bin\r\n005=0\r\n006=2\r\n007=0\r\n"
+      "100=demo_twinbridge\\top\\bridge_top.png\r\n102=demo_twinbridge\\top\\bridge_top.svg\r\n"
+      "106=0\r\n107=0\r\n108=600\r\n109=450\r\n110=83\r\n111=68\r\n112=435\r\n113=315\r\n"
+      "114=0\r\n115=0\r\n116=600\r\n117=450\r\n"
+      "200=demo_twinbridge\\bottom\\bridge_bottom.png\r\n202=demo_twinbridge\\bottom\\bridge_bottom.svg\r\n"
+      "206=0\r\n207=0\r\n208=600\r\n209=450\r\n210=83\r\n211=75\r\n212=435\r\n213=300\r\n"
+      "214=0\r\n215=0\r\n216=600\r\n217=450\r\n";
+  WriteFile(dir.file("hand.ini"), hand);
+
+  struct TCase {
+    std::string Game;
+    std::vector<std::string> Flags;
+  } cases[] = {
+      {"demo_rocket", {}},
+      {"demo_rocket", {"--with-unit"}},
+      {"demo_twinbridge", {"--screen", "0"}},
+      {"demo_twinbridge", {"--screen", "1"}},
+  };
+  int run = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Game + (c.Flags.empty() ? "" : " " + c.Flags[0]));
+    const std::string a = dir.file("a" + std::to_string(run)), b = dir.file("b" + std::to_string(run));
+    ++run;
+    std::vector<std::string> argsA = {"convert", "--catalogue", imported, "--input", input, "--output", a,
+                                      "--game", c.Game, "--no-cache"};
+    std::vector<std::string> argsB = {"convert", "--catalogue", dir.file("hand.ini"), "--input", kDemo + "/input",
+                                      "--output", b, "--game", c.Game, "--no-cache"};
+    argsA.insert(argsA.end(), c.Flags.begin(), c.Flags.end());
+    argsB.insert(argsB.end(), c.Flags.begin(), c.Flags.end());
+    const TCliResult ra = RunCli(argsA), rb = RunCli(argsB);
+    ASSERT_EQ(ra.ExitCode, 0) << ra.Out << ra.Err;
+    ASSERT_EQ(rb.ExitCode, 0) << rb.Out << rb.Err;
+    for (const char* ext : {".bin", ".jpg"}) {
+      const std::vector<uint8_t> fa = ReadFile(a + "/" + c.Game + ext), fb = ReadFile(b + "/" + c.Game + ext);
+      ASSERT_FALSE(fa.empty()) << ext;
+      EXPECT_TRUE(fa == fb) << c.Game << ext << " differs";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brisolt::test

@@ -1,0 +1,386 @@
+// Import of a MAME folder: real ROM and artwork sets (zip archives written
+// with libzip, and folders) in temporary folders, imported into a catalogue
+// that is read back with the catalogue reader.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "ZipTestSupport.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/CataloguePath.h"
+#include "common/Error.h"
+#include "common/PngImage.h"
+#include "mame/Import.h"
+
+namespace brisolt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string Png(int W, int H) {
+  TPngImage png;
+  png.CreateBlank(2, 8, W, H);
+  const std::vector<uint8_t> bytes = png.SaveToMemory();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Crc(const std::string& Bytes) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08lx",
+                crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(Bytes.data()), static_cast<uInt>(Bytes.size())));
+  return text;
+}
+
+std::string ReadText(const std::string& Path) {
+  const std::vector<uint8_t> b = test::ReadFile(Path);
+  return std::string(b.begin(), b.end());
+}
+
+using TFiles = std::map<std::string, std::string>;
+
+// A MAME folder in a temporary folder; sets are written as zips or folders.
+class TMameFolderRig {
+ public:
+  std::string Input() const { return FDir.folder() + "mame"; }
+  std::string Catalogue() const { return FDir.file("games.ini"); }
+
+  void Set(const std::string& Kind, const std::string& Driver, const TFiles& Files, bool Zip = true) {
+    const std::string base = Input() + "/" + Kind + "/" + Driver;
+    if (Zip) {
+      std::vector<test::TZipEntry> entries;
+      for (const auto& [name, bytes] : Files) entries.push_back({name, bytes});
+      test::WriteZip(base + ".zip", entries);
+    } else {
+      for (const auto& [name, bytes] : Files) test::WriteFile(base + "/" + name, bytes);
+    }
+  }
+
+  std::vector<TImportResult> Import(bool Replace = false, TViewOverrides Views = {}) {
+    TImportRequest request;
+    request.InputFolder = Input();
+    request.CatalogueFile = Catalogue();
+    request.Replace = Replace;
+    request.Views = Views;
+    return ImportMameFolder(request);
+  }
+
+  TMameGame Load(const std::string& Driver) const {
+    TMameGame game;
+    LoadGame(Catalogue(), Driver, game);
+    return game;
+  }
+
+ private:
+  TempDir FDir;
+};
+
+std::vector<std::string> Lines(const std::vector<TImportResult>& Results) {
+  std::vector<std::string> lines;
+  for (const TImportResult& r : Results) lines.push_back(ImportLine(r));
+  return lines;
+}
+
+// A one-screen layout in the shape of the common Game & Watch artwork: the
+// screen's bounds reach beyond its 607×388 background (picture 1214×776, so
+// two pixels per unit), an overlay blended multiply over the background, and
+// a unit view whose handheld picture surrounds the background.
+const std::string kBallLayout = R"lay(<?xml version="1.0"?>
+<!-- license:CC0 -->
+<!-- Game & Watch: Ball -->
+<mamelayout version="2">
+  <element name="Background"><image file="Background.png"/></element>
+  <element name="Overlay"><image file="overlay.png"/></element>
+  <element name="Unit"><image file="unit.png"/></element>
+  <view name="Handheld Layout">
+    <bounds left="-100" top="-50" right="800" bottom="550"/>
+    <element ref="Unit"><bounds x="-100" y="-50" width="900" height="600"/></element>
+    <screen index="0"><bounds x="-9.5" y="-23.5" width="640" height="427.5"/></screen>
+    <element ref="Overlay" blend="multiply"><bounds x="0" y="0" width="607" height="388"/></element>
+    <element ref="Background"><bounds x="0" y="0" width="607" height="388"/></element>
+  </view>
+  <view name="Background Only (No Frame)">
+    <screen index="0"><bounds x="-9.5" y="-23.5" width="640" height="427.5"/></screen>
+    <element ref="Overlay" blend="multiply"><bounds x="0" y="0" width="607" height="388"/></element>
+    <element ref="Background"><bounds left="0" top="0" right="607" bottom="388"/></element>
+  </view>
+</mamelayout>
+)lay";
+
+const TFiles kBallRoms = {{"ball-52", std::string(4096, 'p')}, {"ball.melody", std::string(256, 'm')},
+                          {"gnw_ball.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"}};
+const TFiles kBallArt = {{"default.lay", kBallLayout},
+                         {"Background.png", Png(1214, 776)},
+                         {"overlay.png", Png(1214, 776)},
+                         {"unit.png", Png(1800, 1200)}};
+
+TEST(Import, OneScreenZipSetsGiveTheSectionInBackgroundPixels) {
+  TMameFolderRig rig;
+  rig.Set("roms", "gnw_ball", kBallRoms);
+  rig.Set("artwork", "gnw_ball", kBallArt);
+  const auto results = rig.Import();
+  EXPECT_EQ(Lines(results), std::vector<std::string>{"gnw_ball: imported"});
+
+  const auto list = LoadGameList(rig.Catalogue());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].DisplayName, "Game & Watch: Ball");
+  const TMameGame g = rig.Load("gnw_ball");
+  EXPECT_EQ(g.FileRomProgram, (TMameFile{"roms\\gnw_ball\\ball-52", Crc(kBallRoms.at("ball-52"))}));
+  EXPECT_EQ(g.FileRomMelody, (TMameFile{"roms\\gnw_ball\\ball.melody", Crc(kBallRoms.at("ball.melody"))}));
+  EXPECT_EQ(g.ScreenType, 2);
+  EXPECT_EQ(g.ScreenCount, 1);
+  EXPECT_EQ(g.ScreenRotate, 0);
+  const TMameScreen& s = g.Screen[0];
+  EXPECT_EQ(s.FileSegments, (TMameFile{"roms\\gnw_ball\\gnw_ball.svg", Crc(kBallRoms.at("gnw_ball.svg"))}));
+  EXPECT_EQ(s.FileImage1, (TMameFile{"artwork\\gnw_ball\\Background.png", Crc(kBallArt.at("Background.png"))}));
+  EXPECT_EQ(s.FileImage2, (TMameFile{"artwork\\gnw_ball\\overlay.png", Crc(kBallArt.at("overlay.png"))}));
+  EXPECT_EQ(s.FileImage3, TMameFile{});  // the unit view shows the same background
+  // Plain layout: the view is the background, at the origin; the screen starts above and left of it.
+  EXPECT_EQ(s.View1, (TMameRect{0, 0, 1214, 776}));
+  EXPECT_EQ(s.Background1, (TMameRect{0, 0, 1214, 776}));
+  EXPECT_EQ(s.Screen1, (TMameRect{-19, -47, 1280, 855}));
+  EXPECT_EQ(s.ViewCrop1, TCropRect{});
+  // Unit layout: translated so that the view starts at 0,0, same scale.
+  EXPECT_EQ(s.FileImageUnit, (TMameFile{"artwork\\gnw_ball\\unit.png", Crc(kBallArt.at("unit.png"))}));
+  EXPECT_EQ(s.View2, (TMameRect{0, 0, 1800, 1200}));
+  EXPECT_EQ(s.Unit2, (TMameRect{0, 0, 1800, 1200}));
+  EXPECT_EQ(s.Background2, (TMameRect{200, 100, 1214, 776}));
+  EXPECT_EQ(s.Screen2, (TMameRect{181, 53, 1280, 855}));
+
+  // The names resolve into the zips.
+  EXPECT_TRUE(fs::exists(rig.Input() + "/roms/gnw_ball.zip"));
+  EXPECT_FALSE(fs::exists(rig.Input() + "/roms/gnw_ball"));
+}
+
+TEST(Import, FolderSetsTwoScreensAndFoldersFoundWithoutRegardToCase) {
+  TMameFolderRig rig;
+  // Two screens side by side, each over its own background of its own scale.
+  const std::string layout = R"lay(<mamelayout version="2">
+  <element name="bl"><image file="left.png"/></element>
+  <element name="br"><image file="right.png"/></element>
+  <view name="Backgrounds Only (No Frame)">
+    <element ref="bl"><bounds x="10" y="20" width="300" height="200"/></element>
+    <element ref="br"><bounds x="400" y="20" width="300" height="200"/></element>
+    <screen index="0"><bounds x="30" y="40" width="260" height="160"/></screen>
+    <screen index="1"><bounds x="420" y="30" width="260" height="180"/></screen>
+  </view>
+</mamelayout>)lay";
+  rig.Set("ROMs", "gnw_pair", {{"pr-21.program", "prog"}, {"gnw_pair_right.svg", "<svg/>"}, {"gnw_pair_left.svg", "<svg/>"},
+                               {"sound.bin", "x"}},
+          false);
+  rig.Set("ArtWork", "gnw_pair", {{"default.lay", layout}, {"left.png", Png(600, 400)}, {"right.png", Png(300, 200)}}, false);
+  const auto results = rig.Import();
+  ASSERT_EQ(Lines(results), std::vector<std::string>{"gnw_pair: imported"});
+  ASSERT_EQ(results[0].Notes.size(), 1u);
+  EXPECT_NE(results[0].Notes[0].find("\"sound.bin\" ignored"), std::string::npos);
+
+  const TMameGame g = rig.Load("gnw_pair");
+  EXPECT_EQ(g.ScreenCount, 2);
+  EXPECT_EQ(g.ScreenType, 0);
+  EXPECT_EQ(g.FileRomProgram.Name, "ROMs\\gnw_pair\\pr-21.program");
+  EXPECT_EQ(g.FileRomMelody, TMameFile{});
+  EXPECT_EQ(g.Screen[0].FileSegments.Name, "ROMs\\gnw_pair\\gnw_pair_left.svg");
+  EXPECT_EQ(g.Screen[1].FileSegments.Name, "ROMs\\gnw_pair\\gnw_pair_right.svg");
+  EXPECT_EQ(g.Screen[0].FileImage1.Name, "ArtWork\\gnw_pair\\left.png");
+  EXPECT_EQ(g.Screen[0].View1, (TMameRect{0, 0, 600, 400}));
+  EXPECT_EQ(g.Screen[0].Screen1, (TMameRect{40, 40, 520, 320}));
+  EXPECT_EQ(g.Screen[1].View1, (TMameRect{0, 0, 300, 200}));
+  EXPECT_EQ(g.Screen[1].Screen1, (TMameRect{20, 10, 260, 180}));
+  EXPECT_EQ(g.Screen[0].FileImageUnit, TMameFile{});
+
+  // Every name of the section resolves to the file under the input folder.
+  for (const std::string& name : {g.FileRomProgram.Name, g.Screen[1].FileImage1.Name, g.Screen[1].FileSegments.Name}) {
+    EXPECT_TRUE(fs::is_regular_file(ResolveInputPath(rig.Input() + "/", name))) << name;
+  }
+}
+
+TEST(Import, DriversThatCannotBeImportedAreSkippedWithTheReasonAndTheOthersGoOn) {
+  const std::string noScreen = R"lay(<mamelayout version="2"><element name="b"><image file="b.png"/></element>
+<view name="Background Only"><element ref="b"/></view></mamelayout>)lay";
+  struct TCase {
+    std::string Driver;
+    TFiles Roms, Art;
+    std::string Line;
+  } cases[] = {
+      {"gnw_three", {{"t-1", "p"}, {"gnw_three_left.svg", "s"}, {"gnw_three_middle.svg", "s"}, {"gnw_three_right.svg", "s"}},
+       kBallArt, "gnw_three: skipped: three screens"},
+      {"gnw_nolay", kBallRoms, {{"Background.png", Png(10, 10)}}, "gnw_nolay: skipped: no layout"},
+      {"gnw_nosvg", {{"n-1", "p"}}, kBallArt, "gnw_nosvg: skipped: no SVG"},
+      {"gnw_noscreen", kBallRoms, {{"default.lay", noScreen}, {"b.png", Png(10, 10)}},
+       "gnw_noscreen: skipped: layout with no screen"},
+      {"gnw_noprog", {{"n.melody", "m"}, {"gnw_noprog.svg", "s"}}, kBallArt, "gnw_noprog: skipped: no program ROM"},
+      {"gnw_nopic", kBallRoms, {{"default.lay", kBallLayout}},
+       "gnw_nopic: skipped: picture \"Background.png\" of view \"Background Only (No Frame)\" is not in the artwork set"},
+      {"gnw_badxml", kBallRoms, {{"default.lay", "<mamelayout version=\"2\">\n<view>\n"}},
+       "gnw_badxml: skipped: Layout file cannot be read.  artwork/gnw_badxml.zip/default.lay:2: "},
+      {"gnw_noart", kBallRoms, {}, "gnw_noart: skipped: no artwork set"},
+      {"gnw_huge", kBallRoms, {{"default.lay", R"lay(<mamelayout version="2"><element name="b"><image file="b.png"/></element>
+<view name="Background Only"><element ref="b"><bounds x="0" y="0" width="1e-300" height="1"/></element>
+<screen index="0"><bounds x="0" y="0" width="1e-300" height="1"/></screen></view></mamelayout>)lay"},
+                                {"b.png", Png(100, 100)}},
+       "gnw_huge: skipped: layout coordinates out of range"},
+      {"gnw_norom", {}, kBallArt, "gnw_norom: skipped: no ROM set"},
+  };
+  TMameFolderRig rig;
+  rig.Set("roms", "gnw_ball", kBallRoms);
+  rig.Set("artwork", "gnw_ball", kBallArt);
+  rig.Set("roms", "pacman", {{"pacman.6e", "arcade"}});  // no SVG, no artwork: not a handheld game
+  for (const TCase& c : cases) {
+    if (!c.Roms.empty()) rig.Set("roms", c.Driver, c.Roms);
+    if (!c.Art.empty()) rig.Set("artwork", c.Driver, c.Art);
+  }
+  // Damaged archives: the ROM set is not a zip; the artwork set holds a member leaving it.
+  test::WriteFile(rig.Input() + "/roms/gnw_broken.zip", "PK\x03\x04 this is not an archive");
+  rig.Set("artwork", "gnw_broken", kBallArt);
+  rig.Set("roms", "gnw_escape", kBallRoms);
+  rig.Set("artwork", "gnw_escape", {{"default.lay", kBallLayout}, {"../Background.png", Png(10, 10)}});
+  const auto results = rig.Import();
+  std::map<std::string, std::string> lines;
+  for (const TImportResult& r : results) lines[r.Driver] = ImportLine(r);
+  EXPECT_EQ(lines.size(), std::size(cases) + 3);
+  EXPECT_EQ(lines["gnw_broken"].rfind("gnw_broken: skipped: ", 0), 0u) << lines["gnw_broken"];
+  EXPECT_NE(lines["gnw_broken"].find("gnw_broken.zip"), std::string::npos) << lines["gnw_broken"];
+  EXPECT_EQ(lines["gnw_escape"].rfind("gnw_escape: skipped: Archive member name leaves the archive.", 0), 0u)
+      << lines["gnw_escape"];
+  EXPECT_EQ(lines["gnw_ball"], "gnw_ball: imported");
+  for (const TCase& c : cases) {
+    EXPECT_EQ(lines[c.Driver].rfind(c.Line, 0), 0u) << lines[c.Driver];
+  }
+  const auto list = LoadGameList(rig.Catalogue());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].DriverName, "gnw_ball");
+}
+
+TEST(Import, ExistingSectionsAreKeptUnlessReplacedAndTunedKeysSurvive) {
+  TMameFolderRig rig;
+  rig.Set("roms", "gnw_ball", kBallRoms);
+  rig.Set("artwork", "gnw_ball", kBallArt);
+  const std::string before =
+      "; my catalogue\r\n\r\n[other]\r\n000=Other Game\r\n001=x\\y.bin\r\n\r\n"
+      "[GNW_BALL]\r\n000=My Ball\r\n100=old.png\r\n118=7\r\n122=#aabbcc;#aabbcc;5000\r\n145=3\r\n; note\r\n"
+      "999=mine\r\n\r\n[last]\r\n000=Last\r\n";
+  test::WriteFile(rig.Catalogue(), before);
+
+  EXPECT_EQ(Lines(rig.Import()), std::vector<std::string>{"gnw_ball: kept"});
+  EXPECT_EQ(ReadText(rig.Catalogue()), before);
+
+  EXPECT_EQ(Lines(rig.Import(/*Replace=*/true)), std::vector<std::string>{"gnw_ball: imported"});
+  const std::string after = ReadText(rig.Catalogue());
+  // Everything around the section is as it was.
+  EXPECT_EQ(after.rfind("; my catalogue\r\n\r\n[other]\r\n000=Other Game\r\n001=x\\y.bin\r\n\r\n[GNW_BALL]\r\n", 0), 0u) << after;
+  EXPECT_NE(after.find("\r\n\r\n[last]\r\n000=Last\r\n"), std::string::npos);
+  EXPECT_EQ(after.find("\n", 0), after.find("\r\n", 0) + 1);
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (after[i] == '\n') {
+      ASSERT_EQ(after[i - 1], '\r') << "bare LF at " << i;
+    }
+  }
+  const TMameGame g = rig.Load("gnw_ball");
+  EXPECT_EQ(g.Screen[0].FileImage1.Name, "artwork\\gnw_ball\\Background.png");  // derived: replaced
+  EXPECT_EQ(g.Screen[0].ViewCrop1.L, 7);                                        // tuned: kept
+  EXPECT_EQ(g.Screen[0].OpaquePaintParams, "#aabbcc;#aabbcc;5000");
+  EXPECT_EQ(g.Screen[0].ViewCrop2.B, 3);
+  EXPECT_EQ(LoadGameList(rig.Catalogue())[1].DisplayName, "Game & Watch: Ball");
+  EXPECT_NE(after.find("; note\r\n999=mine\r\n"), std::string::npos);
+  EXPECT_EQ(after.find("old.png"), std::string::npos);
+  // Replacing again gives the same file.
+  rig.Import(true);
+  EXPECT_EQ(ReadText(rig.Catalogue()), after);
+}
+
+TEST(Import, ViewOverridesPickViewsByPartOfTheirName) {
+  const std::string layout = R"lay(<mamelayout version="2">
+  <element name="bg"><image file="bg.png"/></element>
+  <element name="bg2"><image file="bg2.png"/></element>
+  <element name="unit"><image file="unit.png"/></element>
+  <element name="case"><image file="case.png"/></element>
+  <view name="Background Only">
+    <element ref="bg"><bounds x="0" y="0" width="100" height="80"/></element>
+    <screen index="0"><bounds x="10" y="10" width="80" height="60"/></screen>
+  </view>
+  <view name="Version 2 - Alternative Background">
+    <element ref="bg2"><bounds x="0" y="0" width="50" height="40"/></element>
+    <screen index="0"><bounds x="5" y="4" width="40" height="30"/></screen>
+  </view>
+  <view name="Unit Only">
+    <element ref="unit"><bounds x="-10" y="-10" width="120" height="100"/></element>
+    <element ref="bg"><bounds x="0" y="0" width="100" height="80"/></element>
+    <screen index="0"><bounds x="10" y="10" width="80" height="60"/></screen>
+  </view>
+  <view name="Table Top">
+    <element ref="case"><bounds x="-50" y="-50" width="200" height="200"/></element>
+    <element ref="bg"><bounds x="0" y="0" width="100" height="80"/></element>
+    <screen index="0"><bounds x="10" y="10" width="80" height="60"/></screen>
+  </view>
+</mamelayout>)lay";
+  const TFiles art = {{"default.lay", layout}, {"bg.png", Png(200, 160)}, {"bg2.png", Png(500, 400)},
+                      {"unit.png", Png(240, 200)}, {"case.png", Png(400, 400)}};
+  struct TCase {
+    TViewOverrides Views;
+    std::string Line, Image1, Unit;
+    TMameRect Screen1, View2;
+  } cases[] = {
+      {{}, "gnw_v: imported", "bg.png", "unit.png", {20, 20, 160, 120}, {0, 0, 240, 200}},
+      {{"ALTERNATIVE", ""}, "gnw_v: imported", "bg2.png", "unit.png", {50, 40, 400, 300}, {0, 0, 240, 200}},
+      {{"", "table"}, "gnw_v: imported", "bg.png", "case.png", {20, 20, 160, 120}, {0, 0, 400, 400}},
+      {{"nowhere", ""}, "gnw_v: skipped: no view matches \"nowhere\"", "", "", {}, {}},
+      {{"", "alternative"}, "gnw_v: skipped: view \"Version 2 - Alternative Background\" shows no picture of the unit around the screen", "", "", {}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line + " " + c.Views.Plain + "/" + c.Views.Unit);
+    TMameFolderRig rig;
+    rig.Set("roms", "gnw_v", {{"v-1", "p"}, {"gnw_v.svg", "s"}});
+    rig.Set("artwork", "gnw_v", art);
+    ASSERT_EQ(Lines(rig.Import(false, c.Views)), std::vector<std::string>{c.Line});
+    if (c.Image1.empty()) continue;
+    const TMameGame g = rig.Load("gnw_v");
+    EXPECT_EQ(g.Screen[0].FileImage1.Name, "artwork\\gnw_v\\" + c.Image1);
+    EXPECT_EQ(g.Screen[0].FileImageUnit.Name, "artwork\\gnw_v\\" + c.Unit);
+    EXPECT_EQ(g.Screen[0].Screen1, c.Screen1);
+    EXPECT_EQ(g.Screen[0].View2, c.View2);
+  }
+}
+
+TEST(Import, ScreensGivenByTagAreTakenTopFirst) {
+  TMameFolderRig rig;
+  const std::string layout = R"lay(<mamelayout version="2">
+  <element name="b0"><image file="b0.png"/></element><element name="b1"><image file="b1.png"/></element>
+  <view name="Backgrounds Only">
+    <screen tag="screen_bottom"><bounds x="0" y="110" width="100" height="80"/></screen>
+    <screen tag="screen_top"><bounds x="0" y="0" width="100" height="80"/></screen>
+    <element ref="b0"><bounds x="0" y="0" width="100" height="80"/></element>
+    <element ref="b1"><bounds x="0" y="100" width="100" height="100"/></element>
+  </view></mamelayout>)lay";
+  rig.Set("roms", "gnw_tags", {{"t-1", "p"}, {"gnw_tags_top.svg", "s"}, {"gnw_tags_bottom.svg", "s"}});
+  rig.Set("artwork", "gnw_tags", {{"default.lay", layout}, {"b0.png", Png(100, 80)}, {"b1.png", Png(100, 100)}});
+  ASSERT_EQ(Lines(rig.Import()), std::vector<std::string>{"gnw_tags: imported"});
+  const TMameGame g = rig.Load("gnw_tags");
+  EXPECT_EQ(g.Screen[0].FileImage1.Name, "artwork\\gnw_tags\\b0.png");
+  EXPECT_EQ(g.Screen[1].FileImage1.Name, "artwork\\gnw_tags\\b1.png");
+  EXPECT_EQ(g.Screen[1].Screen1, (TMameRect{0, 10, 100, 80}));
+}
+
+TEST(Import, PortraitViewTurnsTheScreenAndAMissingInputFolderIsAnError) {
+  TMameFolderRig rig;
+  const std::string layout = R"lay(<mamelayout version="2"><element name="bg"><image file="bg.png"/></element>
+<view name="Background Only"><element ref="bg"><bounds x="0" y="0" width="30" height="40"/></element>
+<screen index="0"><bounds x="0" y="0" width="30" height="40"/></screen></view></mamelayout>)lay";
+  rig.Set("roms", "gnw_tall", {{"t-1", "p"}, {"gnw_tall.svg", "s"}});
+  rig.Set("artwork", "gnw_tall", {{"default.lay", layout}, {"bg.png", Png(300, 400)}});
+  ASSERT_EQ(Lines(rig.Import()), std::vector<std::string>{"gnw_tall: imported"});
+  EXPECT_EQ(rig.Load("gnw_tall").ScreenRotate, 1);
+
+  TImportRequest request;
+  request.InputFolder = rig.Input() + "/missing";
+  request.CatalogueFile = rig.Catalogue();
+  EXPECT_THROW(ImportMameFolder(request), Exception);
+}
+
+}  // namespace
+}  // namespace brisolt
