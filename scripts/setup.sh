@@ -19,6 +19,7 @@ packages=(
   libbenchmark-dev
   python3
   file dpkg-dev desktop-file-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

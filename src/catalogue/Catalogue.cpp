@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <list>
@@ -23,12 +24,18 @@ namespace {
 // one can be chosen.
 class TCatalogueFile {
  public:
-  explicit TCatalogueFile(const std::string& FileName) : FIni(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/true) {
+  TCatalogueFile() : FIni(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/true) {}
+
+  void LoadFile(const std::string& FileName) {
     std::error_code ec;
     // Only a regular file is read; anything else reads as an empty catalogue.
     if (std::filesystem::is_regular_file(FileName, ec)) {
       if (FIni.LoadFile(FileName.c_str()) < 0) FIni.Reset();
     }
+  }
+
+  void LoadText(std::string_view Text) {
+    if (FIni.LoadData(Text.data(), Text.size()) < 0) FIni.Reset();
   }
 
   // Section names in file order; a repeated section appears once, where it
@@ -44,26 +51,32 @@ class TCatalogueFile {
     return result;
   }
 
-  // The value of the first occurrence of Key in Section, or nullptr. Keys
-  // before the first section belong to no game.
-  const char* Find(const std::string& Section, const std::string& Key) const {
+  // The keys of Section (a repeated section merged), or nullptr. Keys before
+  // the first section belong to no game.
+  const CSimpleIniA::TKeyVal* Keys(const std::string& Section) const {
     if (Section.empty()) return nullptr;
-    CSimpleIniA::TNamesDepend values;
-    if (!FIni.GetAllValues(Section.c_str(), Key.c_str(), values) || values.empty()) return nullptr;
-    const auto first = std::min_element(values.begin(), values.end(), [](const auto& a, const auto& b) {
-      return a.nOrder < b.nOrder;
-    });
-    return first->pItem;
+    return FIni.GetSection(Section.c_str());
   }
 
-  std::string ReadString(const std::string& Section, const std::string& Key, const std::string& Default) const {
-    const char* value = Find(Section, Key);
+  // The value of the first occurrence of Key among Keys, or nullptr.
+  static const char* Find(const CSimpleIniA::TKeyVal* Keys, const std::string& Key) {
+    if (Keys == nullptr) return nullptr;
+    const auto [begin, end] = Keys->equal_range(CSimpleIniA::Entry(Key.c_str()));
+    if (begin == end) return nullptr;
+    const auto first = std::min_element(begin, end, [](const auto& a, const auto& b) {
+      return a.first.nOrder < b.first.nOrder;
+    });
+    return first->second;
+  }
+
+  static std::string ReadString(const CSimpleIniA::TKeyVal* Keys, const std::string& Key, const std::string& Default) {
+    const char* value = Find(Keys, Key);
     return value != nullptr ? std::string(value) : Default;
   }
 
   // A whole decimal 32-bit integer with an optional sign; anything else is Default.
-  int32_t ReadInteger(const std::string& Section, const std::string& Key, int32_t Default) const {
-    const char* value = Find(Section, Key);
+  static int32_t ReadInteger(const CSimpleIniA::TKeyVal* Keys, const std::string& Key, int32_t Default) {
+    const char* value = Find(Keys, Key);
     if (value == nullptr) return Default;
     std::string_view text(value);
     if (!text.empty() && text.front() == '+') {
@@ -84,11 +97,10 @@ class TCatalogueFile {
 // "%.3d", reads that key and advances the counter.
 class TKeyReader {
  public:
-  TKeyReader(const TCatalogueFile& File, const std::string& Section, int First)
-      : FFile(File), FSection(Section), FCounter(First) {}
+  TKeyReader(const CSimpleIniA::TKeyVal* Keys, int First) : FKeys(Keys), FCounter(First) {}
 
-  std::string String() { return FFile.ReadString(FSection, NextKey(), ""); }
-  int32_t Integer() { return FFile.ReadInteger(FSection, NextKey(), 0); }
+  std::string String() { return TCatalogueFile::ReadString(FKeys, NextKey(), ""); }
+  int32_t Integer() { return TCatalogueFile::ReadInteger(FKeys, NextKey(), 0); }
 
   void File(TMameFile& File) {
     File.Name = String();
@@ -114,8 +126,7 @@ class TKeyReader {
     return key;
   }
 
-  const TCatalogueFile& FFile;
-  const std::string& FSection;
+  const CSimpleIniA::TKeyVal* FKeys;
   int FCounter;
 };
 
@@ -143,22 +154,44 @@ void ReadScreen(TKeyReader& Keys, TMameScreen& Screen) {
 
 }  // namespace
 
-std::vector<TGameListEntry> LoadGameList(const std::string& CatalogueFile) {
-  const TCatalogueFile file(CatalogueFile);
+class TCatalogue::TData {
+ public:
+  TCatalogueFile File;
+};
+
+TCatalogue::TCatalogue() : FData(std::make_unique<TData>()) {}
+TCatalogue::~TCatalogue() = default;
+TCatalogue::TCatalogue(TCatalogue&&) noexcept = default;
+TCatalogue& TCatalogue::operator=(TCatalogue&&) noexcept = default;
+
+TCatalogue TCatalogue::ReadFile(const std::string& CatalogueFile) {
+  TCatalogue catalogue;
+  catalogue.FData->File.LoadFile(CatalogueFile);
+  return catalogue;
+}
+
+TCatalogue TCatalogue::FromText(std::string_view Text) {
+  TCatalogue catalogue;
+  catalogue.FData->File.LoadText(Text);
+  return catalogue;
+}
+
+std::vector<TGameListEntry> TCatalogue::GameList() const {
   std::vector<TGameListEntry> list;
-  for (const std::string& section : file.Sections()) {
-    std::string display = file.ReadString(section, "000", "");
+  if (!FData) return list;
+  for (const std::string& section : FData->File.Sections()) {
+    std::string display = TCatalogueFile::ReadString(FData->File.Keys(section), "000", "");
     if (display.empty()) display = section;
     list.push_back({section, std::move(display)});
   }
   return list;
 }
 
-void LoadGame(const std::string& CatalogueFile, const std::string& DriverName, TMameGame& Game) {
-  const TCatalogueFile file(CatalogueFile);
+void TCatalogue::LoadGame(const std::string& DriverName, TMameGame& Game) const {
+  const CSimpleIniA::TKeyVal* keys = FData ? FData->File.Keys(DriverName) : nullptr;
   Game.DriverName = DriverName;
 
-  TKeyReader header(file, DriverName, 1);
+  TKeyReader header(keys, 1);
   header.File(Game.FileRomProgram);  // 001, 002
   header.File(Game.FileRomMelody);   // 003, 004
   Game.ScreenType = header.Integer();    // 005
@@ -167,9 +200,30 @@ void LoadGame(const std::string& CatalogueFile, const std::string& DriverName, T
 
   const int blocks = std::clamp<int32_t>(Game.ScreenCount, 0, static_cast<int32_t>(Game.Screen.size()));
   for (int s = 0; s < blocks; ++s) {
-    TKeyReader keys(file, DriverName, 100 * (s + 1));
-    ReadScreen(keys, Game.Screen[s]);
+    TKeyReader block(keys, 100 * (s + 1));
+    ReadScreen(block, Game.Screen[s]);
   }
+}
+
+TFileStamp GetFileStamp(const std::string& FileName) {
+  TFileStamp stamp;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(FileName, ec)) return stamp;
+  stamp.Size = std::filesystem::file_size(FileName, ec);
+  if (ec) return TFileStamp{};
+  const auto modified = std::filesystem::last_write_time(FileName, ec);
+  if (ec) return TFileStamp{};
+  stamp.ModifiedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+  stamp.Exists = true;
+  return stamp;
+}
+
+std::vector<TGameListEntry> LoadGameList(const std::string& CatalogueFile) {
+  return TCatalogue::ReadFile(CatalogueFile).GameList();
+}
+
+void LoadGame(const std::string& CatalogueFile, const std::string& DriverName, TMameGame& Game) {
+  TCatalogue::ReadFile(CatalogueFile).LoadGame(DriverName, Game);
 }
 
 void ClearGameSelection(TMameGame& Game) {

@@ -9,14 +9,21 @@
 // A missing string reads as empty; a missing integer, or one that is not a
 // whole decimal 32-bit integer (optional sign), reads as 0.
 //
-// Every call opens the file afresh, so edits take effect at the next call.
 // A missing or unreadable catalogue reads as a file without sections.
 // Repeated sections are merged into the first; within a section the first
 // occurrence of a key wins (as the Windows INI readers do). Keys before the
 // first section are ignored.
+//
+// TCatalogue holds one reading of the file, so a run that lists or loads many
+// games reads it once and its time grows with the file's size; a holder that
+// must see later edits compares GetFileStamp with the stamp it read. The free
+// functions LoadGameList and LoadGame open the file afresh on every call.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/GameRecords.h"
@@ -31,6 +38,40 @@ struct TGameListEntry {
   std::string DriverName;   // the section name
   std::string DisplayName;  // key "000"; the section name when missing or empty
 };
+
+// One reading of a catalogue. Cheap to move; reading never fails.
+class TCatalogue {
+ public:
+  TCatalogue();  // a catalogue without sections
+  ~TCatalogue();
+  TCatalogue(TCatalogue&&) noexcept;
+  TCatalogue& operator=(TCatalogue&&) noexcept;
+
+  // The file's content; a missing or unreadable file (or anything that is not
+  // a regular file) gives a catalogue without sections.
+  static TCatalogue ReadFile(const std::string& CatalogueFile);
+  // The catalogue in Text, read by the same rules.
+  static TCatalogue FromText(std::string_view Text);
+
+  // All games in file order.
+  std::vector<TGameListEntry> GameList() const;
+  // The definition of the game in section DriverName, as LoadGame below.
+  void LoadGame(const std::string& DriverName, TMameGame& Game) const;
+
+ private:
+  class TData;
+  std::unique_ptr<TData> FData;
+};
+
+// What tells a changed catalogue file from the one that was read: its size
+// and modification time (both zero for a missing file).
+struct TFileStamp {
+  std::uintmax_t Size = 0;
+  std::int64_t ModifiedNs = 0;
+  bool Exists = false;
+  bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp GetFileStamp(const std::string& FileName);
 
 // All games of the catalogue in file order. A missing file gives an empty list.
 std::vector<TGameListEntry> LoadGameList(const std::string& CatalogueFile);

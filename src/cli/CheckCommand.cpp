@@ -5,6 +5,7 @@
 
 #include "catalogue/CataloguePath.h"
 #include "cli/Commands.h"
+#include "common/DisplayText.h"
 #include "common/Error.h"
 #include "conversion/FileChecks.h"
 
@@ -72,14 +73,15 @@ TCommand AddCheckCommand(CLI::App& App, const char* Argv0) {
   cmd->footer("Exit code 0 when every file is good, 1 when any game has a problem, 2 for a usage error.");
   return [args, Argv0]() {
     const std::string catalogue = args->Locations.CatalogueFile(Argv0);
-    const std::vector<TGameListEntry> games = ChooseGames(LoadGameList(catalogue), args->Choice);
+    const TCatalogue definitions = TCatalogue::ReadFile(catalogue);
+    const std::vector<TGameListEntry> games = ChooseGames(definitions.GameList(), args->Choice);
     // Checking nothing must not pass for a good set (e.g. a mistyped catalogue path).
     if (games.empty()) throw UsageError("The catalogue holds no game: " + catalogue);
     const std::string input = args->Locations.InputFolder(catalogue);
     int bad = 0;
     for (const TGameListEntry& entry : games) {
       TMameGame game;
-      LoadGame(catalogue, entry.DriverName, game);
+      definitions.LoadGame(entry.DriverName, game);
       std::vector<std::string> problems;
       if (game.ScreenCount != 1 && game.ScreenCount != 2)
         problems.push_back("ScreenCount " + std::to_string(game.ScreenCount) + " not supported");
@@ -87,8 +89,8 @@ TCommand AddCheckCommand(CLI::App& App, const char* Argv0) {
         const std::string problem = Problem(input, f);
         if (!problem.empty()) problems.push_back(f.Role + " " + f.File.Name + ": " + problem);
       }
-      std::cout << entry.DriverName << (problems.empty() ? " OK" : " PROBLEMS") << '\n';
-      for (const std::string& p : problems) std::cout << "  " << p << '\n';
+      std::cout << EscapeControlCharacters(entry.DriverName) << (problems.empty() ? " OK" : " PROBLEMS") << '\n';
+      for (const std::string& p : problems) std::cout << "  " << EscapeControlCharacters(p) << '\n';
       if (!problems.empty()) ++bad;
     }
     if (bad > 0) std::cout << bad << " GAME(S) WITH PROBLEMS\n";

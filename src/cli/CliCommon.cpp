@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "catalogue/CataloguePath.h"
+#include "common/DisplayText.h"
 #include "conversion/Runs.h"
 
 namespace brisolt::cli {
@@ -185,7 +186,7 @@ TProgress::~TProgress() { Clear(); }
 
 void TProgress::Show(const std::string& Text) {
   if (!FTerminal) return;
-  std::cerr << "\r\033[K" << Text << std::flush;
+  std::cerr << "\r\033[K" << EscapeControlCharacters(Text) << std::flush;
   FShown = true;
 }
 
@@ -197,9 +198,9 @@ void TProgress::Clear() {
 
 void TProgress::Line(const std::string& Text) {
   Clear();
-  std::cout << Text << '\n' << std::flush;
+  std::cout << EscapeControlCharacters(Text) << '\n' << std::flush;
 }
 
-std::string OneLine(const std::string& Message) { return FlattenMessage(Message); }
+std::string OneLine(const std::string& Message) { return EscapeControlCharacters(FlattenMessage(Message)); }
 
 }  // namespace brisolt::cli

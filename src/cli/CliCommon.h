@@ -87,13 +87,15 @@ class TProgress {
   void Show(const std::string& Text);
   void Clear();
   void Line(const std::string& Text);  // one log line on standard output
+  // (Show and Line escape control characters.)
 
  private:
   bool FTerminal = false;
   bool FShown = false;
 };
 
-// A failure message on one line, as the log shows it.
+// A failure message on one line, as the log shows it: CR LF pairs flattened,
+// control characters escaped.
 std::string OneLine(const std::string& Message);
 
 }  // namespace brisolt::cli

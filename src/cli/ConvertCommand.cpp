@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "common/DisplayText.h"
 #include "common/Error.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
@@ -56,7 +57,8 @@ struct TRunSummary {
 
 int RunConversion(const TConvertArgs& Args, const char* Argv0) {
   const std::string catalogue = Args.Locations.CatalogueFile(Argv0);
-  const std::vector<TGameListEntry> games = ChooseGames(LoadGameList(catalogue), Args.Choice);
+  const TCatalogue definitions = TCatalogue::ReadFile(catalogue);
+  const std::vector<TGameListEntry> games = ChooseGames(definitions.GameList(), Args.Choice);
   if (games.empty()) throw UsageError("The catalogue holds no game: " + catalogue);
   // A folder that cannot take the files fails every game alike: said once, up front.
   CheckOutputFolder(Args.Locations.OutputFolder());
@@ -85,7 +87,7 @@ int RunConversion(const TConvertArgs& Args, const char* Argv0) {
   auto convert = [&](int i) {
     current = i;
     progress.Show("game " + std::to_string(i + 1) + " of " + std::to_string(count) + " (" + games[i].DriverName + ")");
-    LoadGame(catalogue, games[i].DriverName, env.Game);
+    definitions.LoadGame(games[i].DriverName, env.Game);
     WarnAboutScreen(Args, env.Game);
     ConvertGame(env);
   };
@@ -103,12 +105,13 @@ int RunConversion(const TConvertArgs& Args, const char* Argv0) {
 
 int RunPreview(const TConvertArgs& Args, const char* Argv0) {
   const std::string catalogue = Args.Locations.CatalogueFile(Argv0);
-  const std::vector<TGameListEntry> games = ChooseGames(LoadGameList(catalogue), Args.Choice);
+  const TCatalogue definitions = TCatalogue::ReadFile(catalogue);
+  const std::vector<TGameListEntry> games = ChooseGames(definitions.GameList(), Args.Choice);
   if (games.size() != 1) throw UsageError("Name exactly one game with --game DRIVER.");
   TPreviewCanvas canvas;
   TConversionEnv env = MakeEnv(Args, catalogue, canvas);
-  env.AddLog = [](const std::string& line) { std::cout << line << '\n'; };
-  LoadGame(catalogue, games[0].DriverName, env.Game);
+  env.AddLog = [](const std::string& line) { std::cout << EscapeControlCharacters(line) << '\n'; };
+  definitions.LoadGame(games[0].DriverName, env.Game);
   WarnAboutScreen(Args, env.Game);
   if (env.Game.ScreenCount != 1 && env.Game.ScreenCount != 2)
     throw Exception("ScreenCount " + std::to_string(env.Game.ScreenCount) + " not supported");

@@ -2,7 +2,10 @@
 // summary and optionally renders the emulator's screen with every segment lit.
 #include <iostream>
 
+#include <sstream>
+
 #include "cli/Commands.h"
+#include "common/DisplayText.h"
 #include "common/PreviewCanvas.h"
 #include "gamefile/GameFileReader.h"
 
@@ -17,7 +20,9 @@ TCommand AddInspectCommand(CLI::App& App) {
   return [file, render]() {
     TGameFileReader reader;
     reader.LoadFromFile(*file);
-    std::cout << reader.Summary();  // ends with the reader's warnings
+    // The summary ends with the reader's warnings; each line is shown safely.
+    std::istringstream summary(reader.Summary());
+    for (std::string line; std::getline(summary, line);) std::cout << EscapeControlCharacters(line) << '\n';
     if (!render->empty()) {
       TPreviewCanvas canvas;
       reader.Render(canvas);

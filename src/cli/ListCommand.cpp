@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "common/DisplayText.h"
 
 namespace brisolt::cli {
 
@@ -38,7 +39,8 @@ TCommand AddListCommand(CLI::App& App, const char* Argv0) {
   AddLocationOptions(*cmd, *locations, /*WithFolders=*/false);
   return [locations, Argv0]() {
     const std::string file = locations->CatalogueFile(Argv0);
-    const std::vector<TGameListEntry> games = LoadGameList(file);
+    const TCatalogue catalogue = TCatalogue::ReadFile(file);
+    const std::vector<TGameListEntry> games = catalogue.GameList();
     if (games.empty()) return kExitOk;
 
     struct TRow {
@@ -47,8 +49,9 @@ TCommand AddListCommand(CLI::App& App, const char* Argv0) {
     std::vector<TRow> rows{{"Driver", "Name", "Screens", "Mode"}};
     for (const TGameListEntry& entry : games) {
       TMameGame game;
-      LoadGame(file, entry.DriverName, game);
-      rows.push_back({entry.DriverName, entry.DisplayName, std::to_string(game.ScreenCount),
+      catalogue.LoadGame(entry.DriverName, game);
+      rows.push_back({EscapeControlCharacters(entry.DriverName), EscapeControlCharacters(entry.DisplayName),
+                      std::to_string(game.ScreenCount),
                       DrawingModeName(game.ScreenType)});
     }
     size_t driverWidth = 0, nameWidth = 0, screensWidth = 0;

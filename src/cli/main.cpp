@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "common/DisplayText.h"
 #include "common/Error.h"
 
 namespace brisolt::cli {
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   try {
     return brisolt::cli::Run(argc, argv);
   } catch (const brisolt::cli::UsageError& e) {
-    std::cerr << e.what() << '\n';
+    std::cerr << brisolt::EscapeControlCharacters(e.what()) << '\n';
     return brisolt::cli::kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << "ERROR => " << brisolt::cli::OneLine(e.what()) << '\n';

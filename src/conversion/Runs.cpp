@@ -1,5 +1,6 @@
 #include "conversion/Runs.h"
 
+#include "common/DisplayText.h"
 #include "common/Error.h"
 
 namespace brisolt {
@@ -21,7 +22,7 @@ std::string FlattenMessage(const std::string& Message) {
 namespace {
 
 void Say(const TRunHooks& Hooks, const std::string& Line) {
-  if (Hooks.AddLog) Hooks.AddLog(Line);
+  if (Hooks.AddLog) Hooks.AddLog(EscapeControlCharacters(Line));
 }
 
 bool Aborted(const TRunHooks& Hooks) { return Hooks.Abort && Hooks.Abort->load(); }

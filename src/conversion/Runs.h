@@ -21,6 +21,9 @@ struct TRunHooks {
 // Replaces every CR LF pair of a failure message by one space.
 std::string FlattenMessage(const std::string& Message);
 
+// Every line is written with its control characters escaped
+// (common/DisplayText.h), after the message's CR LF pairs are flattened.
+
 // "Convert": logs DisplayName + " ...", runs Convert, logs "OK" or
 // "ERROR => " + message, then an empty line. Returns true when it converted.
 bool RunConvert(const std::string& DisplayName, const std::function<void()>& Convert,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/Error.h"
+#include "common/PngImage.h"
 #include "common/PreviewCanvas.h"
 #include "imaging/EnumNames.h"
 #include "imaging/ImageMagickLoader.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kBlobError = 435;
 constexpr int kMissingDelegateError = 420;
+constexpr int kCorruptImageError = 425;
 
 std::string D(int64_t Value) { return std::to_string(static_cast<int32_t>(Value)); }
 
@@ -71,6 +73,22 @@ bool IsAcceptedRaster(const uint8_t* Data, size_t Size) {
   for (std::string_view signature : kSignatures)
     if (data.substr(0, signature.size()) == signature) return true;
   return false;
+}
+
+// Why the picture in Data cannot be decoded, for a read the library refused
+// without saying why (its PNG reader reports nothing for a truncated file or
+// a bad chunk CRC): a PNG is decoded once more through libpng, whose message
+// names the fault.
+std::string DecoderReason(const uint8_t* Data, size_t Size) {
+  if (Size >= 8 && std::memcmp(Data, "\x89PNG\r\n\x1a\n", 8) == 0) {
+    try {
+      TPngImage png;
+      png.LoadFromMemory(Data, Size);
+    } catch (const Exception& e) {
+      return e.what();
+    }
+  }
+  return "the picture cannot be decoded";
 }
 
 bool HasSvgExtension(const std::string& FileName) {
@@ -193,7 +211,19 @@ bool TMagickWand::ReadEncoded(const std::string& Name, const uint8_t* Data, size
     throw Exception(FailureMessage(Name, kMissingDelegateError,
                                    "no decode delegate for this image format `" +
                                        (FileName.empty() ? std::string("blob") : FileName) + "'"));
-  return binding::MagickReadImageBlob(FHandle, Data, Size);
+  if (binding::MagickReadImageBlob(FHandle, Data, Size)) return true;
+  // The description gives the decoder's reason and names the file.
+  binding::RequireEntry("MagickGetException");
+  const binding::TWandException exception = binding::MagickGetException(FHandle);
+  TExceptionType severity = exception.Severity;
+  std::string description = exception.Description;
+  if (description.empty()) {
+    description = DecoderReason(Data, Size);
+    if (severity == 0) severity = kCorruptImageError;  // the library named no severity
+  }
+  if (!FileName.empty() && description.find(FileName) == std::string::npos)
+    description += " `" + FileName + "'";
+  throw Exception(FailureMessage(Name, severity, description));
 }
 
 void TMagickWand::ReadImage(const std::string& FileName) {

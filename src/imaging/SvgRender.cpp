@@ -9,6 +9,9 @@
 #include <memory>
 #include <string_view>
 
+#include "common/Error.h"
+#include "svg/XmlEntities.h"
+
 namespace brisolt {
 namespace {
 
@@ -59,37 +62,27 @@ uint32_t RoundSide(double Value) { return static_cast<uint32_t>(std::max(1.0, st
 }  // namespace
 
 bool LooksLikeSvg(const void* Data, size_t Size) {
-  std::string_view text(static_cast<const char*>(Data), Size);
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  for (;;) {
-    const size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string_view::npos) return false;
-    text.remove_prefix(start);
-    if (text.empty() || text[0] != '<') return false;
-    // Skip declarations, processing instructions, comments and the DOCTYPE.
-    if (text.substr(0, 4) == "<!--") {
-      const size_t end = text.find("-->");
-      if (end == std::string_view::npos) return false;
-      text.remove_prefix(end + 3);
-    } else if (text.substr(0, 2) == "<?" || text.substr(0, 2) == "<!") {
-      const size_t end = text.find('>');
-      if (end == std::string_view::npos) return false;
-      text.remove_prefix(end + 1);
-    } else {
-      text.remove_prefix(1);
-      const size_t nameEnd = text.find_first_of(" \t\r\n/>");
-      std::string_view name = text.substr(0, nameEnd);
-      const size_t colon = name.find(':');
-      if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
-      return name == "svg";
-    }
-  }
+  TXmlProlog prolog;
+  if (!ScanXmlProlog(std::string_view(static_cast<const char*>(Data), Size), prolog)) return false;
+  std::string_view name = prolog.RootName;
+  const size_t colon = name.find(':');
+  if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  return name == "svg";
 }
 
 bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
                const std::string& BaseFile, TSvgRaster& Raster, TSvgError& Error) {
+  // librsvg is handed the document with its internal entities expanded by
+  // the system's own bounded expansion, and without an internal subset.
+  std::string text;
+  try {
+    text = ExpandXmlEntities(std::string_view(static_cast<const char*>(Data), Size));
+  } catch (const Exception& e) {
+    Error = {kCorruptImageError, e.what()};
+    return false;
+  }
   std::unique_ptr<GInputStream, TGObjectDeleter> stream(
-      g_memory_input_stream_new_from_data(Data, static_cast<gssize>(Size), nullptr));
+      g_memory_input_stream_new_from_data(text.data(), static_cast<gssize>(text.size()), nullptr));
   std::unique_ptr<GFile, TGObjectDeleter> base(
       BaseFile.empty() ? nullptr : g_file_new_for_path(BaseFile.c_str()));
   GError* gerror = nullptr;

@@ -26,13 +26,16 @@ struct TSvgError {
 
 // True when Data holds an SVG document: after an optional byte-order mark,
 // blanks, an XML declaration, comments, processing instructions and a
-// DOCTYPE, the first element is <svg> (with or without a namespace prefix).
+// DOCTYPE (its internal subset parsed, not searched), the first element is
+// <svg> (with or without a namespace prefix).
 bool LooksLikeSvg(const void* Data, size_t Size);
 
 // Renders the document at Width × Height pixels. Width 0 and Height 0 take the
 // document's own size; one of them 0 follows the drawing's aspect ratio; both
 // given stretch the drawing to exactly that size. BaseFile (may be empty)
-// resolves relative references. Returns false and fills Error on failure.
+// resolves relative references. Internal entities are expanded first
+// (svg/XmlEntities.h); a document whose entities cannot be expanded fails
+// with the reason. Returns false and fills Error on failure.
 bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
                const std::string& BaseFile, TSvgRaster& Raster, TSvgError& Error);
 

@@ -3,6 +3,7 @@
 #include "svg/SvgDocument.h"
 
 #include "common/Error.h"
+#include "svg/XmlEntities.h"
 #include "svg/XmlWalk.h"
 
 #include <filesystem>
@@ -16,8 +17,8 @@ namespace {
 
 const char* const kLoadFailed = "XML load failed";
 
-// Keeps everything needed to write the document back as it was read.
-// Entity references other than the predefined ones are never expanded.
+// Keeps everything needed to write the document back as it was read. The
+// parser sees the text with internal entities already expanded.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
                                    pugi::parse_doctype | pugi::parse_comments |
                                    pugi::parse_pi | pugi::parse_ws_pcdata;
@@ -53,8 +54,14 @@ int CountRootElements(const pugi::xml_document& Xml) {
   return Count;
 }
 
-std::unique_ptr<TSvgDocument> ParseOrFail(const std::string& Text) {
-  if (Text.size() > kSvgMaxFileSize) throw Exception(kLoadFailed);
+std::unique_ptr<TSvgDocument> ParseOrFail(const std::string& Source) {
+  if (Source.size() > kSvgMaxFileSize) throw Exception(kLoadFailed);
+  std::string Text;
+  try {
+    Text = ExpandXmlEntities(Source);
+  } catch (const Exception& Error) {
+    throw Exception(std::string(kLoadFailed) + kMessageBreak + Error.what());
+  }
   auto Document = std::make_unique<TSvgDocument>();
   pugi::xml_document& Xml = Document->Xml();
   const pugi::xml_parse_result Result =

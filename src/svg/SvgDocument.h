@@ -13,11 +13,14 @@
 // The document keeps what the file holds: element and attribute names as
 // written (qualified names such as "inkscape:label"), attribute values, text
 // including white space, comments, processing instructions, the declaration
-// and the document type declaration, in their order. Nothing the document
-// type declaration names is ever fetched or expanded: an entity reference
-// other than the five predefined ones and character references stays
-// literal text. The tree is held in UTF-8; a file in another encoding has its
-// declaration rewritten to say "UTF-8", so that saved text reads back the same.
+// and the document type declaration, in their order. Internal general
+// entities that the document type declaration defines are expanded where they
+// are used and its internal subset is dropped (svg/XmlEntities.h), so the
+// tree, and every text saved from it, holds no entity reference the renderer
+// would have to resolve. Nothing outside the file is ever fetched: a
+// reference to an external or undeclared entity stays literal text. The tree
+// is held in UTF-8; a file in another encoding has its declaration rewritten
+// to say "UTF-8", so that saved text reads back the same.
 //
 // Title text is the character data of the element and everything inside it
 // (comments left out), with the white space around it trimmed; the same
@@ -55,7 +58,9 @@ class TSvgDocument {
 
 // Loads a file into a new document. Raises "XML load failed" when the file is
 // missing or unreadable, larger than kSvgMaxFileSize, not well-formed XML
-// (including no or several root elements) or nested deeper than kSvgMaxDepth.
+// (including no or several root elements) or nested deeper than kSvgMaxDepth;
+// when its entities cannot be expanded, the message gives the reason after a
+// message break.
 std::unique_ptr<TSvgDocument> LoadSvg(const std::string& FileName);
 
 // Same as LoadSvg, from XML text held in memory (the same size limit applies).

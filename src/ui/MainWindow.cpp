@@ -25,6 +25,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
+#include "common/DisplayText.h"
 #include "common/Error.h"
 #include "conversion/OutputFolder.h"
 #include "conversion/Runs.h"
@@ -393,7 +394,7 @@ void TForm1::ShowError(const std::string& Message) {
 // Log pane.
 
 void TForm1::AddLog(const std::string& Text) {
-  const QString line = QString::fromStdString(Text);
+  const QString line = QString::fromStdString(EscapeControlCharacters(Text));
   Memo1->AddLine(line);
   emit LogLineAdded(line);
   ProcessMessages();
@@ -522,7 +523,10 @@ void TForm1::LoadGameList() {
     return;
   }
   ComboBoxGame->setPlaceholderText(QString());
-  for (const TGameListEntry& entry : brisolt::LoadGameList(FCatalogueFile)) {
+  FCatalogueStamp = GetFileStamp(FCatalogueFile);
+  FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
+  FCatalogueReadFrom = FCatalogueFile;
+  for (const TGameListEntry& entry : FCatalogue.GameList()) {
     FGameList.push_back(entry.DriverName);
     ComboBoxGame->addItem(QString::fromStdString(entry.DisplayName));
   }
@@ -534,7 +538,14 @@ void TForm1::LoadGame() {
   if (index < 0 || index >= static_cast<int>(FGameList.size())) {
     ClearGameSelection(FMameGame);
   } else {
-    brisolt::LoadGame(FCatalogueFile, FGameList[static_cast<size_t>(index)], FMameGame);
+    // Edits to the catalogue take effect at the next selection.
+    const TFileStamp stamp = GetFileStamp(FCatalogueFile);
+    if (!(stamp == FCatalogueStamp) || FCatalogueReadFrom != FCatalogueFile) {
+      FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
+      FCatalogueStamp = stamp;
+      FCatalogueReadFrom = FCatalogueFile;
+    }
+    FCatalogue.LoadGame(FGameList[static_cast<size_t>(index)], FMameGame);
   }
   UpdateScreenLabel();
 }

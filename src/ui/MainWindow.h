@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/Catalogue.h"
 #include "catalogue/GameRecords.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
@@ -188,6 +189,11 @@ class TForm1 : public QMainWindow {
   std::string FCatalogueChosen;  // the catalogue chosen in the window; empty: the default
 
   std::vector<std::string> FGameList;  // driver names, one per entry of ComboBoxGame
+  // The catalogue as last read, and the stamp of the file it was read from:
+  // a selection re-reads the file only when the stamp has changed.
+  TCatalogue FCatalogue;
+  TFileStamp FCatalogueStamp;
+  std::string FCatalogueReadFrom;  // the file FCatalogue was read from
   TMameGame FMameGame;
   TPreviewCanvas FCanvas;
   TPreviewCanvas FLastGoodCanvas;  // the picture of the last build or conversion that succeeded

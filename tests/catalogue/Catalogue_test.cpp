@@ -410,3 +410,103 @@ TEST(FindCatalogue, AnInstalledCopyFindsItsDataFolderWhereverItWasInstalled) {
 
 }  // namespace
 }  // namespace brisolt
+
+namespace brisolt {
+namespace {
+
+// Every field of a game record, for comparing two readings.
+std::string Describe(const TMameGame& G) {
+  std::string out = G.DriverName + "|" + G.FileRomProgram.Name + "|" + G.FileRomProgram.Hash + "|" +
+                    G.FileRomMelody.Name + "|" + G.FileRomMelody.Hash + "|" + std::to_string(G.ScreenType) + "|" +
+                    std::to_string(G.ScreenCount) + "|" + std::to_string(G.ScreenRotate);
+  auto rect = [&](const TMameRect& R) {
+    out += "|" + std::to_string(R.X) + "," + std::to_string(R.Y) + "," + std::to_string(R.W) + "," + std::to_string(R.H);
+  };
+  auto crop = [&](const TCropRect& C) {
+    out += "|" + std::to_string(C.L) + "," + std::to_string(C.R) + "," + std::to_string(C.T) + "," + std::to_string(C.B);
+  };
+  for (const TMameScreen& s : G.Screen) {
+    for (const TMameFile* f : {&s.FileImage1, &s.FileSegments, &s.FileImageUnit, &s.FileImage2, &s.FileImage3})
+      out += "|" + f->Name + ":" + f->Hash;
+    out += "|" + std::to_string(s.SegmentsW) + "x" + std::to_string(s.SegmentsH) + "|" + s.OpaquePaintParams;
+    for (const TMameRect* r : {&s.View1, &s.Screen1, &s.Background1, &s.View2, &s.Screen2, &s.Background2, &s.Unit2})
+      rect(*r);
+    crop(s.ViewCrop1);
+    crop(s.ViewCrop2);
+  }
+  return out;
+}
+
+// A catalogue that exercises the reading rules: keys before the first
+// section, case of names, repeated sections and keys, bad integers, two
+// screens, a byte-order mark and CR LF line ends.
+const std::string kRulesCatalogue =
+    "\xEF\xBB\xBF; comment\r\n001=orphan.bin\r\n"
+    "[GNW_One]\r\n000=One\r\n001=one.bin\r\n002=AbCd0123\r\n005=1\r\n006=1\r\n007=1\r\n100=bg.png\r\n106=12\r\n"
+    "107=x12\r\n122=  params  \r\n200=ignored.png\r\n"
+    "[gnw_two]\r\n006=2\r\n005=+2\r\n100=top.png\r\n200=bottom.png\r\n245=-7\r\n"
+    "[gnw_one]\r\n001=second.bin\r\n003=melody.bin\r\n108=640\r\n"
+    "[gnw_empty]\r\n";
+
+TEST(TCatalogue, OneReadingFollowsTheRulesOfEveryLoad) {
+  TempDir dir;
+  for (const std::string& file : {dir.file("rules.ini"), std::string(BRISOLT_DEMO_DIR) + "/games.ini"}) {
+    if (file == dir.file("rules.ini")) WriteFile(file, kRulesCatalogue);
+    const TCatalogue catalogue = TCatalogue::ReadFile(file);
+    const std::vector<TGameListEntry> list = catalogue.GameList();
+    ASSERT_FALSE(list.empty()) << file;
+    const std::vector<TGameListEntry> perCall = LoadGameList(file);
+    ASSERT_EQ(list.size(), perCall.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(list[i].DriverName, perCall[i].DriverName);
+      EXPECT_EQ(list[i].DisplayName, perCall[i].DisplayName);
+      for (const std::string& name : {list[i].DriverName, std::string("GNW_ONE"), std::string("missing")}) {
+        TMameGame once, again;
+        catalogue.LoadGame(name, once);
+        LoadGame(file, name, again);
+        EXPECT_EQ(Describe(once), Describe(again)) << name;
+      }
+    }
+  }
+  // The rules themselves, read once.
+  const TCatalogue rules = TCatalogue::FromText(kRulesCatalogue);
+  const std::vector<TGameListEntry> list = rules.GameList();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].DisplayName, "One");
+  EXPECT_EQ(list[1].DisplayName, "gnw_two");
+  TMameGame one;
+  rules.LoadGame("gnw_ONE", one);
+  EXPECT_EQ(one.FileRomProgram.Name, "one.bin");
+  EXPECT_EQ(one.FileRomMelody.Name, "melody.bin");
+  EXPECT_EQ(one.Screen[0].View1.X, 12);
+  EXPECT_EQ(one.Screen[0].View1.Y, 0);
+  EXPECT_EQ(one.Screen[0].View1.W, 640);
+  EXPECT_EQ(one.Screen[0].OpaquePaintParams, "params");
+  TMameGame two;
+  rules.LoadGame("gnw_two", two);
+  EXPECT_EQ(two.ScreenType, 2);
+  EXPECT_EQ(two.Screen[1].FileImage1.Name, "bottom.png");
+  EXPECT_EQ(two.Screen[1].ViewCrop2.B, -7);
+}
+
+TEST(TCatalogue, OneReadingServesTheWholeRunWhateverHappensToTheFile) {
+  TempDir dir;
+  const std::string file = dir.file("games.ini");
+  WriteFile(file, "[gnw_a]\n001=old.bin\n[gnw_b]\n000=B\n");
+  const TCatalogue catalogue = TCatalogue::ReadFile(file);
+  const TFileStamp stamp = GetFileStamp(file);
+  EXPECT_TRUE(stamp.Exists);
+
+  WriteFile(file, "[gnw_a]\n001=new file.bin\n");
+  EXPECT_FALSE(GetFileStamp(file) == stamp);
+  TMameGame game;
+  catalogue.LoadGame("gnw_a", game);
+  EXPECT_EQ(game.FileRomProgram.Name, "old.bin");
+  std::filesystem::remove(file);
+  EXPECT_FALSE(GetFileStamp(file).Exists);
+  EXPECT_EQ(catalogue.GameList().size(), 2u);
+  EXPECT_EQ(catalogue.GameList()[1].DisplayName, "B");
+}
+
+}  // namespace
+}  // namespace brisolt

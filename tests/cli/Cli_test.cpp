@@ -135,6 +135,28 @@ TEST(CliList, ShowsGamesInCatalogueOrderWithNameScreensAndMode) {
   }
 }
 
+// Control characters in catalogue text reach the terminal escaped; the
+// columns stay aligned on the escaped text.
+TEST(CliList, ControlCharactersInCatalogueTextAreShownEscaped) {
+  TempDir dir;
+  WriteFile(dir.file("games.ini"),
+            "[evil\x07game]\n000=Red \x1b[31mAlert\x1b[0m \xc2\x9b" "2J\x7f!\n006=1\n"
+            "[plain]\n000=Plain\n006=1\n");
+  const TCliResult r = RunCli({"list", "--catalogue", dir.file("games.ini")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  ExpectNoTerminalCodes(r);
+  EXPECT_EQ(r.Out.find('\x07'), std::string::npos);
+  EXPECT_EQ(r.Out.find('\x7f'), std::string::npos);
+  EXPECT_EQ(r.Out.find("\xc2\x9b"), std::string::npos);
+  const std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 3u) << r.Out;
+  const std::string escapedDriver = "evil\\x07game";
+  const std::string escapedName = "Red \\x1b[31mAlert\\x1b[0m \\u009b2J\\x7f!";
+  EXPECT_EQ(lines[1].rfind(escapedDriver + "  " + escapedName + "  1 ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].find("1 "), lines[0].find("Screens")) << r.Out;
+  EXPECT_EQ(lines[2].find("Plain"), lines[0].find("Name")) << r.Out;
+}
+
 // A catalogue that is not there is said plainly, by every command that reads one.
 TEST(CliCatalogue, MissingCatalogueIsNamedWithExitTwo) {
   TempDir dir;
@@ -474,6 +496,22 @@ TEST(CliConvert, SecondScreenOfAOneScreenGameWarns) {
   EXPECT_EQ(two.Err.find("WARNING"), std::string::npos) << two.Err;
 }
 
+// A display name and a file name with control characters: the run's lines
+// show them escaped, the error message still on one line.
+TEST(CliConvert, ControlCharactersInRunLinesAreShownEscaped) {
+  TempDir dir;
+  WriteFile(dir.file("games.ini"),
+            "[demo_juggler]\n000=Juggler \x1b]0;owned\x07\n001=demo_juggler\\missing\x1b[2J.bin\n006=1\n");
+  const TCliResult r = RunCli({"convert", "--all", "--no-cache", "--catalogue", dir.file("games.ini"), "--input",
+                               kDemoInput, "--output", dir.folder() + "out/"});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  ExpectNoTerminalCodes(r);
+  EXPECT_EQ(r.Out.find('\x07'), std::string::npos);
+  EXPECT_EQ(r.Out, Join({"Juggler \\x1b]0;owned\\x07 ...",
+                         "ERROR => File does not exist.  " + kDemoInput + "demo_juggler/missing\\x1b[2J.bin", "",
+                         "1 ERROR(S)", "", "FINISHED"}));
+}
+
 // Ctrl-C during a run acts as "Abort": the current game fails, no later game starts.
 TEST(CliConvert, InterruptAbortsTheRun) {
   TempDir out;
@@ -613,6 +651,19 @@ TEST(CliCheck, EveryDemoGameIsGood) {
   EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(r.Out, Join({"demo_fishing OK", "demo_juggler OK", "demo_kitchen OK", "demo_twinbridge OK",
                          "demo_lighthouse OK", "demo_rocket OK"}));
+}
+
+TEST(CliCheck, ControlCharactersInNamesAreShownEscaped) {
+  TempDir dir;
+  WriteFile(dir.file("games.ini"), "[bad\x1b[1m]\n001=rom\x08\x08.bin\n006=1\n");
+  const TCliResult r = RunCli({"check", "--all", "--catalogue", dir.file("games.ini"), "--input", dir.folder()});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  ExpectNoTerminalCodes(r);
+  EXPECT_EQ(r.Out.find('\x08'), std::string::npos);
+  const std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_GE(lines.size(), 2u) << r.Out;
+  EXPECT_EQ(lines[0], "bad\\x1b[1m PROBLEMS");
+  EXPECT_NE(lines[1].find("rom\\x08\\x08.bin"), std::string::npos) << lines[1];
 }
 
 TEST(CliCheck, ReportsAlteredAndMissingFiles) {

@@ -240,6 +240,58 @@ TEST_F(MagickWandTest, RefusesInputThatIsNotAPictureItReads) {
   }
 }
 
+// A damaged PNG names itself: the message keeps its shape (function, severity,
+// description) and the description gives the decoder's reason and the file.
+TEST_F(MagickWandTest, DamagedPngGivesTheDecodersReasonAndTheFile) {
+  test::TempDir dir;
+  TPngImage png(COLOR_RGB, 8, 64, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      png.SetPixel(x, y, TBgra{uint8_t(x * 3), uint8_t(y * 5), uint8_t((x * y) & 0xFF), 255});
+  const std::vector<uint8_t> good = png.SaveToMemory();
+  const std::string bytes(good.begin(), good.end());
+  // The CRC of a chunk is the 4 bytes after its data.
+  const auto badCrc = [&](const std::string& Chunk) {
+    std::string damaged = bytes;
+    const size_t type = damaged.find(Chunk);
+    const size_t length = size_t(uint8_t(damaged[type - 4])) << 24 | size_t(uint8_t(damaged[type - 3])) << 16 |
+                          size_t(uint8_t(damaged[type - 2])) << 8 | size_t(uint8_t(damaged[type - 1]));
+    damaged[type + 4 + length] ^= 0x5a;
+    return damaged;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    std::string Reason;
+  };
+  const TCase cases[] = {
+      {"truncated", bytes.substr(0, bytes.size() / 2), "Damaged PNG image (unexpected end of data)"},
+      {"bad IDAT CRC", badCrc("IDAT"), "Damaged PNG image (IDAT: CRC error)"},
+      {"bad IHDR CRC", badCrc("IHDR"), "Damaged PNG image (IHDR: CRC error)"},
+  };
+  for (const TCase& c : cases) {
+    const std::string path = dir.file(std::string(c.Name) + ".png");
+    test::WriteFile(path, c.Bytes);
+    TMagickWand wand;
+    try {
+      wand.ReadImage(path);
+      ADD_FAILURE() << "read " << c.Name;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "MagickReadImage failed\r\n\r\nCorruptImageError\r\n\r\n" + c.Reason + " `" + path + "'")
+          << c.Name;
+    }
+    // From memory there is no file to name; the reason is still given.
+    try {
+      wand.ReadImageBlob(c.Bytes.data(), c.Bytes.size());
+      ADD_FAILURE() << "read " << c.Name;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "MagickReadImageBlob failed\r\n\r\nCorruptImageError\r\n\r\n" + c.Reason)
+          << c.Name;
+    }
+  }
+}
+
 TEST_F(MagickWandTest, WithoutOnLogTheResultsAreTheSame) {
   std::vector<std::vector<uint8_t>> results;
   for (bool logging : {true, false}) {

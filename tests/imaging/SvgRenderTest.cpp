@@ -131,6 +131,59 @@ TEST_F(SvgRenderTest, BrokenDocumentsFailAsReads) {
   EXPECT_THROW(Wand.ReadImageBlob(sizeless.data(), sizeless.size()), Exception);
 }
 
+// A document as Illustrator writes it, namespaces and styles as internal
+// entities, renders like the same document with the entities written out,
+// from memory and from a file.
+TEST_F(SvgRenderTest, InternalEntitiesRenderLikeTheirText) {
+  const std::string plain = kTiny;
+  const std::string illustrator =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\n"
+      "\t<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n"
+      "\t<!ENTITY st0 \"fill:#0000ff;fill-opacity:0.5\">\n"
+      "]>\n"
+      R"(<svg xmlns="&ns_svg;" width="4" height="2">)"
+      R"(<rect x="0" y="0" width="2" height="2" fill="#ff0000"/>)"
+      R"(<rect x="2" y="0" width="1" height="1" style="&st0;"/></svg>)";
+  Wand.ReadImageBlob(plain.data(), plain.size());
+  const std::vector<uint8_t> expected = ExportRgba(Wand);
+
+  TMagickWand fromBlob;
+  fromBlob.ReadImageBlob(illustrator.data(), illustrator.size());
+  EXPECT_EQ(ExportRgba(fromBlob), expected);
+
+  test::TempDir dir;
+  test::WriteFile(dir.file("illustrator.svg"), illustrator);
+  TMagickWand fromFile;
+  fromFile.ReadImage(dir.file("illustrator.svg"));
+  EXPECT_EQ(ExportRgba(fromFile), expected);
+}
+
+// An entity whose text would come from a file is never read: the file says
+// red, the rectangle is not drawn red.
+TEST_F(SvgRenderTest, ExternalEntitiesAreNeverRead) {
+  test::TempDir dir;
+  test::WriteFile(dir.file("colour.txt"), "#ff0000");
+  const std::string svg = "<!DOCTYPE svg [<!ENTITY colour SYSTEM \"file://" + dir.file("colour.txt") +
+                          "\">]><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"2\">"
+                          "<rect width=\"2\" height=\"2\" fill=\"&colour;\"/></svg>";
+  Wand.ReadImageBlob(svg.data(), svg.size());
+  const std::vector<uint8_t> pixel = Pixel(0, 0);
+  EXPECT_FALSE(pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 0 && pixel[3] == 255);
+}
+
+TEST_F(SvgRenderTest, EntityLoopFailsAsAReadWithTheReason) {
+  const std::string svg = "<!DOCTYPE svg [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]>"
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"2\"><title>&a;</title></svg>";
+  try {
+    Wand.ReadImageBlob(svg.data(), svg.size());
+    FAIL() << "expected an error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "MagickReadImageBlob failed\r\n\r\nCorruptImageError\r\n\r\nentity \"a\" refers to itself");
+  }
+}
+
 TEST(LooksLikeSvg, Cases) {
   const std::pair<std::string, bool> cases[] = {
       {"<svg/>", true},
@@ -141,6 +194,13 @@ TEST(LooksLikeSvg, Cases) {
       {"\x89PNG\r\n", false},
       {"", false},
       {"<!-- unterminated", false},
+      // A document type declaration with an internal subset: its ">" and "]"
+      // inside literals and comments do not end it.
+      {"<?xml version=\"1.0\"?><!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"svg11.dtd\" [\n"
+       "<!ENTITY ns_svg \"http://www.w3.org/2000/svg\"><!ENTITY odd 'a>b]c'><!-- ]> -->\n]>\n<svg xmlns=\"&ns_svg;\">",
+       true},
+      {"<!DOCTYPE html [<!ENTITY a \"<svg>\">]><html>", false},
+      {"<!DOCTYPE svg [<!ENTITY a \"unterminated>]><svg>", false},
   };
   for (const auto& [text, svg] : cases) EXPECT_EQ(LooksLikeSvg(text.data(), text.size()), svg) << text;
 }

@@ -190,9 +190,9 @@ TEST(SaveSvg, FailureNamesTheFileAndLeavesNothing) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.path()), {}), 0);
 }
 
-// Entities are never expanded and nothing named by a document type
-// declaration is read: the references stay literal text.
-TEST(LoadSvg, NeverFetchesOrExpandsEntities) {
+// Internal entities are expanded; nothing named by a document type
+// declaration is ever read: references to external entities stay literal.
+TEST(LoadSvg, ExpandsInternalEntitiesButNeverFetchesExternalOnes) {
   TempDir Dir;
   WriteFile(Dir.file("secret.txt"), "SECRET-CONTENT");
   const std::string Text =
@@ -205,19 +205,21 @@ TEST(LoadSvg, NeverFetchesOrExpandsEntities) {
       "<svg><path id=\"&ext;\"><title>&ext;</title></path><path><title>&b;</title></path></svg>";
   WriteFile(Dir.file("entities.svg"), Text);
   auto Document = LoadSvg(Dir.file("entities.svg"));
-  EXPECT_EQ(ListSegments(*Document), (std::vector<std::string>{"&ext;", "&b;"}));
+  const std::string Hundred(100, 'a');
+  EXPECT_EQ(ListSegments(*Document), (std::vector<std::string>{"&ext;", Hundred}));
   EXPECT_STREQ(Document->Xml().child("svg").child("path").attribute("id").value(), "&ext;");
 
   SaveSvg(*Document, Dir.file("out.svg"));
   const std::string Saved = ReadText(Dir.file("out.svg"));
   EXPECT_EQ(Saved.find("SECRET-CONTENT"), std::string::npos);
-  EXPECT_EQ(Saved.find("aaaaaaaaaa" "aaaaaaaaaa"), std::string::npos);
+  EXPECT_EQ(Saved.find("<!ENTITY"), std::string::npos);
+  EXPECT_NE(Saved.find("<title>" + Hundred + "</title>"), std::string::npos);
   // What is written back can no longer be read as a reference by anyone.
   EXPECT_NE(Saved.find("<title>&amp;ext;</title>"), std::string::npos);
-  EXPECT_EQ(ListSegments(*LoadSvg(Dir.file("out.svg"))), (std::vector<std::string>{"&ext;", "&b;"}));
-  // The title read literally still isolates its element.
-  IsolateSegment(*Document, "gnw_x", "&b;");
-  EXPECT_EQ(ListSegments(*Document), std::vector<std::string>{"&b;"});
+  EXPECT_EQ(ListSegments(*LoadSvg(Dir.file("out.svg"))), (std::vector<std::string>{"&ext;", Hundred}));
+  // The titles as read isolate their elements.
+  IsolateSegment(*Document, "gnw_x", Hundred);
+  EXPECT_EQ(ListSegments(*Document), std::vector<std::string>{Hundred});
 }
 
 TEST(LoadSvg, OtherEncodingsAreHeldAndSavedAsUtf8) {

@@ -483,6 +483,23 @@ TEST_F(MainWindowTest, UnusableOutputFolderIsReportedOnceBeforeAnyGame) {
   }
 }
 
+// A display name with control characters: "Convert" logs it escaped, and
+// every other line of the pane is escaped the same way.
+TEST_F(MainWindowTest, LogPaneShowsControlCharactersEscaped) {
+  WriteFile(Dir.file("games.ini"), "[gnw_alpha]\n000=Alpha\x1b[31m\x07\n006=1\n");
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\nPathInput=" + Dir.folder() + "nothing/\n");
+  auto window = MakeWindow(Dir.file("games.ini"));
+  ShowAndWaitForPreview(*window);
+  QTest::mouseClick(window->ButtonConvert, Qt::LeftButton);
+  const QStringList lines = window->Memo1->Lines();
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.front(), "Alpha\\x1b[31m\\x07 ...");
+  window->AddLog("tab\there\r\nend\x1b");
+  EXPECT_EQ(window->Memo1->Lines().back(), "tab\\x09here\\x0d\\x0aend\\x1b");
+  for (const QString& line : window->Memo1->Lines())
+    for (const QChar c : line) EXPECT_GE(c.unicode(), 0x20) << line.toStdString();
+}
+
 // The tests below run the real preview and conversion over the demo catalogue.
 
 std::string TwoScreenDemoGame() {
