@@ -47,11 +47,13 @@ struct TRunSummary {
     if (!Failed.empty()) std::cerr << ", " << Failed.size() << " failed";
     if (!Skipped.empty()) std::cerr << ", " << Skipped.size() << " skipped by the abort";
     std::cerr << ".\n";
+    // Catalogue text reaches the terminal escaped, as the log lines do.
+    const auto name = [&](int i) {
+      return EscapeControlCharacters(Games[i].DriverName) + " (" + EscapeControlCharacters(Games[i].DisplayName) + ")";
+    };
     for (const auto& [index, error] : Failed)
-      std::cerr << "  FAILED  " << Games[index].DriverName << " (" << Games[index].DisplayName << "): " << error
-                << '\n';
-    for (int index : Skipped)
-      std::cerr << "  SKIPPED " << Games[index].DriverName << " (" << Games[index].DisplayName << ")\n";
+      std::cerr << "  FAILED  " << name(index) << ": " << EscapeControlCharacters(error) << '\n';
+    for (int index : Skipped) std::cerr << "  SKIPPED " << name(index) << '\n';
   }
 };
 
