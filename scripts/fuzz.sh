@@ -36,6 +36,21 @@ done
 "$build/fuzz/fuzz_make_seeds" demo "$corpus/gamefile" "$corpus/png"
 find demo/input -name '*.svg' -exec cp {} "$corpus/svg/" \;
 cp demo/games.ini "$corpus/catalogue/"
+# The MAME-shaped demo sets: their archives for the zip reader, the layouts
+# inside them for the layout reader.
+for set in demo/mame/roms/*.zip demo/mame/artwork/*.zip; do
+  cp "$set" "$corpus/zip/$(basename "$(dirname "$set")")-$(basename "$set")"
+done
+python3 - "$corpus/layout" demo/mame/artwork/*.zip <<'PY'
+import sys, zipfile, os
+out = sys.argv[1]
+for path in sys.argv[2:]:
+    with zipfile.ZipFile(path) as z:
+        for name in z.namelist():
+            if name.lower().endswith(".lay"):
+                with open(os.path.join(out, os.path.basename(path) + "-" + os.path.basename(name)), "wb") as f:
+                    f.write(z.read(name))
+PY
 
 status=0
 for t in "${targets[@]}"; do

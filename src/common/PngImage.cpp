@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 
 namespace brisolt {
@@ -305,22 +306,11 @@ std::vector<uint8_t> TPngImage::SaveToMemory() const {
 
 void TPngImage::SaveToFile(const std::string& FileName) const {
   const std::vector<uint8_t> bytes = SaveToMemory();
-  // Write beside the target and rename, so a failed save never leaves a half-written file.
-  const std::string temp = FileName + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      throw Exception(Message("Cannot write PNG file", FileName));
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, FileName, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+  // Through a locked temporary file renamed into place, so a failed or
+  // interrupted save never leaves a half-written file under the name.
+  try {
+    WriteFileAtomic(FileName, bytes, TSync::None);
+  } catch (const Exception&) {
     throw Exception(Message("Cannot write PNG file", FileName));
   }
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "conversion/FileChecks.h"
 #include "conversion/FitSize.h"
@@ -21,7 +22,8 @@ void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uin
 }
 
 void WriteCachePicture(TMagickWand& Wand, const std::string& CacheFileName) {
-  ReplaceFileAtomic(CacheFileName, [&](const std::string& tmp) { Wand.WriteImage("PNG32:" + tmp); });
+  Wand.SetImageFormat("PNG32");
+  WriteFileAtomic(CacheFileName, Wand.GetImageBlob(), TSync::None);
 }
 
 namespace {

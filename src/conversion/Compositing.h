@@ -43,8 +43,10 @@ void ReadPicture(TMagickWand& Wand, const TInputFile& File, const std::vector<ui
 
 // Writes a stage picture to its cache file: always 8-bit RGB with alpha (PNG32,
 // which skips the PNG writer's slow colour analysis and reads back the same
-// kind of picture every time), through a temporary file renamed into place so
-// an interrupted write never leaves a cache file that later builds would trust.
+// kind of picture every time), encoded in memory and written through a locked
+// temporary file renamed into place, so an interrupted write never leaves a
+// cache file that later builds would trust. Not flushed to the disk: the
+// cache only saves time.
 void WriteCachePicture(TMagickWand& Wand, const std::string& CacheFileName);
 
 // Returns a new picture, at most 320×240, with alpha. Reads the cache file

@@ -1,5 +1,8 @@
 #include "conversion/Conversion.h"
 
+#include <filesystem>
+
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "common/MemoryStream.h"
 #include "conversion/FileChecks.h"
@@ -22,8 +25,8 @@ void AddLog(const TConversionEnv& Env, const std::string& Text) {
   if (Env.AddLog) Env.AddLog(Text);
 }
 
-// The thumbnail: the preview canvas scaled to 256×192, written as JPEG.
-void WriteThumbnail(const TConversionEnv& Env, const std::string& FileName) {
+// The thumbnail: the preview canvas scaled to 256×192, encoded as JPEG in memory.
+std::vector<uint8_t> EncodeThumbnail(const TConversionEnv& Env) {
   auto wand = NewLoggedWand(Env);
   const std::vector<uint8_t> bmp = Env.Canvas->SaveToBmp();
   wand->ReadImageBlob(bmp.data(), bmp.size());
@@ -34,17 +37,33 @@ void WriteThumbnail(const TConversionEnv& Env, const std::string& FileName) {
   // encoder would write a grey or black screen as a one-component greyscale one.
   wand->SetImageColorspace(TColorspaceType::sRGBColorspace);
   wand->SetType(TImageType::TrueColorType);
-  ReplaceFileAtomic(FileName, [&](const std::string& tmp) { wand->WriteImage(tmp); });
+  wand->SetImageFormat("JPEG");
+  return wand->GetImageBlob();
+}
+
+// A ROM's content, checked against its hash; one above the ROM size limit is
+// refused, a plain file before it is read.
+std::vector<uint8_t> ReadRomFile(const TConversionEnv& Env, const TInputFile& File, const std::string& Hash,
+                                 const std::string& Role) {
+  if (!File.InArchive()) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(File.Path, ec);
+    if (!ec) TGameData::CheckRomSize(File.DisplayName(), size);
+  }
+  std::vector<uint8_t> bytes = ReadInputFile(File, Hash, Role, Env.HashMismatchWarning());
+  TGameData::CheckRomSize(File.DisplayName(), bytes.size());
+  return bytes;
 }
 
 void ConvertGameScreen(const TConversionEnv& Env) {
   const TMameGame& game = Env.Game;
   TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/false);
   ForceDirectoriesQuietly(build.OutputFolder);
+  RemoveStaleTemporaries(build.OutputFolder);
   const std::string gameFile = build.OutputFolder + game.DriverName + ".bin";
   const std::string thumbnail = build.OutputFolder + game.DriverName + ".jpg";
-  DeleteFileQuietly(gameFile);
-  DeleteFileQuietly(thumbnail);
+  // The previous game file and thumbnail stay until both new ones are
+  // complete: a conversion that fails or is stopped leaves them as they were.
 
   Env.Canvas->Clear();
   RepairScreenBuildArtwork(Env, build);
@@ -53,13 +72,11 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   data.SetOnLog(DebugLogEvent(Env));
   data.SetDrawMode(static_cast<uint8_t>(game.ScreenType & 0xFF));
   if (!game.FileRomProgram.Name.empty()) {
-    const auto bytes = ReadInputFile(build.InputFile(game.FileRomProgram.Name), game.FileRomProgram.Hash, "program ROM",
-                                     Env.HashMismatchWarning());
+    const auto bytes = ReadRomFile(Env, build.InputFile(game.FileRomProgram.Name), game.FileRomProgram.Hash, "program ROM");
     data.SetRomProgram(bytes.data(), bytes.size());
   }
   if (!game.FileRomMelody.Name.empty()) {
-    const auto bytes = ReadInputFile(build.InputFile(game.FileRomMelody.Name), game.FileRomMelody.Hash, "melody ROM",
-                                     Env.HashMismatchWarning());
+    const auto bytes = ReadRomFile(Env, build.InputFile(game.FileRomMelody.Name), game.FileRomMelody.Hash, "melody ROM");
     data.SetRomMelody(bytes.data(), bytes.size());
   }
 
@@ -89,11 +106,11 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   picture.reset();
 
   TMemoryStream file;
-  data.SaveToStream(file);
+  SaveCheckedToStream(data, file);
   AddLog(Env, game.DriverName + ".bin => " + std::to_string(file.Size()) + " bytes");
-  WriteFileAtomic(gameFile, file.Bytes());
 
-  WriteThumbnail(Env, thumbnail);
+  const std::vector<uint8_t> jpeg = EncodeThumbnail(Env);
+  ReplaceFilesTogether({{gameFile, &file.Bytes()}, {thumbnail, &jpeg}});
   AddLog(Env, game.DriverName + ".jpg => " + std::to_string(GetFileSize(thumbnail)) + " bytes");
 }
 

@@ -38,8 +38,11 @@ struct TConversionEnv {
 // The role of a screen's file in messages, e.g. "segment SVG of screen 2".
 std::string ScreenFileRole(const std::string& What, const TConversionEnv& Env);
 
-// Converts the selected screen of Env.Game when its ScreenCount is 1 or 2;
-// does nothing otherwise. Raises Exception on any failure.
+// Converts the selected screen of Env.Game (ScreenCount 1 or 2) into its game
+// file and thumbnail in the output folder. Both are built in memory, the game
+// file read back and checked, then written and put in place together; on any
+// failure, abort included, the previous files stay as they were. Raises
+// Exception on any failure.
 void ConvertGame(const TConversionEnv& Env);
 
 // Draws the preview of the selected screen on Env.Canvas when ScreenCount is

@@ -1,9 +1,6 @@
 #include "conversion/OutputFiles.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <random>
 
 #include "common/Error.h"
 
@@ -12,7 +9,9 @@ namespace fs = std::filesystem;
 namespace brisolt {
 
 void CheckDriverName(const std::string& DriverName) {
-  bool bad = DriverName.empty() || DriverName == "." || DriverName == "..";
+  // A leading "." would hide the outputs and could make them look like the
+  // temporary files that a run removes.
+  bool bad = DriverName.empty() || DriverName[0] == '.';
   for (unsigned char c : DriverName) {
     if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F) bad = true;
   }
@@ -27,56 +26,6 @@ std::string SegmentCacheName(const std::string& Title) {
     else if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) c = '_';
   }
   return out;
-}
-
-namespace {
-
-std::string TemporarySibling(const std::string& FileName) {
-  const fs::path target(FileName);
-  std::random_device rd;
-  const std::string tag = std::to_string(rd()) + std::to_string(rd());
-  fs::path tmp = target.parent_path() / ("." + target.stem().string() + "-" + tag + ".partial" +
-                                        target.extension().string());
-  return tmp.string();
-}
-
-void RenameIntoPlace(const std::string& From, const std::string& To) {
-  std::error_code ec;
-  fs::rename(From, To, ec);
-  if (ec) {
-    fs::remove(From, ec);
-    throw Exception("Cannot write file." + std::string(kMessageBreak) + To);
-  }
-}
-
-}  // namespace
-
-void ReplaceFileAtomic(const std::string& FileName, const std::function<void(const std::string&)>& Write) {
-  const std::string tmp = TemporarySibling(FileName);
-  try {
-    Write(tmp);
-  } catch (...) {
-    std::error_code ec;
-    fs::remove(tmp, ec);
-    throw;
-  }
-  RenameIntoPlace(tmp, FileName);
-}
-
-void WriteFileAtomic(const std::string& FileName, const std::vector<uint8_t>& Bytes) {
-  ReplaceFileAtomic(FileName, [&](const std::string& tmp) {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-    if (out) out.flush();
-    if (!out) throw Exception("Cannot write file." + std::string(kMessageBreak) + FileName);
-  });
-}
-
-void DeleteFileQuietly(const std::string& FileName) {
-  std::error_code ec;
-  const auto status = fs::symlink_status(FileName, ec);
-  if (ec || fs::is_directory(status)) return;  // a real folder is not deleted
-  fs::remove(FileName, ec);
 }
 
 void ForceDirectoriesQuietly(const std::string& Folder) {

@@ -1,6 +1,7 @@
 #include "conversion/ScreenBuild.h"
 
 #include "catalogue/CataloguePath.h"
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "common/MemoryStream.h"
 #include "conversion/Compositing.h"
@@ -32,7 +33,10 @@ TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
   build.InputFolder = IncludeTrailingPathDelimiter(Env.Options.PathInput);
   build.OutputFolder = IncludeTrailingPathDelimiter(Env.Options.PathOutput);
   build.CacheFolder = build.OutputFolder + "cache/" + Env.Game.DriverName + "/";
-  if (Env.Options.UseCache) ForceDirectoriesQuietly(build.CacheFolder);
+  if (Env.Options.UseCache) {
+    ForceDirectoriesQuietly(build.CacheFolder);
+    RemoveStaleTemporaries(build.CacheFolder);
+  }
   build.Layout = SelectLayout(Env.Game, Env.MultiScreen, Env.Options.WithUnit, Env.Options.NoBorders, ForPreview);
   return build;
 }

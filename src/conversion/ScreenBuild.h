@@ -32,7 +32,8 @@ struct TScreenBuild {
 };
 
 // Starts the imaging library, checks the driver name, builds the folders
-// (creating the cache folder only when the cache is on) and selects the layout.
+// (creating the cache folder only when the cache is on, and clearing it of
+// temporary files that killed writers left) and selects the layout.
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview);
 
 // Runs the artwork repairs of the game and records where they wrote for

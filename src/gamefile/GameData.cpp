@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "common/Error.h"
 #include "gamefile/BitmapEncoding.h"
+#include "gamefile/GameFileReader.h"
 #include "gamefile/Lz4.h"
 
 namespace brisolt {
@@ -53,8 +55,17 @@ void LoadFile(const std::string& FileName, TMemoryStream& Stream) {
   if (!in) {
     throw Exception("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read at most one byte more than the limit, whatever the file claims to
+  // be (a device or a growing file has no trustworthy size).
+  std::vector<uint8_t> bytes(TGameData::kMaxRomSize + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) throw Exception("Cannot read file \"" + FileName + "\".");
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  if (bytes.size() > TGameData::kMaxRomSize) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(FileName, ec);
+    TGameData::CheckRomSize(FileName, ec ? bytes.size() : size);
+  }
   Stream.Clear();
   Stream.Write(bytes.data(), bytes.size());
 }
@@ -120,6 +131,12 @@ TMemoryStream& TGameData::Blob(int Index) {
     case kBlobSegmentInfo: return FSegmentInfo;
     default: return FBitmapSegments;
   }
+}
+
+void TGameData::CheckRomSize(const std::string& Name, uint64_t Size) {
+  if (Size <= kMaxRomSize) return;
+  throw Exception("ROM file is too large (" + std::to_string(Size) + " bytes, at most " +
+                  std::to_string(kMaxRomSize) + ")." + kMessageBreak + Name);
 }
 
 void TGameData::SetRomProgram(const std::string& FileName) { LoadFile(FileName, FRomProgram); }
@@ -190,6 +207,18 @@ void TGameData::SaveToStream(TMemoryStream& Stream) {
   DoLog(Format("Total       %d bytes", output.Size()));
 
   Stream.Write(output.Data(), output.Size());
+}
+
+void SaveCheckedToStream(TGameData& Data, TMemoryStream& Stream) {
+  TMemoryStream file;
+  Data.SaveToStream(file);
+  try {
+    TGameFileReader reader;
+    reader.LoadFromMemory(file.Data(), file.Size());
+  } catch (const Exception& e) {
+    throw Exception("Game file check failed." + std::string(kMessageBreak) + e.what());
+  }
+  Stream.Write(file.Data(), file.Size());
 }
 
 }  // namespace brisolt

@@ -7,6 +7,7 @@
 // are checked on the way; on any failure nothing reaches the destination.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,9 +25,16 @@ class TGameData {
   // Reports the six size lines through OnLog.
   void SaveToStream(TMemoryStream& Stream);
 
+  // The largest ROM file taken (real ones hold a few KiB).
+  static constexpr size_t kMaxRomSize = 1024 * 1024;
+  // Raises "ROM file is too large (Size bytes, at most 1048576)." + break +
+  // Name when Size is above kMaxRomSize.
+  static void CheckRomSize(const std::string& Name, uint64_t Size);
+
   // Loads the whole named file into the blob, replacing its content. A file
   // of zero bytes leaves the blob absent. Raises Exception naming the file
-  // when it cannot be read.
+  // when it cannot be read, and "ROM file is too large (N bytes, at most
+  // 1048576)." + break + file name for one above kMaxRomSize.
   void SetRomProgram(const std::string& FileName);
   void SetRomMelody(const std::string& FileName);
   // The same from Size bytes at Data (a file read beforehand); zero bytes
@@ -71,5 +79,11 @@ class TGameData {
   TLogEvent FOnLog;
   uint8_t FDrawMode = 0;
 };
+
+// SaveToStream, then the file read back with the system's own reader
+// (TGameFileReader): a file the reader refuses raises "Game file check
+// failed." + break + the reader's message, which names the rule, and nothing
+// reaches Stream. The writer thus never hands out a file it cannot read.
+void SaveCheckedToStream(TGameData& Data, TMemoryStream& Stream);
 
 }  // namespace brisolt

@@ -256,8 +256,13 @@ bool ConstituteRgbaImage(PMagickWand Wand, uint32_t Columns, uint32_t Rows, cons
   return ok;
 }
 
-bool MagickWriteImage(PMagickWand Wand, const char* FileName) {
-  return IsTrue(::MagickWriteImage(Wand, FileName));
+bool MagickGetImageBlob(PMagickWand Wand, std::vector<uint8_t>& Blob) {
+  size_t length = 0;
+  unsigned char* data = ::MagickGetImageBlob(Wand, &length);
+  if (!data) return false;
+  Blob.assign(data, data + length);
+  ::MagickRelinquishMemory(data);
+  return length > 0;
 }
 bool MagickSetSize(PMagickWand Wand, uint32_t Columns, uint32_t Rows) {
   return IsTrue(::MagickSetSize(Wand, Columns, Rows));

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "imaging/MagickTypes.h"
 
@@ -68,7 +69,8 @@ bool MagickReadImageBlob(PMagickWand Wand, const void* Data, size_t Size);
 // Adds an image built from straight (not premultiplied) 8-bit RGBA pixels, as
 // a read would: the new image takes the wand's background colour.
 bool ConstituteRgbaImage(PMagickWand Wand, uint32_t Columns, uint32_t Rows, const uint8_t* Rgba);
-bool MagickWriteImage(PMagickWand Wand, const char* FileName);
+// The current image encoded in its format (MagickSetImageFormat) into Blob.
+bool MagickGetImageBlob(PMagickWand Wand, std::vector<uint8_t>& Blob);
 bool MagickSetSize(PMagickWand Wand, uint32_t Columns, uint32_t Rows);
 bool MagickSetBackgroundColor(PMagickWand Wand, PPixelWand Color);
 bool MagickSetImageBackgroundColor(PMagickWand Wand, PPixelWand Color);

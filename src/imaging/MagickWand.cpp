@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "common/PngImage.h"
 #include "common/PreviewCanvas.h"
@@ -96,6 +97,19 @@ bool HasSvgExtension(const std::string& FileName) {
   std::string extension = FileName.substr(FileName.size() - 4);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension == ".svg";
+}
+
+// The encoder a written file's extension selects; empty for any other.
+std::string FormatOfExtension(const std::string& FileName) {
+  const size_t dot = FileName.rfind('.');
+  const size_t slash = FileName.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string extension = FileName.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "png") return "PNG";
+  if (extension == "jpg" || extension == "jpeg") return "JPEG";
+  if (extension == "bmp") return "BMP";
+  return "";
 }
 
 }  // namespace
@@ -258,8 +272,27 @@ void TMagickWand::ReadImageBlob(const void* Data, size_t Size, const std::string
 }
 
 void TMagickWand::WriteImage(const std::string& FileName) {
-  BRISOLT_OPERATION("MagickWriteImage", Quoted(FileName), Timed,
-                    binding::MagickWriteImage(FHandle, FileName.c_str()));
+  BRISOLT_OPERATION("MagickWriteImage", Quoted(FileName), Timed, [&] {
+    // Encoded in memory in the format the extension names and written by
+    // the system's own writer: the library never interprets the name
+    // ("%d" scene numbers, "[0]" frames, "png:" prefixes), and an
+    // interrupted write leaves no partial file under it.
+    const std::string format = FormatOfExtension(FileName);
+    if (format.empty())
+      throw Exception(FailureMessage("MagickWriteImage", kMissingDelegateError,
+                                     "no encode delegate for this image format `" + FileName + "'"));
+    std::vector<uint8_t> blob;
+    if (!binding::MagickSetImageFormat(FHandle, format.c_str()) || !binding::MagickGetImageBlob(FHandle, blob))
+      return false;
+    WriteFileAtomic(FileName, blob);
+    return true;
+  }());
+}
+
+std::vector<uint8_t> TMagickWand::GetImageBlob() {
+  std::vector<uint8_t> blob;
+  BRISOLT_OPERATION("MagickGetImageBlob", "", Timed, binding::MagickGetImageBlob(FHandle, blob));
+  return blob;
 }
 
 void TMagickWand::SetSize(uint32_t Columns, uint32_t Rows) {

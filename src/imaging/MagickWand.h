@@ -17,6 +17,9 @@
 // size), on a transparent background. A file is SVG by its ".svg" extension,
 // a blob by its content (first element <svg>). Every other kind of input is
 // refused, so untrusted files never reach the library's script-like coders.
+// Files are read and written by the system itself and handed over as bytes:
+// the library never sees a file name, so none is interpreted. Writes encode
+// PNG, JPEG or BMP by the file's extension and go through WriteFileAtomic.
 //
 // The imaging library must be started (LoadImageMagick) before a wand is
 // created.
@@ -26,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/LogEvent.h"
 #include "common/PngImage.h"
@@ -66,6 +70,9 @@ class TMagickWand {
   // that file: same log line, SVG by FileName's extension, same messages.
   void ReadImageBlob(const void* Data, size_t Size, const std::string& FileName);
   void WriteImage(const std::string& FileName);
+  // The current image encoded in memory in the format set before with
+  // SetImageFormat; no file name is involved. Logged as "MagickGetImageBlob".
+  std::vector<uint8_t> GetImageBlob();
   void SetSize(uint32_t Columns, uint32_t Rows);
   void SetBackgroundColor(const TPixelWand& PixelWand);
   void SetImageBackgroundColor(const TPixelWand& Background);

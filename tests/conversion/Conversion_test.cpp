@@ -6,10 +6,16 @@
 // refusals and errors that must end a conversion cleanly.
 #include "conversion/Conversion.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -22,11 +28,13 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "ZipTestSupport.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
 #include "common/Error.h"
 #include "common/PngImage.h"
 #include "common/PreviewCanvas.h"
+#include "conversion/OutputFiles.h"
 #include "conversion/Runs.h"
 #include "gamefile/GameFileReader.h"
 #include "imaging/MagickWand.h"
@@ -185,6 +193,8 @@ void ExpectSegmentStreamPacked(const TGameFileReader& Reader) {
   }
   EXPECT_EQ(end, stream.size());
 }
+
+std::vector<uint8_t> Bytes(const std::string& Text) { return {Text.begin(), Text.end()}; }
 
 void ExpectNoPartialFiles(const std::string& Folder) {
   for (const std::string& f : FilesBelow(Folder)) EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
@@ -897,7 +907,10 @@ INSTANTIATE_TEST_SUITE_P(Names, DriverNameTest,
                          ::testing::Values(TDriverNameCase{"Empty", ""}, TDriverNameCase{"Dot", "."},
                                            TDriverNameCase{"DotDot", ".."}, TDriverNameCase{"Slash", "a/b"},
                                            TDriverNameCase{"Backslash", "a\\b"},
-                                           TDriverNameCase{"ParentSlash", "../x"}),
+                                           TDriverNameCase{"ParentSlash", "../x"},
+                                           TDriverNameCase{"FormatPrefix", "png:x"},
+                                           TDriverNameCase{"LeadingDot", ".x"},
+                                           TDriverNameCase{"LikeATemporary", ".x-1.partial"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ScreenCountTest, OtherCountsThanOneOrTwoAreRefusedWithoutTouchingOutputs) {
@@ -913,11 +926,13 @@ TEST(ScreenCountTest, OtherCountsThanOneOrTwoAreRefusedWithoutTouchingOutputs) {
     EXPECT_EQ(rig.Log, (std::vector<std::string>{
                            "Twin Bridge ...", "ERROR => ScreenCount " + std::to_string(count) + " not supported", ""}));
     EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{"demo_twinbridge.bin"});
+    EXPECT_EQ(test::ReadFile(out.file("demo_twinbridge.bin")), Bytes("old"));
   }
 }
 
 // A game whose definition or options cannot be converted: one "ERROR => "
-// line with a message that names the fault, the old outputs gone, nothing new.
+// line with a message that names the fault; the previous outputs stay as they
+// were and nothing new appears.
 struct TBadGameCase {
   const char* Name;
   std::function<void(TConversionEnv&)> Change;
@@ -927,7 +942,7 @@ void PrintTo(const TBadGameCase& c, std::ostream* os) { *os << c.Name; }
 
 class BadGameTest : public ::testing::TestWithParam<TBadGameCase> {};
 
-TEST_P(BadGameTest, FailsWithOneErrorLineAndLeavesNoOutput) {
+TEST_P(BadGameTest, FailsWithOneErrorLineAndKeepsThePreviousOutputs) {
   const TBadGameCase& c = GetParam();
   TempDir out;
   test::WriteFile(out.file("demo_twinbridge.bin"), "stale");
@@ -938,7 +953,9 @@ TEST_P(BadGameTest, FailsWithOneErrorLineAndLeavesNoOutput) {
   hooks.AddLog = rig.Env.AddLog;
   EXPECT_FALSE(RunConvert("Twin Bridge", [&] { ConvertGame(rig.Env); }, hooks));
   EXPECT_EQ(rig.Log, (std::vector<std::string>{"Twin Bridge ...", "ERROR => " + c.Message, ""}));
-  EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{});
+  EXPECT_EQ(FilesBelow(out.folder()), (std::set<std::string>{"demo_twinbridge.bin", "demo_twinbridge.jpg"}));
+  EXPECT_EQ(test::ReadFile(out.file("demo_twinbridge.bin")), Bytes("stale"));
+  EXPECT_EQ(test::ReadFile(out.file("demo_twinbridge.jpg")), Bytes("stale"));
 }
 
 const std::string kTop = kInput + "demo_twinbridge/top/";
@@ -988,7 +1005,7 @@ void PrintTo(const TDamagedInputCase& c, std::ostream* os) { *os << c.Name; }
 
 class DamagedInputTest : public ::testing::TestWithParam<TDamagedInputCase> {};
 
-TEST_P(DamagedInputTest, DamagedArtworkGivesAClearErrorAndNoOutput) {
+TEST_P(DamagedInputTest, DamagedArtworkGivesAClearErrorAndKeepsThePreviousOutput) {
   const TDamagedInputCase& c = GetParam();
   TempDir input, out;
   CopyDemoGame(input, "demo_twinbridge");
@@ -1012,7 +1029,8 @@ TEST_P(DamagedInputTest, DamagedArtworkGivesAClearErrorAndNoOutput) {
       EXPECT_EQ(message, c.MessageStart);
     }
   }
-  EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{});
+  EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{"demo_twinbridge.bin"});
+  EXPECT_EQ(test::ReadFile(out.file("demo_twinbridge.bin")), Bytes("stale"));
 }
 
 const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
@@ -1030,6 +1048,254 @@ INSTANTIATE_TEST_SUITE_P(
         TDamagedInputCase{"SvgCut", "bridge_top.svg", [](const std::string& s) { return s.substr(0, s.size() / 2); },
                           "XML load failed", false}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------
+// Previous outputs, temporary files, names.
+
+struct TOutputs {
+  std::vector<uint8_t> Bin, Jpg;
+};
+
+TOutputs ReadOutputs(const TConversionRig& Rig) { return {test::ReadFile(Rig.BinFile()), test::ReadFile(Rig.JpgFile())}; }
+
+// A conversion that fails or is stopped, in a folder holding the good files of
+// an earlier conversion: "ERROR => " in the log, and the earlier files stay
+// byte for byte.
+struct TFailingRunCase {
+  const char* Name;
+  std::function<void(TConversionRig&, const TempDir& Input)> Break;
+  std::string Message;  // start of the log's error text; the input folder's path replaces "{in}"
+};
+void PrintTo(const TFailingRunCase& c, std::ostream* os) { *os << c.Name; }
+
+class PreviousOutputTest : public ::testing::TestWithParam<TFailingRunCase> {};
+
+TEST_P(PreviousOutputTest, FailedOrStoppedConversionKeepsTheEarlierGoodFiles) {
+  const TFailingRunCase& c = GetParam();
+  TempDir input, out;
+  CopyDemoGame(input, "demo_twinbridge");
+  TConversionRig good("demo_twinbridge", out.folder(), kCatalogue, input.folder());
+  good.Env.MultiScreen = 1;
+  ASSERT_NO_THROW(ConvertGame(good.Env));
+  const TOutputs before = ReadOutputs(good);
+  ASSERT_GT(before.Bin.size(), 80u);
+  ASSERT_GT(before.Jpg.size(), 2u);
+
+  TConversionRig rig("demo_twinbridge", out.folder(), kCatalogue, input.folder());
+  rig.Env.MultiScreen = 1;
+  rig.Env.Options.UseCache = true;
+  c.Break(rig, input);
+  TRunHooks hooks;
+  hooks.AddLog = rig.Env.AddLog;
+  EXPECT_FALSE(RunConvert("Twin Bridge", [&] { ConvertGame(rig.Env); }, hooks));
+  std::string message = c.Message;
+  if (const size_t at = message.find("{in}"); at != std::string::npos) message.replace(at, 4, input.folder());
+  ASSERT_GE(rig.Log.size(), 3u);
+  const std::string& error = rig.Log[rig.Log.size() - 2];
+  EXPECT_EQ(error.rfind("ERROR => " + message, 0), 0u) << error;
+
+  const TOutputs after = ReadOutputs(rig);
+  EXPECT_EQ(after.Bin, before.Bin);
+  EXPECT_EQ(after.Jpg, before.Jpg);
+  ExpectNoPartialFiles(out.folder());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PreviousOutputTest,
+    ::testing::Values(
+        TFailingRunCase{"AbortedAfterFiveSegments", [](TConversionRig& r, const TempDir&) { r.AbortAfterSegments(5); },
+                        "ABORT"},
+        TFailingRunCase{"DamagedArtwork",
+                        [](TConversionRig& r, const TempDir& in) {
+                          test::WriteFile(in.folder() + "demo_twinbridge/bottom/bridge_bottom.png", "\x89PNG\r\n\x1a\n");
+                          r.Env.Game.Screen[1].FileImage1.Hash.clear();
+                        },
+                        "MagickReadImage failed"},
+        TFailingRunCase{"RomHashMismatch",
+                        [](TConversionRig& r, const TempDir&) { r.Env.Game.FileRomProgram.Hash = "00000000"; },
+                        "File hash mismatch.  {in}demo_twinbridge/twinbridge.bin"},
+        TFailingRunCase{"RomTooLarge",
+                        [](TConversionRig& r, const TempDir& in) {
+                          test::WriteFile(in.folder() + "demo_twinbridge/twinbridge.bin", std::string(3 << 20, '\0'));
+                          r.Env.Game.FileRomProgram.Hash.clear();
+                        },
+                        "ROM file is too large (3145728 bytes, at most 1048576).  {in}demo_twinbridge/twinbridge.bin"},
+        TFailingRunCase{"RomTooLargeInArchive",
+                        [](TConversionRig& r, const TempDir& in) {
+                          std::string rom(3 << 20, '\0');
+                          for (size_t i = 0; i < rom.size(); ++i) rom[i] = char((i * 2654435761u) >> 13);
+                          test::WriteFile(in.folder() + "demo_twinbridge/twinbridge.bin", rom);
+                          test::ZipFolder(in.folder() + "demo_twinbridge", in.folder() + "demo_twinbridge.zip");
+                          fs::remove_all(in.folder() + "demo_twinbridge");
+                          r.Env.Game.FileRomProgram.Hash.clear();
+                        },
+                        "ROM file is too large (3145728 bytes, at most 1048576).  {in}demo_twinbridge.zip"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The two new files replace the old ones together: when the thumbnail's
+// place is taken by a folder, the old game file stays too.
+TEST(PreviousOutputTest, ThumbnailThatCannotBeWrittenLeavesTheGameFileAsItWas) {
+  TempDir out;
+  test::WriteFile(out.file("demo_twinbridge.bin"), "old game file");
+  fs::create_directory(out.path() / "demo_twinbridge.jpg");
+  TConversionRig rig("demo_twinbridge", out.folder());
+  rig.Env.MultiScreen = 1;
+  try {
+    ConvertGame(rig.Env);
+    ADD_FAILURE() << "wrote a thumbnail over a folder";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot write file.\r\n\r\n" + rig.JpgFile());
+  }
+  EXPECT_EQ(test::ReadFile(rig.BinFile()), Bytes("old game file"));
+  EXPECT_TRUE(fs::is_directory(rig.JpgFile()));
+  ExpectNoPartialFiles(out.folder());
+}
+
+// Holds an exclusive lock on a file, as a writer that is still running does.
+class TLockedFile {
+ public:
+  explicit TLockedFile(const std::string& Path) {
+    test::WriteFile(Path, "being written");
+    FFd = ::open(Path.c_str(), O_RDONLY);
+    EXPECT_GE(FFd, 0);
+    EXPECT_EQ(::flock(FFd, LOCK_EX | LOCK_NB), 0);
+  }
+  ~TLockedFile() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TLockedFile(const TLockedFile&) = delete;
+  TLockedFile& operator=(const TLockedFile&) = delete;
+
+ private:
+  int FFd = -1;
+};
+
+TEST(TemporaryFilesTest, ConversionRemovesLeftoversOfKilledRunsInItsFoldersOnly) {
+  TempDir out;
+  const std::string cache = out.folder() + "cache/demo_twinbridge/";
+  const std::string otherCache = out.folder() + "cache/demo_juggler/";
+  // Left by writers that were killed: this version's names and an earlier
+  // version's (which took no lock, so they count as left once old enough).
+  const std::vector<std::string> leftovers = {
+      ".demo_twinbridge.bin~99999-0123456789abcdef.partial",
+      ".demo_fishing.jpg~12-00000000000000ff.partial",
+      "cache/demo_twinbridge/.c1-b-image-1.png~77-0000000000000abc.partial",
+      "cache/demo_twinbridge/.c1-b-image-3-seg-0-1-0-4242.partial.png",
+      ".demo_twinbridge-123.partial.jpg",
+  };
+  for (const std::string& f : leftovers) {
+    test::WriteFile(out.file(f), "partial");
+    fs::last_write_time(out.file(f), fs::file_time_type::clock::now() - std::chrono::minutes(10));
+  }
+  // Of runs still going, and of a folder this conversion does not use.
+  const std::set<std::string> kept = {
+      ".demo_juggler.bin~4243-000000000000beef.partial",
+      "cache/demo_twinbridge/.c1-b-image-2.png~4244-000000000000feed.partial",
+      "cache/demo_juggler/.c1-image-2.png~5-0123456789abcdef.partial",
+      ".demo_kitchen-55.partial.bin",  // an earlier version's, written just now
+  };
+  TLockedFile running1(out.file(".demo_juggler.bin~4243-000000000000beef.partial"));
+  TLockedFile running2(out.file("cache/demo_twinbridge/.c1-b-image-2.png~4244-000000000000feed.partial"));
+  test::WriteFile(otherCache + ".c1-image-2.png~5-0123456789abcdef.partial", "partial");
+  test::WriteFile(out.file(".demo_kitchen-55.partial.bin"), "partial");
+
+  TConversionRig rig("demo_twinbridge", out.folder());
+  rig.Env.MultiScreen = 1;
+  rig.Env.Options.UseCache = true;
+  ASSERT_NO_THROW(ConvertGame(rig.Env));
+
+  std::set<std::string> expected = kept;
+  expected.insert({"demo_twinbridge.bin", "demo_twinbridge.jpg", "cache/demo_twinbridge/c1-b-image-1.png"});
+  for (const std::string& t : TitlesOf(kInput + "demo_twinbridge/bottom/bridge_bottom.svg"))
+    expected.insert("cache/demo_twinbridge/c1-b-image-3-seg-" + CacheName(t) + ".png");
+  EXPECT_EQ(FilesBelow(out.folder()), expected);
+}
+
+// Characters that the imaging library would read as a scene number ("%d"),
+// a frame ("[0]") or a format ("png:") name plain files: in driver names, in
+// segment titles (whose cache names they reach) and in artwork names.
+class PlainNameTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PlainNameTest, DriverNameIsUsedAsItStands) {
+  const std::string driver = GetParam();
+  TempDir out;
+  std::set<std::string> cacheFiles{"c1-b-image-1.png"};
+  for (const std::string& t : TitlesOf(kInput + "demo_twinbridge/bottom/bridge_bottom.svg"))
+    cacheFiles.insert("c1-b-image-3-seg-" + CacheName(t) + ".png");
+  std::set<std::string> expected{driver + ".bin", driver + ".jpg"};
+  for (const std::string& f : cacheFiles) expected.insert("cache/" + driver + "/" + f);
+
+  auto convert = [&](bool Debug) {
+    auto rig = std::make_unique<TConversionRig>("demo_twinbridge", out.folder());
+    rig->Env.Game.DriverName = driver;
+    rig->Env.MultiScreen = 1;
+    rig->Env.Options.UseCache = true;
+    rig->Env.Options.LogDebug = Debug;
+    ConvertGame(rig->Env);
+    return rig;
+  };
+  ASSERT_NO_THROW(convert(false));
+  EXPECT_EQ(FilesBelow(out.folder()), expected);
+  TGameFileReader reader;
+  EXPECT_NO_THROW(reader.LoadFromFile(out.file(driver + ".bin")));
+  EXPECT_EQ(reader.Segments().size(), 29u);
+
+  // The second conversion reads its cache pictures back by those names.
+  std::unique_ptr<TConversionRig> again;
+  ASSERT_NO_THROW(again = convert(true));
+  for (const std::string& f : {std::string("c1-b-image-1.png"), std::string("c1-b-image-3-seg-0-1-0.png")}) {
+    const std::string line = "MagickReadImage \"" + out.folder() + "cache/" + driver + "/" + f + "\"";
+    EXPECT_NE(std::find(again->Log.begin(), again->Log.end(), line), again->Log.end()) << line;
+  }
+  EXPECT_EQ(FilesBelow(out.folder()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PlainNameTest,
+                         ::testing::Values("a%d", "a[0]", "b%s%n%x", "%03d[1-2]"),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return "Name_" + name;
+                         });
+
+TEST(PlainNameTest, SegmentTitlesAndArtworkNamesAreUsedAsTheyStand) {
+  TempDir input, out;
+  CopyDemoGame(input, "demo_twinbridge");
+  const std::string folder = input.folder() + "demo_twinbridge/bottom/";
+  // Titles keep their three numbers; what follows reaches the cache names.
+  const std::map<std::string, std::string> retitled = {
+      {"0.1.0", "0.1.0.%d"}, {"0.1.1", "0.1.1.[0]"}, {"0.1.2", "0.1.2.png:x"}, {"0.1.3", "0.1.3.a:b"}};
+  const std::vector<uint8_t> svgBytes = test::ReadFile(folder + "bridge_bottom.svg");
+  std::string svg(svgBytes.begin(), svgBytes.end());
+  for (const auto& [from, to] : retitled) svg = Replaced(svg, ">" + from + "</title>", ">" + to + "</title>");
+  test::WriteFile(folder + "png:%d[0].svg", svg);
+  fs::rename(folder + "bridge_bottom.png", folder + "png:bridge[0]%d.png");
+
+  std::set<std::string> expected{"demo_twinbridge.bin", "demo_twinbridge.jpg",
+                                 "cache/demo_twinbridge/c1-b-image-1.png"};
+  const std::vector<std::string> titles = TitlesOf(folder + "png:%d[0].svg");
+  for (const std::string& t : titles) expected.insert("cache/demo_twinbridge/c1-b-image-3-seg-" + SegmentCacheName(t) + ".png");
+  for (const char* name : {"0-1-0-%d", "0-1-1-[0]", "0-1-2-png_x", "0-1-3-a_b"})
+    EXPECT_TRUE(expected.count("cache/demo_twinbridge/c1-b-image-3-seg-" + std::string(name) + ".png")) << name;
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "filling the cache" : "reading the cache");
+    TConversionRig rig("demo_twinbridge", out.folder(), kCatalogue, input.folder());
+    rig.Env.MultiScreen = 1;
+    rig.Env.Options.UseCache = true;
+    rig.Env.Game.Screen[1].FileSegments = {"demo_twinbridge\\bottom\\png:%d[0].svg", ""};
+    rig.Env.Game.Screen[1].FileImage1 = {"demo_twinbridge\\bottom\\png:bridge[0]%d.png", ""};
+    ASSERT_NO_THROW(ConvertGame(rig.Env));
+    EXPECT_EQ(FilesBelow(out.folder()), expected);
+    TGameFileReader reader;
+    ASSERT_NO_THROW(reader.LoadFromFile(rig.BinFile()));
+    // The game file keeps the three numbers of each title.
+    std::vector<std::string> stored;
+    for (const TGameFileSegment& s : reader.Segments()) stored.push_back(s.Title());
+    EXPECT_EQ(stored, TitlesOf(kInput + "demo_twinbridge/bottom/bridge_bottom.svg"));
+    EXPECT_TRUE(reader.Background().has_value());
+  }
+}
 
 }  // namespace
 }  // namespace brisolt

@@ -1,5 +1,6 @@
 #include "gamefile/GameData.h"
 
+#include <functional>
 #include <random>
 
 #include "TestSupport.h"
@@ -217,6 +218,86 @@ TEST(GameData, RomsAndSegmentTableHaveNoLimit) {
   const TSaved saved = Save(data);
   EXPECT_EQ(BlobOf(saved.File, kBlobRomMelody).Size1, 400000u);
   EXPECT_EQ(BlobOf(saved.File, kBlobSegmentInfo).Size1, 240000u);
+}
+
+TEST(GameData, RomFilesUpToOneMebibyteAreTakenLargerOnesRefusedWithNameAndSize) {
+  test::TempDir dir;
+  const size_t limit = 1024 * 1024;
+  test::WriteFile(dir.file("limit.rom"), std::string(limit, '\x5a'));
+  test::WriteFile(dir.file("over.rom"), std::string(limit + 1, '\x5a'));
+  TGameData data;
+  data.SetRomProgram(dir.file("limit.rom"));
+  data.SetRomMelody(dir.file("limit.rom"));
+  using TSetRom = void (TGameData::*)(const std::string&);
+  for (const TSetRom set : {TSetRom(&TGameData::SetRomProgram), TSetRom(&TGameData::SetRomMelody)}) {
+    try {
+      (data.*set)(dir.file("over.rom"));
+      ADD_FAILURE() << "took a ROM of " << limit + 1 << " bytes";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "ROM file is too large (1048577 bytes, at most 1048576).\r\n\r\n" + dir.file("over.rom"));
+    }
+  }
+  // The refused file left the blobs as they were.
+  const TSaved saved = Save(data);
+  EXPECT_EQ(BlobOf(saved.File, kBlobRomProgram).Size1, limit);
+  EXPECT_EQ(BlobOf(saved.File, kBlobRomMelody).Size1, limit);
+}
+
+// What the writer accepts but its reader would refuse never leaves
+// SaveCheckedToStream: the error names the reader's rule, and the stream is
+// unchanged.
+TEST(GameData, SaveCheckedToStreamRefusesWhatTheReaderRefuses) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TGameData&)> Fill;
+    std::string Rule;
+  };
+  const std::vector<uint8_t> header8(8, 0);
+  const TCase cases[] = {
+      {"SegmentBitmapsWithoutTable", [&](TGameData& d) { d.SetSegmentBitmaps(header8.data(), header8.size()); },
+       "segment bitmaps without a segment table"},
+      {"BackgroundShorterThanItsHeader", [&](TGameData& d) { d.SetBitmapBackground(header8.data(), 3); },
+       "3 bytes, shorter than the 8-byte picture header"},
+      {"SegmentRecordPointsOutside",
+       [&](TGameData& d) {
+         d.SetSegmentBitmaps(header8.data(), header8.size());
+         d.AddSegmentInfo("1.2.3", 0, 0, 64);
+       },
+       "lies outside the segment bitmaps"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGameData data;
+    c.Fill(data);
+    TMemoryStream unchecked;
+    ASSERT_NO_THROW(data.SaveToStream(unchecked));  // the writer alone takes it
+    TMemoryStream out;
+    out.Write("prior", 5);
+    try {
+      SaveCheckedToStream(data, out);
+      ADD_FAILURE() << "wrote a file the reader refuses";
+    } catch (const Exception& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("Game file check failed.\r\n\r\nGame file damaged: ", 0), 0u) << message;
+      EXPECT_NE(message.find(c.Rule), std::string::npos) << message;
+    }
+    EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{'p', 'r', 'i', 'o', 'r'}));
+  }
+}
+
+TEST(GameData, SaveCheckedToStreamWritesWhatSaveToStreamWrites) {
+  test::TempDir dir;
+  const auto rom = RandomBytes(3000, 9);
+  test::WriteFile(dir.file("p.rom"), std::string(rom.begin(), rom.end()));
+  TGameData data;
+  data.SetDrawMode(0);
+  data.SetRomProgram(dir.file("p.rom"));
+  TMemoryStream plain, checked;
+  data.SaveToStream(plain);
+  checked.Write("prior", 5);
+  SaveCheckedToStream(data, checked);
+  ASSERT_EQ(checked.Size(), 5 + plain.Size());
+  EXPECT_EQ(std::vector<uint8_t>(checked.Bytes().begin() + 5, checked.Bytes().end()), plain.Bytes());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cfenv>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <regex>
 
 #include "ImagingTestSupport.h"
@@ -398,6 +400,69 @@ TEST_F(MagickWandTest, WritesPngAndJpeg) {
   ASSERT_GE(jpeg.size(), 3u);
   EXPECT_EQ(jpeg[0], 0xFF);
   EXPECT_EQ(jpeg[1], 0xD8);
+}
+
+// Names that the library would read as a scene number, a frame or a format
+// are written as they stand, each file in the format its extension names.
+TEST_F(MagickWandTest, WriteImageTakesTheFileNameAsItStands) {
+  test::TempDir dir;
+  RedPicture p;
+  const std::vector<std::string> names = {"a%d.png", "b[0].png", "c%s%x[1-2].jpg", "png:d.bmp"};
+  for (const std::string& name : names) p.Wand.WriteImage(dir.file(name));
+  std::set<std::string> written;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) written.insert(e.path().filename().string());
+  EXPECT_EQ(written, std::set<std::string>(names.begin(), names.end()));
+  const auto start = [&](const std::string& name, size_t n) {
+    const std::vector<uint8_t> bytes = test::ReadFile(dir.file(name));
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::min(bytes.size(), n));
+  };
+  const std::vector<uint8_t> png{0x89, 'P', 'N', 'G'}, jpeg{0xFF, 0xD8, 0xFF}, bmp{'B', 'M'};
+  EXPECT_EQ(start("a%d.png", 4), png);
+  EXPECT_EQ(start("b[0].png", 4), png);
+  EXPECT_EQ(start("c%s%x[1-2].jpg", 3), jpeg);
+  EXPECT_EQ(start("png:d.bmp", 2), bmp);
+  TPngImage back;
+  back.LoadFromFile(dir.file("a%d.png"));
+  EXPECT_EQ(back.Width(), 4);
+  EXPECT_EQ(back.Pixel(3, 2).R, 255);
+}
+
+TEST_F(MagickWandTest, WriteImageRefusesAnExtensionWithoutEncoderAndWritesNothing) {
+  test::TempDir dir;
+  RedPicture p;
+  for (const std::string& name : {std::string("picture.mvg"), std::string("picture"), std::string("x.png/y")}) {
+    try {
+      p.Wand.WriteImage(dir.file(name));
+      ADD_FAILURE() << "wrote " << name;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "MagickWriteImage failed\r\n\r\nMissingDelegateError\r\n\r\n"
+                                       "no encode delegate for this image format `" + dir.file(name) + "'");
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(MagickWandTest, GetImageBlobEncodesInTheFormatSet) {
+  RedPicture p;
+  p.Wand.SetImageFormat("PNG32");
+  p.Log.Lines.clear();
+  const std::vector<uint8_t> png = p.Wand.GetImageBlob();
+  ASSERT_EQ(p.Log.Lines.size(), 3u);
+  EXPECT_EQ(p.Log.Lines[0], "MagickGetImageBlob");
+  EXPECT_TRUE(IsTimingLine(p.Log.Lines[1]));
+  EXPECT_EQ(p.Log.Lines[2], "");
+  TPngImage back;
+  back.LoadFromMemory(png.data(), png.size());
+  EXPECT_EQ(back.ColorType(), COLOR_RGBALPHA);  // PNG32 even for an opaque picture
+  EXPECT_EQ(back.Width(), 4);
+  EXPECT_EQ(back.Height(), 3);
+  p.Wand.SetImageFormat("JPEG");
+  const std::vector<uint8_t> jpeg = p.Wand.GetImageBlob();
+  ASSERT_GE(jpeg.size(), 4u);
+  EXPECT_EQ(jpeg[0], 0xFF);
+  EXPECT_EQ(jpeg[1], 0xD8);
+  EXPECT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+  EXPECT_EQ(jpeg[jpeg.size() - 1], 0xD9);
 }
 
 TEST_F(MagickWandTest, QuantizeWithEachDitherMethod) {
