@@ -18,6 +18,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   python3
+  file dpkg-dev desktop-file-utils
   clang libclang-rt-14-dev
 )
 

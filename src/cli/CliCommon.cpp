@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -20,8 +21,12 @@ std::string ExecutableFolder(const char* Argv0) {
 }
 
 std::string TLocations::CatalogueFile(const char* Argv0) const {
-  if (!Catalogue.empty()) return Catalogue;
-  return FindCatalogue(CatalogueFolders(ExecutableFolder(Argv0), BRISOLT_DATA_DIR));
+  const std::string file =
+      !Catalogue.empty() ? Catalogue : FindCatalogue(CatalogueFolders(ExecutableFolder(Argv0), BRISOLT_DATA_DIR));
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::is_regular_file(file, ec))
+    throw UsageError("Catalogue not found: " + (file.empty() ? std::string("games.ini") : file));
+  return file;
 }
 
 std::string TLocations::InputFolder(const std::string& CatalogueFile) const {
@@ -60,6 +65,7 @@ TOptions TOptionFlags::ToOptions(const std::string& InputFolder, const std::stri
   o.PathCache = CacheDir;
   o.Jobs = Jobs;
   o.LogDebug = Debug;
+  o.IgnoreCrc = IgnoreCrc;
   return o;
 }
 
@@ -82,6 +88,8 @@ void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags) {
       ->check(CLI::Range(1, 100))
       ->capture_default_str();
   Command.add_flag("--no-cache", Flags.NoCache, "Neither read nor write the image cache");
+  Command.add_flag("--ignore-crc", Flags.IgnoreCrc,
+                   "A file whose CRC-32 differs from the catalogue's gives a warning line instead of failing the game");
   Command.add_option("--cache-dir", Flags.CacheDir,
                      "Base folder of the image cache (default: $XDG_CACHE_HOME/brisolt or ~/.cache/brisolt)");
   Command.add_option("--jobs", Flags.Jobs, "Threads of a conversion (default: one per core)")
@@ -96,6 +104,51 @@ void AddGameChoice(CLI::App& Command, TGameChoice& Choice) {
   all->excludes(games);
 }
 
+namespace {
+
+char Lower(char C) { return static_cast<char>(std::tolower(static_cast<unsigned char>(C))); }
+
+// Edit distance (insertions, deletions, substitutions) without regard to case.
+size_t EditDistance(const std::string& A, const std::string& B) {
+  std::vector<size_t> row(B.size() + 1);
+  for (size_t j = 0; j <= B.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= A.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= B.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (Lower(A[i - 1]) == Lower(B[j - 1]) ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[B.size()];
+}
+
+bool ContainsText(const std::string& Text, const std::string& Part) {
+  if (Part.empty()) return false;
+  return std::search(Text.begin(), Text.end(), Part.begin(), Part.end(),
+                     [](char a, char b) { return Lower(a) == Lower(b); }) != Text.end();
+}
+
+}  // namespace
+
+std::vector<std::string> SuggestDriverNames(const std::vector<TGameListEntry>& List, const std::string& Name) {
+  // Close by edit distance, or holding the typed name (e.g. "juggler" for
+  // "gnw_juggler"); the closest first, at most three.
+  const size_t limit = std::max<size_t>(2, Name.size() / 3);
+  std::vector<std::pair<size_t, std::string>> candidates;
+  for (const TGameListEntry& entry : List) {
+    const size_t distance = EditDistance(entry.DriverName, Name);
+    if (distance <= limit || ContainsText(entry.DriverName, Name) || ContainsText(entry.DisplayName, Name))
+      candidates.emplace_back(distance, entry.DriverName);
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> names;
+  for (size_t i = 0; i < candidates.size() && i < 3; ++i) names.push_back(candidates[i].second);
+  return names;
+}
+
 std::vector<TGameListEntry> ChooseGames(const std::vector<TGameListEntry>& List, const TGameChoice& Choice) {
   if (Choice.All) return List;
   if (Choice.Games.empty()) throw UsageError("Name a game with --game DRIVER, or use --all.");
@@ -106,7 +159,13 @@ std::vector<TGameListEntry> ChooseGames(const std::vector<TGameListEntry>& List,
                         [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
                                                     std::tolower(static_cast<unsigned char>(b)); });
     });
-    if (it == List.end()) throw UsageError("The catalogue has no game \"" + name + "\".");
+    if (it == List.end()) {
+      std::string message = "The catalogue has no game \"" + name + "\".";
+      const std::vector<std::string> close = SuggestDriverNames(List, name);
+      for (size_t i = 0; i < close.size(); ++i) message += (i == 0 ? " Did you mean: " : ", ") + close[i];
+      if (!close.empty()) message += "?";
+      throw UsageError(message);
+    }
     chosen.push_back(*it);
   }
   return chosen;

@@ -22,6 +22,7 @@ using TCommand = std::function<int()>;
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;  // a run aborted by Ctrl-C (128 + SIGINT)
 
 // A usage error found after parsing (e.g. an unknown driver name).
 class UsageError : public std::runtime_error {
@@ -32,7 +33,8 @@ class UsageError : public std::runtime_error {
 // The folder of the running executable, or empty when it cannot be told.
 std::string ExecutableFolder(const char* Argv0);
 
-// --catalogue, --input and --output with their defaults.
+// --catalogue, --input and --output with their defaults. CatalogueFile raises
+// UsageError("Catalogue not found: " + path) when the file is not there.
 struct TLocations {
   std::string Catalogue;  // empty: "games.ini" beside the program, else in the data folder
   std::string Input;      // empty: "input/" beside the catalogue
@@ -51,7 +53,7 @@ struct TOptionFlags {
   std::string Colors = "32K";
   std::string Segments = "4-bit";
   int JpegQuality = 90;
-  bool NoCache = false, Debug = false;
+  bool NoCache = false, Debug = false, IgnoreCrc = false;
   std::string CacheDir;  // empty: the user's cache folder
   int Jobs = 0;          // threads of a conversion; 0: one per core
 
@@ -68,7 +70,12 @@ void AddGameChoice(CLI::App& Command, TGameChoice& Choice);
 
 // The chosen entries of the catalogue, in the order given (catalogue order for
 // --all). Raises UsageError for a driver name the catalogue does not hold.
+// An unknown name's message suggests the closest driver names.
 std::vector<TGameListEntry> ChooseGames(const std::vector<TGameListEntry>& List, const TGameChoice& Choice);
+
+// Up to three driver names of List closest to Name (edit distance without
+// regard to case, or holding Name), the closest first.
+std::vector<std::string> SuggestDriverNames(const std::vector<TGameListEntry>& List, const std::string& Name);
 
 // Ctrl-C sets the returned flag (the run's "Abort"); a second Ctrl-C ends the program.
 std::atomic<bool>& InstallAbortOnInterrupt();

@@ -7,6 +7,7 @@
 #include "common/Error.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
+#include "conversion/OutputFolder.h"
 #include "conversion/Runs.h"
 
 namespace brisolt::cli {
@@ -29,11 +30,40 @@ TConversionEnv MakeEnv(const TConvertArgs& Args, const std::string& Catalogue, T
   return env;
 }
 
+// "--screen 1" names the second screen; a one-screen game has none.
+void WarnAboutScreen(const TConvertArgs& Args, const TMameGame& Game) {
+  if (Args.Flags.Screen == 1 && Game.ScreenCount == 1)
+    std::cerr << "WARNING => --screen 1: " << Game.DriverName << " has one screen; that screen is used.\n";
+}
+
+// What a run did not do, for standard error once it has ended.
+struct TRunSummary {
+  std::vector<std::pair<int, std::string>> Failed;  // game index, first error
+  std::vector<int> Skipped;                         // skipped by the abort
+
+  void Print(const std::vector<TGameListEntry>& Games) const {
+    const size_t converted = Games.size() - Failed.size() - Skipped.size();
+    std::cerr << "Summary: " << converted << " of " << Games.size() << " game(s) converted";
+    if (!Failed.empty()) std::cerr << ", " << Failed.size() << " failed";
+    if (!Skipped.empty()) std::cerr << ", " << Skipped.size() << " skipped by the abort";
+    std::cerr << ".\n";
+    // Catalogue text reaches the terminal escaped, as the log lines do.
+    const auto name = [&](int i) {
+      return EscapeControlCharacters(Games[i].DriverName) + " (" + EscapeControlCharacters(Games[i].DisplayName) + ")";
+    };
+    for (const auto& [index, error] : Failed)
+      std::cerr << "  FAILED  " << name(index) << ": " << EscapeControlCharacters(error) << '\n';
+    for (int index : Skipped) std::cerr << "  SKIPPED " << name(index) << '\n';
+  }
+};
+
 int RunConversion(const TConvertArgs& Args, const char* Argv0) {
   const std::string catalogue = Args.Locations.CatalogueFile(Argv0);
   const TCatalogue definitions = TCatalogue::ReadFile(catalogue);
   const std::vector<TGameListEntry> games = ChooseGames(definitions.GameList(), Args.Choice);
   if (games.empty()) throw UsageError("The catalogue holds no game: " + catalogue);
+  // A folder that cannot take the files fails every game alike: said once, up front.
+  CheckOutputFolder(Args.Locations.OutputFolder());
 
   std::atomic<bool>& abort = InstallAbortOnInterrupt();
   TProgress progress;
@@ -42,9 +72,12 @@ int RunConversion(const TConvertArgs& Args, const char* Argv0) {
   env.Abort = &abort;
   env.AddLog = [&](const std::string& line) { progress.Line(line); };
 
+  TRunSummary summary;
   TRunHooks hooks;
   hooks.AddLog = env.AddLog;
   hooks.Abort = &abort;
+  hooks.OnGameFailed = [&](int i, const std::string& message) { summary.Failed.emplace_back(i, message); };
+  hooks.OnGameSkipped = [&](int i) { summary.Skipped.push_back(i); };
 
   const int count = static_cast<int>(games.size());
   int current = 0;
@@ -57,14 +90,19 @@ int RunConversion(const TConvertArgs& Args, const char* Argv0) {
     current = i;
     progress.Show("game " + std::to_string(i + 1) + " of " + std::to_string(count) + " (" + games[i].DriverName + ")");
     definitions.LoadGame(games[i].DriverName, env.Game);
+    WarnAboutScreen(Args, env.Game);
     ConvertGame(env);
   };
 
   if (count == 1 && !Args.Choice.All) {
-    return RunConvert(games[0].DisplayName, [&] { convert(0); }, hooks) ? kExitOk : kExitFailed;
+    RunConvert(games[0].DisplayName, [&] { convert(0); }, hooks);
+  } else {
+    RunConvertAll(count, [&](int i) { return games[i].DisplayName; }, convert, hooks);
   }
-  const int errors = RunConvertAll(count, [&](int i) { return games[i].DisplayName; }, convert, hooks);
-  return errors == 0 ? kExitOk : kExitFailed;
+  progress.Clear();
+  summary.Print(games);
+  if (abort.load()) return kExitInterrupted;
+  return summary.Failed.empty() ? kExitOk : kExitFailed;
 }
 
 int RunPreview(const TConvertArgs& Args, const char* Argv0) {
@@ -76,6 +114,7 @@ int RunPreview(const TConvertArgs& Args, const char* Argv0) {
   TConversionEnv env = MakeEnv(Args, catalogue, canvas);
   env.AddLog = [](const std::string& line) { std::cout << EscapeControlCharacters(line) << '\n'; };
   definitions.LoadGame(games[0].DriverName, env.Game);
+  WarnAboutScreen(Args, env.Game);
   if (env.Game.ScreenCount != 1 && env.Game.ScreenCount != 2)
     throw Exception("ScreenCount " + std::to_string(env.Game.ScreenCount) + " not supported");
   RefreshPreview(env);
@@ -91,8 +130,9 @@ TCommand AddConvertCommand(CLI::App& App, const char* Argv0) {
   AddGameChoice(*cmd, args->Choice);
   AddLocationOptions(*cmd, args->Locations, /*WithFolders=*/true);
   AddOptionFlags(*cmd, args->Flags);
-  cmd->footer("Prints the log lines of the run. Exit code 0 when every game converted, 1 when any failed, "
-              "2 for a usage error. Ctrl-C aborts the run.");
+  cmd->footer("Prints the log lines of the run on standard output and a summary of the games that failed or "
+              "were skipped on standard error. Exit code 0 when every game converted, 1 when any failed, "
+              "2 for a usage error (e.g. no catalogue), 130 when Ctrl-C aborted the run.");
   return [args, Argv0]() { return RunConversion(*args, Argv0); };
 }
 

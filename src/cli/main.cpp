@@ -11,6 +11,7 @@ namespace {
 int Run(int argc, char** argv) {
   CLI::App app{"Brisolt: converts MAME Game & Watch artwork and ROMs into game files"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("brisolt-cli ") + BRISOLT_VERSION);
   const std::vector<std::pair<std::string, TCommand>> commands = {
       {"list", AddListCommand(app, argv[0])},
       {"convert", AddConvertCommand(app, argv[0])},
@@ -19,6 +20,21 @@ int Run(int argc, char** argv) {
       {"check", AddCheckCommand(app, argv[0])},
       {"import", AddImportCommand(app)},
   };
+  // A first word that is no option and no subcommand is a mistyped subcommand.
+  if (argc > 1 && argv[1][0] != '-') {
+    const std::string word = argv[1];
+    bool known = false;
+    std::string valid;
+    for (const auto& entry : commands) {
+      known = known || entry.first == word;
+      valid += (valid.empty() ? "" : ", ") + entry.first;
+    }
+    if (!known) {
+      std::cerr << "Unknown subcommand \"" << word << "\". Valid subcommands: " << valid << ".\n"
+                << "Run with --help for more information.\n";
+      return kExitUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -274,7 +274,8 @@ bool IsRepairedPictureName(const std::string& FileName) {
 }
 
 TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string& InputFolder,
-                                const TLogEvent& OnLog, const std::string& DerivedFolder) {
+                                const TLogEvent& OnLog, const std::string& DerivedFolder,
+                                const THashMismatchEvent& OnHashMismatch) {
   const TRepairRecipe* recipe = nullptr;
   for (const auto& candidate : kRecipes)
     if (candidate.DriverName == DriverName) recipe = &candidate;
@@ -296,7 +297,8 @@ TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string
   }
   const TArtworkFolder folder = archive ? TArtworkFolder(archive, result.Folder)
                                         : TArtworkFolder(IncludeTrailingPathDelimiter(folderPath));
-  for (const auto& input : recipe->Inputs) CheckInputFileHash(folder.Input(input.FileName), input.Hash);
+  for (const auto& input : recipe->Inputs)
+    CheckInputFileHash(folder.Input(input.FileName), input.Hash, "artwork repair input", OnHashMismatch);
   if (archive) {
     std::filesystem::create_directories(result.Folder, ec);
     if (ec) throw Exception("Folder cannot be created." + std::string(kMessageBreak) + result.Folder);

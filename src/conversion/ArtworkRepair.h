@@ -16,6 +16,7 @@
 
 #include "common/LogEvent.h"
 #include "common/PngImage.h"
+#include "conversion/FileChecks.h"
 
 namespace brisolt {
 
@@ -63,7 +64,9 @@ bool IsRepairedPictureName(const std::string& FileName);
 // that is missing there. Each output is written to a temporary file in the
 // same folder and renamed into place, so an interrupted repair never leaves a
 // partial picture behind. Any other driver name does nothing. OnLog receives
-// the imaging steps of the frame scaling.
+// the imaging steps of the frame scaling. A hash mismatch names the file as an
+// "artwork repair input" with both CRC-32 texts; when OnHashMismatch is set it
+// receives the message instead and the repair goes on.
 //
 // When no artwork folder of that name exists and a zip archive stands in for
 // it (see ResolveInputFile), the inputs are read from the archive and the
@@ -72,6 +75,7 @@ bool IsRepairedPictureName(const std::string& FileName);
 // archive and DerivedFolder then; it is empty for a plain artwork folder and
 // for other drivers. An archive with no DerivedFolder given raises Exception.
 TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string& InputFolder,
-                                const TLogEvent& OnLog, const std::string& DerivedFolder = "");
+                                const TLogEvent& OnLog, const std::string& DerivedFolder = "",
+                                const THashMismatchEvent& OnHashMismatch = {});
 
 }  // namespace brisolt

@@ -23,6 +23,7 @@ struct TCreatePreviewImageLayer {
   TMameFile FileImage;          // its catalogue entry (Hash is the expected CRC-32)
   std::string BackgroundColor;  // caller's colour for the surroundings ("black", "transparent")
   TMameRect Background;         // where the picture is scaled to and placed in the artwork space
+  std::string Role;             // what the picture is, for messages ("background of screen 1")
 };
 
 using TCreatePreviewImageLayers = std::array<TCreatePreviewImageLayer, 2>;

@@ -33,19 +33,24 @@ std::vector<uint8_t> EncodeThumbnail(const TConversionEnv& Env) {
   wand->ScaleImage(256, 192);
   wand->SetImageCompressionQuality(static_cast<uint32_t>(Env.Options.JpegQuality()));
   wand->SetImageProperty("jpeg:sampling-factor", "2x2,1x1,1x1");
+  // Every reader of the game file expects a three-component colour JPEG; the
+  // encoder would write a grey or black screen as a one-component greyscale one.
+  wand->SetImageColorspace(TColorspaceType::sRGBColorspace);
+  wand->SetType(TImageType::TrueColorType);
   wand->SetImageFormat("JPEG");
   return wand->GetImageBlob();
 }
 
 // A ROM's content, checked against its hash; one above the ROM size limit is
 // refused, a plain file before it is read.
-std::vector<uint8_t> ReadRomFile(const TInputFile& File, const std::string& Hash) {
+std::vector<uint8_t> ReadRomFile(const TConversionEnv& Env, const TInputFile& File, const std::string& Hash,
+                                 const std::string& Role) {
   if (!File.InArchive()) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(File.Path, ec);
     if (!ec) TGameData::CheckRomSize(File.DisplayName(), size);
   }
-  std::vector<uint8_t> bytes = ReadInputFile(File, Hash);
+  std::vector<uint8_t> bytes = ReadInputFile(File, Hash, Role, Env.HashMismatchWarning());
   TGameData::CheckRomSize(File.DisplayName(), bytes.size());
   return bytes;
 }
@@ -67,11 +72,11 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   data.SetOnLog(DebugLogEvent(Env));
   data.SetDrawMode(static_cast<uint8_t>(game.ScreenType & 0xFF));
   if (!game.FileRomProgram.Name.empty()) {
-    const auto bytes = ReadRomFile(build.InputFile(game.FileRomProgram.Name), game.FileRomProgram.Hash);
+    const auto bytes = ReadRomFile(Env, build.InputFile(game.FileRomProgram.Name), game.FileRomProgram.Hash, "program ROM");
     data.SetRomProgram(bytes.data(), bytes.size());
   }
   if (!game.FileRomMelody.Name.empty()) {
-    const auto bytes = ReadRomFile(build.InputFile(game.FileRomMelody.Name), game.FileRomMelody.Hash);
+    const auto bytes = ReadRomFile(Env, build.InputFile(game.FileRomMelody.Name), game.FileRomMelody.Hash, "melody ROM");
     data.SetRomMelody(bytes.data(), bytes.size());
   }
 

@@ -31,7 +31,15 @@ struct TConversionEnv {
   void DebugLog(const std::string& Text) const {
     if (Options.LogDebug && AddLog) AddLog(Text);
   }
+
+  // What the input checks do with a hash mismatch: empty (the mismatch fails
+  // the work) unless "Ignore CRC Mismatches" is on; then the mismatch becomes
+  // the log line "WARNING => " + the flattened message and the work goes on.
+  std::function<void(const std::string&)> HashMismatchWarning() const;
 };
+
+// The role of a screen's file in messages, e.g. "segment SVG of screen 2".
+std::string ScreenFileRole(const std::string& What, const TConversionEnv& Env);
 
 // Converts the selected screen of Env.Game (ScreenCount 1 or 2) into its game
 // file and thumbnail in the output folder. Both are built in memory, the game

@@ -70,10 +70,27 @@ uint32_t BytesCrc32(const std::vector<uint8_t>& Bytes) {
   return static_cast<uint32_t>(crc);
 }
 
-void CheckBytesHash(const std::vector<uint8_t>& Bytes, const std::string& Hash, const std::string& DisplayName) {
-  if (!Hash.empty() && LowerAscii(HashText(BytesCrc32(Bytes))) != LowerAscii(Hash)) {
-    throw Exception(std::string("File hash mismatch.") + kMessageBreak + DisplayName);
+std::string UpperAscii(std::string Text) {
+  for (char& c : Text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+  return Text;
+}
+
+// A hash mismatch of the file shown as Shown: raised, or handed to OnMismatch.
+void HashMismatch(const std::string& Shown, const std::string& Hash, const std::string& Found, const std::string& Role,
+                  const THashMismatchEvent& OnMismatch) {
+  std::string message = std::string("File hash mismatch.") + kMessageBreak + Shown;
+  if (!Role.empty()) message += kMessageBreak + Role + ", expected " + UpperAscii(Hash) + ", found " + Found;
+  if (!OnMismatch) throw Exception(message);
+  OnMismatch(message);
+}
+
+void CheckBytesHash(const std::vector<uint8_t>& Bytes, const std::string& Hash, const std::string& DisplayName,
+                    const std::string& Role, const THashMismatchEvent& OnMismatch) {
+  if (Hash.empty()) return;
+  const std::string found = HashText(BytesCrc32(Bytes));
+  if (LowerAscii(found) != LowerAscii(Hash)) HashMismatch(DisplayName, Hash, found, Role, OnMismatch);
 }
 
 void CheckMemberFound(const TInputFile& File) {
@@ -89,15 +106,31 @@ void CheckFileExists(const std::string& FileName) {
   }
 }
 
-void CheckFileHash(const std::string& FileName, const std::string& Hash) {
+namespace {
+
+// The file's hash text, or empty when it matches Hash (or Hash is empty).
+std::string MismatchingHash(const std::string& FileName, const std::string& Hash) {
   CheckFileExists(FileName);
-  if (Hash.empty()) return;
+  if (Hash.empty()) return "";
   std::ifstream file = OpenForReading(FileName);
   uint32_t crc = 0;
   if (!StreamCrc32(file, crc)) RaiseFileError("File cannot be read.", FileName, 0);
-  if (LowerAscii(HashText(crc)) != LowerAscii(Hash)) {
+  const std::string found = HashText(crc);
+  return LowerAscii(found) == LowerAscii(Hash) ? "" : found;
+}
+
+}  // namespace
+
+void CheckFileHash(const std::string& FileName, const std::string& Hash) {
+  if (!MismatchingHash(FileName, Hash).empty()) {
     throw Exception(std::string("File hash mismatch.") + kMessageBreak + FileName);
   }
+}
+
+void CheckFileHash(const std::string& FileName, const std::string& Hash, const std::string& Role,
+                   const THashMismatchEvent& OnMismatch) {
+  const std::string found = MismatchingHash(FileName, Hash);
+  if (!found.empty()) HashMismatch(FileName, Hash, found, Role, OnMismatch);
 }
 
 void CheckInputFileExists(const TInputFile& File) {
@@ -108,17 +141,19 @@ void CheckInputFileExists(const TInputFile& File) {
   }
 }
 
-void CheckInputFileHash(const TInputFile& File, const std::string& Hash) {
+void CheckInputFileHash(const TInputFile& File, const std::string& Hash, const std::string& Role,
+                        const THashMismatchEvent& OnMismatch) {
   if (!File.InArchive()) {
-    CheckFileHash(File.Path, Hash);
+    CheckFileHash(File.Path, Hash, Role, OnMismatch);
     return;
   }
   CheckMemberFound(File);
   if (Hash.empty()) return;
-  CheckBytesHash(File.Archive->ReadMember(File.Member), Hash, File.DisplayName());
+  CheckBytesHash(File.Archive->ReadMember(File.Member), Hash, File.DisplayName(), Role, OnMismatch);
 }
 
-std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Hash) {
+std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Hash, const std::string& Role,
+                                   const THashMismatchEvent& OnMismatch) {
   std::vector<uint8_t> bytes;
   if (File.InArchive()) {
     CheckMemberFound(File);
@@ -134,7 +169,7 @@ std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Ha
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     if (file.gcount() != size) RaiseFileError("File cannot be read.", File.Path, 0);
   }
-  CheckBytesHash(bytes, Hash, File.DisplayName());
+  CheckBytesHash(bytes, Hash, File.DisplayName(), Role, OnMismatch);
   return bytes;
 }
 

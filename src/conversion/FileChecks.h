@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -28,18 +29,32 @@ void CheckFileExists(const std::string& FileName);
 // be opened." / "File cannot be read." + kMessageBreak + FileName ...).
 void CheckFileHash(const std::string& FileName, const std::string& Hash);
 
+// Called with the full mismatch message instead of raising it.
+using THashMismatchEvent = std::function<void(const std::string& Message)>;
+
+// As above, but with a Role a mismatch also says what the file is for and both
+// CRC-32 texts: "File hash mismatch." + kMessageBreak + FileName +
+// kMessageBreak + Role + ", expected 1A2B3C4D, found 89ABCDEF" (Role e.g.
+// "segment SVG of screen 1"). When OnMismatch is set, a mismatch is handed to
+// it and the check passes.
+void CheckFileHash(const std::string& FileName, const std::string& Hash, const std::string& Role,
+                   const THashMismatchEvent& OnMismatch = {});
+
 // The same checks for a resolved input file. For a plain file they are the
 // checks above. For an archive member the detail of "File does not exist."
 // and "File hash mismatch." is the file's DisplayName (archive and member);
 // the hash check reads the member, so the archive's own errors (size,
 // inflation, encryption, compression, damage) surface here too.
+// Role and OnMismatch work as for CheckFileHash above.
 void CheckInputFileExists(const TInputFile& File);
-void CheckInputFileHash(const TInputFile& File, const std::string& Hash);
+void CheckInputFileHash(const TInputFile& File, const std::string& Hash, const std::string& Role = "",
+                        const THashMismatchEvent& OnMismatch = {});
 
 // The content of the input file, checked as CheckInputFileHash checks it
 // (one read serves the check and the content). Raises the messages of
 // CheckInputFileHash.
-std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Hash);
+std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Hash, const std::string& Role = "",
+                                   const THashMismatchEvent& OnMismatch = {});
 
 // The CRC-32 of the bytes from the stream's current position to its end, as
 // eight upper-case hexadecimal digits. Reads in chunks. Raises Exception

@@ -18,15 +18,16 @@ struct TOptions {
   bool OpaquePaint = false;       // CheckBoxOpaquePaint, "Remove Gradient"
   int ColorsLayer1 = 0;           // ComboBoxColorsLayer1: 0 "32K", 1 "256"; -1 no selection
   int ColorsLayer2 = 0;           // ComboBoxColorsLayer2: 0 "4-bit" … 3 "1-bit"; -1 no selection
-  int ThumbnailQuality = 10;      // ComboBoxThumbnailQuality item index; items "100" … "1"
+  int ThumbnailQuality = 10;      // 100 − the JPEG quality shown (SpinBoxThumbnailQuality, 1 … 100)
   bool UseCache = true;           // CheckBoxUseCache, "Use Image Cache"
   bool LogDebug = false;          // CheckBoxLogDebug (not shown)
+  bool IgnoreCrc = false;         // CheckBoxIgnoreCrc, "Ignore CRC Mismatches": a mismatch is a warning line
   bool UseResizeFilter = false;   // CheckBoxUseResizeFilter (not shown)
   int Filter = 0;                 // ComboBoxFilter item index = filter ordinal 0–31 (not shown)
   int Jobs = 0;                   // threads of a conversion; 0: one per core
   int ColorSpace = 0;             // ComboBoxColorSpace item index = colour-space ordinal 0–37 (not shown)
 
-  // The JPEG quality shown in the list: 100 − item index.
+  // The JPEG quality shown: 100 − ThumbnailQuality.
   int JpegQuality() const { return 100 - ThumbnailQuality; }
 };
 

@@ -49,7 +49,8 @@ void BuildPreview(const TConversionEnv& Env) {
     wand = ReadCachedStagePicture(Env, cacheFile, "");
   } else {
     const TMameFile& svgFile = build.Layout.Screen.FileSegments;
-    auto document = LoadSegmentSvg(build.InputFile(svgFile.Name), svgFile.Hash);
+    auto document = LoadSegmentSvg(build.InputFile(svgFile.Name), svgFile.Hash, ScreenFileRole("segment SVG", Env),
+                                   Env.HashMismatchWarning());
     IsolateSegment(*document, game.DriverName, "");  // keeps every segment, black and opaque
     auto render = NewLoggedWand(Env);
     RenderSegmentsToStage(Env, build, *render, transparent, SaveSvgToString(*document));

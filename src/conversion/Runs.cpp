@@ -28,11 +28,13 @@ void Say(const TRunHooks& Hooks, const std::string& Line) {
 bool Aborted(const TRunHooks& Hooks) { return Hooks.Abort && Hooks.Abort->load(); }
 
 // Runs one game's work and logs its result line; true when it succeeded.
-bool RunOne(const std::function<void()>& Work, const TRunHooks& Hooks) {
+bool RunOne(int Index, const std::function<void()>& Work, const TRunHooks& Hooks) {
   try {
     Work();
   } catch (const Exception& e) {
-    Say(Hooks, "ERROR => " + FlattenMessage(e.what()));
+    const std::string message = FlattenMessage(e.what());
+    Say(Hooks, "ERROR => " + message);
+    if (Hooks.OnGameFailed) Hooks.OnGameFailed(Index, message);
     return false;
   }
   Say(Hooks, "OK");
@@ -45,7 +47,7 @@ bool RunConvert(const std::string& DisplayName, const std::function<void()>& Con
                 const TRunHooks& Hooks) {
   if (Hooks.Abort) Hooks.Abort->store(false);
   Say(Hooks, DisplayName + " ...");
-  const bool ok = RunOne(Convert, Hooks);
+  const bool ok = RunOne(0, Convert, Hooks);
   Say(Hooks, "");
   return ok;
 }
@@ -55,9 +57,12 @@ int RunConvertAll(int Count, const std::function<std::string(int)>& Select,
   if (Hooks.Abort) Hooks.Abort->store(false);
   int errors = 0;
   for (int i = 0; i < Count; ++i) {
-    if (Aborted(Hooks)) continue;  // remaining games are skipped without a line
+    if (Aborted(Hooks)) {  // remaining games are skipped without a line
+      if (Hooks.OnGameSkipped) Hooks.OnGameSkipped(i);
+      continue;
+    }
     Say(Hooks, Select(i) + " ...");
-    if (!RunOne([&] { Convert(i); }, Hooks)) ++errors;
+    if (!RunOne(i, [&] { Convert(i); }, Hooks)) ++errors;
     Say(Hooks, "");
     if (Hooks.ProcessMessages) Hooks.ProcessMessages();
   }

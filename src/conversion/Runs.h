@@ -12,6 +12,10 @@ struct TRunHooks {
   std::function<void(const std::string&)> AddLog;  // one line of the log pane
   std::function<void()> ProcessMessages;           // after every game; may be empty
   std::atomic<bool>* Abort = nullptr;              // FAbort; cleared at the start of a run
+  // Optional reports of the games that did not convert, by index (0 for
+  // "Convert"): a failure with its flattened message, a game skipped by the abort.
+  std::function<void(int Index, const std::string& Message)> OnGameFailed;
+  std::function<void(int Index)> OnGameSkipped;
 };
 
 // Replaces every CR LF pair of a failure message by one space.

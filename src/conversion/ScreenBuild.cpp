@@ -23,7 +23,7 @@ TInputFile TScreenBuild::InputFile(const std::string& Name) const {
 void RepairScreenBuildArtwork(const TConversionEnv& Env, TScreenBuild& Build) {
   Build.Repaired = RepairArtwork(Env.Game.DriverName, Build.InputFolder,
                                  [&Env](const void*, const std::string& Text) { Env.DebugLog(Text); },
-                                 Build.CacheFolder);
+                                 Build.CacheFolder, Env.HashMismatchWarning());
 }
 
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
@@ -44,10 +44,12 @@ TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
 std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, const TScreenBuild& Build) {
   const TScreenLayout& layout = Build.Layout;
   TCreatePreviewImageLayers layers;
-  layers[0] = {Build.InputFile(layout.BackgroundFile.Name), layout.BackgroundFile, "black", layout.BackgroundRect};
+  layers[0] = {Build.InputFile(layout.BackgroundFile.Name), layout.BackgroundFile, "black", layout.BackgroundRect,
+               ScreenFileRole(layout.UnitLayout ? "unit background" : "background", Env)};
   int count = 1;
   if (layout.UnitLayout) {
-    layers[1] = {Build.InputFile(layout.UnitFile.Name), layout.UnitFile, "transparent", layout.UnitRect};
+    layers[1] = {Build.InputFile(layout.UnitFile.Name), layout.UnitFile, "transparent", layout.UnitRect,
+                 ScreenFileRole("unit picture", Env)};
     count = 2;
   }
   return CreatePreviewImage(Env, Build.CacheFile("image-1"), layers, count, layout.ViewRect, layout.Crop,
@@ -58,7 +60,7 @@ std::unique_ptr<TPngImage> BuildSegmentColourPicture(const TConversionEnv& Env, 
   const TScreenLayout& layout = Build.Layout;
   TCreatePreviewImageLayers layers;
   layers[0] = {Build.InputFile(layout.Screen.FileImage2.Name), layout.Screen.FileImage2, "black",
-               layout.BackgroundRect};
+               layout.BackgroundRect, ScreenFileRole("segment colours", Env)};
   return CreatePreviewImage(Env, Build.CacheFile("image-2"), layers, 1, layout.ViewRect, layout.Crop, "");
 }
 

@@ -74,13 +74,15 @@ void DrawSegmentByMode(const TConversionEnv& Env, const TPngImage* ColourPicture
   }
 }
 
-std::string ReadSegmentSvg(const TInputFile& File, const std::string& Hash) {
-  const std::vector<uint8_t> bytes = ReadInputFile(File, Hash);
+std::string ReadSegmentSvg(const TInputFile& File, const std::string& Hash, const std::string& Role,
+                           const THashMismatchEvent& OnMismatch) {
+  const std::vector<uint8_t> bytes = ReadInputFile(File, Hash, Role, OnMismatch);
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::unique_ptr<TSvgDocument> LoadSegmentSvg(const TInputFile& File, const std::string& Hash) {
-  return ParseSvg(ReadSegmentSvg(File, Hash));
+std::unique_ptr<TSvgDocument> LoadSegmentSvg(const TInputFile& File, const std::string& Hash, const std::string& Role,
+                                             const THashMismatchEvent& OnMismatch) {
+  return ParseSvg(ReadSegmentSvg(File, Hash, Role, OnMismatch));
 }
 
 namespace {
@@ -341,7 +343,9 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
                        TGameData& GameData) {
   const TMameFile& svgFile = Build.Layout.Screen.FileSegments;
   // Read, checked and parsed once per screen.
-  const std::unique_ptr<TSvgDocument> original = LoadSegmentSvg(Build.InputFile(svgFile.Name), svgFile.Hash);
+  const std::unique_ptr<TSvgDocument> original =
+      ParseSvg(ReadSegmentSvg(Build.InputFile(svgFile.Name), svgFile.Hash, ScreenFileRole("segment SVG", Env),
+                              Env.HashMismatchWarning()));
   const std::vector<std::string> titles = ListSegments(*original);
   const int bits = ColorsToBits(GetColorsLayer2(Env.Options));
   if (!Env.OneSegmentAtATime && RasteriseBatched(Env, Build, *original, titles, ColourPicture, bits, GameData))

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/PngImage.h"
+#include "conversion/FileChecks.h"
 #include "conversion/ScreenBuild.h"
 
 namespace brisolt {
@@ -17,10 +18,13 @@ class TMagickWand;
 class TPixelWand;
 
 // The text of the screen's segment SVG, read once after its existence and
-// hash checks (a plain file or an archive member).
-std::string ReadSegmentSvg(const TInputFile& File, const std::string& Hash);
+// hash checks (a plain file or an archive member); Role and OnMismatch as for
+// ReadInputFile.
+std::string ReadSegmentSvg(const TInputFile& File, const std::string& Hash, const std::string& Role = "",
+                           const THashMismatchEvent& OnMismatch = {});
 // The same, loaded as a document ("XML load failed" when it is not one).
-std::unique_ptr<TSvgDocument> LoadSegmentSvg(const TInputFile& File, const std::string& Hash);
+std::unique_ptr<TSvgDocument> LoadSegmentSvg(const TInputFile& File, const std::string& Hash,
+                                             const std::string& Role = "", const THashMismatchEvent& OnMismatch = {});
 
 // ColourPicture is the segment-colour picture for drawing modes 1 and 2
 // (may be null otherwise). Raises EAbort ("ABORT") when the abort flag is set

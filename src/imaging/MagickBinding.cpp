@@ -285,6 +285,9 @@ bool MagickSetImageProperty(PMagickWand Wand, const char* Key, const char* Value
 bool MagickSetImageType(PMagickWand Wand, TImageType Type) {
   return IsTrue(::MagickSetImageType(Wand, ToImageType(Type)));
 }
+bool MagickSetType(PMagickWand Wand, TImageType Type) {
+  return IsTrue(::MagickSetType(Wand, ToImageType(Type)));
+}
 bool MagickSetImageDepth(PMagickWand Wand, uint32_t Depth) {
   return IsTrue(::MagickSetImageDepth(Wand, Depth));
 }

@@ -79,6 +79,7 @@ bool MagickSetImageBackgroundColor(PMagickWand Wand, PPixelWand Color);
 bool MagickSetImageCompressionQuality(PMagickWand Wand, uint32_t Quality);
 bool MagickSetImageProperty(PMagickWand Wand, const char* Key, const char* Value);
 bool MagickSetImageType(PMagickWand Wand, TImageType Type);
+bool MagickSetType(PMagickWand Wand, TImageType Type);
 bool MagickSetImageDepth(PMagickWand Wand, uint32_t Depth);
 bool MagickSetImageFormat(PMagickWand Wand, const char* Format);
 bool MagickSetImageColorspace(PMagickWand Wand, TColorspaceType Colorspace);

@@ -325,6 +325,11 @@ void TMagickWand::SetImageType(TImageType ImageType) {
                     binding::MagickSetImageType(FHandle, ImageType));
 }
 
+void TMagickWand::SetType(TImageType ImageType) {
+  BRISOLT_OPERATION("MagickSetType", ImageTypeToStr(ImageType), Quick,
+                    binding::MagickSetType(FHandle, ImageType));
+}
+
 void TMagickWand::SetImageDepth(uint32_t Depth) {
   BRISOLT_OPERATION("MagickSetImageDepth", D(Depth), Image,
                     binding::MagickSetImageDepth(FHandle, Depth));

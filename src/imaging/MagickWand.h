@@ -79,6 +79,9 @@ class TMagickWand {
   void SetImageCompressionQuality(uint32_t Quality);
   void SetImageProperty(const std::string& Key, const std::string& Attribute);
   void SetImageType(TImageType ImageType);
+  // The image type the wand's next write uses (an encoder may otherwise pick
+  // a smaller one, e.g. greyscale JPEG for a grey picture).
+  void SetType(TImageType ImageType);
   void SetImageDepth(uint32_t Depth);
   void SetImageFormat(const std::string& Format);
   void SetImageColorspace(TColorspaceType Colorspace);

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 
 namespace brisolt {
 
@@ -19,10 +20,27 @@ void TLogPane::Clear() {
   FLineCount = 0;
 }
 
+QColor TLogPane::LineColor(const QString& Text) {
+  if (Text.startsWith("ERROR => ")) return QColor(0xC0, 0x00, 0x00);
+  if (Text.startsWith("WARNING => ")) return QColor(0xA0, 0x50, 0x00);
+  return QColor();
+}
+
 void TLogPane::AddLine(const QString& Text) {
   // An empty pane holds one empty block, which the first line fills.
   appendPlainText(Text);
   ++FLineCount;
+  // Error and warning lines stand out: coloured and bold.
+  // Every line gets its own format, so no colour runs on into the next line.
+  const QColor colour = LineColor(Text);
+  QTextCursor cursor(document()->lastBlock());
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  QTextCharFormat format;
+  if (colour.isValid()) {
+    format.setForeground(colour);
+    format.setFontWeight(QFont::Bold);
+  }
+  cursor.setCharFormat(format);
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

@@ -2,6 +2,7 @@
 // text an empty line), in a fixed-pitch font, never wrapped and never trimmed.
 #pragma once
 
+#include <QColor>
 #include <QPlainTextEdit>
 #include <QStringList>
 
@@ -16,8 +17,12 @@ class TLogPane : public QPlainTextEdit {
   // Removes every line.
   void Clear();
 
-  // Appends Text as the new last line and keeps it in view.
+  // Appends Text as the new last line and keeps it in view. Lines beginning
+  // "ERROR => " show in bold red, "WARNING => " in bold orange.
   void AddLine(const QString& Text);
+
+  // The colour a line is shown in; invalid for the pane's usual text colour.
+  static QColor LineColor(const QString& Text);
 
   // The lines of the pane, in order.
   QStringList Lines() const;

@@ -14,14 +14,21 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <filesystem>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/CataloguePath.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
+#include "conversion/OutputFolder.h"
 #include "conversion/Runs.h"
 #include "mame/Import.h"
 #include "ui/LogPane.h"
@@ -148,6 +155,11 @@ void TForm1::CreateControls() {
   top->addWidget(ButtonBrowseCatalogue, 3, 2);
   top->setColumnStretch(1, 1);
   panel->addLayout(top);
+  ComboBoxGame->setToolTip("The game to preview and convert, from the catalogue games.ini");
+  EditPathInput->setToolTip("Folder of the MAME artwork and ROM files the catalogue names");
+  ButtonBrowseInput->setToolTip("Choose the input folder");
+  EditPathOutput->setToolTip("Folder that receives the game files (.bin) and thumbnails (.jpg)");
+  ButtonBrowseOutput->setToolTip("Choose the output folder");
 
   auto* middle = new QHBoxLayout();
   middle->setSpacing(6);
@@ -161,10 +173,11 @@ void TForm1::CreateControls() {
   CheckBoxOpaquePaint = MakeCheckBox("Remove Gradient", Panel1);
   ComboBoxColorsLayer1 = MakeList({"32K", "256"}, Panel1);
   ComboBoxColorsLayer2 = MakeList({"4-bit", "3-bit", "2-bit", "1-bit"}, Panel1);
-  QStringList qualities;
-  for (int q = 100; q >= 1; --q) qualities << QString::number(q);
-  ComboBoxThumbnailQuality = MakeList(qualities, Panel1);
+  SpinBoxThumbnailQuality = new QSpinBox(Panel1);
+  SpinBoxThumbnailQuality->setRange(1, 100);
+  SpinBoxThumbnailQuality->setValue(100);
   CheckBoxUseCache = MakeCheckBox("Use Image Cache", Panel1);
+  CheckBoxIgnoreCrc = MakeCheckBox("Ignore CRC Mismatches", Panel1);
   SpinBoxThreads = new QSpinBox(Panel1);
   SpinBoxThreads->setRange(0, 256);
   SpinBoxThreads->setSpecialValueText("Auto");
@@ -172,9 +185,9 @@ void TForm1::CreateControls() {
   for (QCheckBox* box : {CheckBoxWithUnit, CheckBoxNoBorders, CheckBoxStretch, CheckBoxDespeckle,
                          CheckBoxOpaquePaint})
     options->addWidget(box, row++, 0, 1, 2);
-  const std::pair<const char*, QComboBox*> lists[] = {{"Colors", ComboBoxColorsLayer1},
-                                                      {"Segments", ComboBoxColorsLayer2},
-                                                      {"JPEG Quality", ComboBoxThumbnailQuality}};
+  const std::pair<const char*, QWidget*> lists[] = {{"Colors", ComboBoxColorsLayer1},
+                                                    {"Segments", ComboBoxColorsLayer2},
+                                                    {"JPEG Quality", SpinBoxThumbnailQuality}};
   int listWidth = 50;
   for (const auto& entry : lists) listWidth = std::max(listWidth, entry.second->sizeHint().width());
   for (const auto& [caption, list] : lists) {
@@ -183,13 +196,44 @@ void TForm1::CreateControls() {
     options->addWidget(list, row++, 1, Qt::AlignRight);
   }
   options->addWidget(CheckBoxUseCache, row++, 0, 1, 2);
+  options->addWidget(CheckBoxIgnoreCrc, row++, 0, 1, 2);
   options->addWidget(MakeLabel("Threads", 100, Panel1), row, 0);
   options->addWidget(SpinBoxThreads, row++, 1, Qt::AlignRight);
   options->setRowStretch(row, 1);
   middle->addLayout(options);
 
-  Image1 = new TPreviewImage(FCanvas, Panel1);
-  middle->addWidget(Image1, 0, Qt::AlignTop | Qt::AlignLeft);
+  CheckBoxWithUnit->setToolTip("Show the screen inside the picture of the handheld unit, where the game has one");
+  CheckBoxNoBorders->setToolTip("Cut the border around the LCD screen off the picture");
+  CheckBoxStretch->setToolTip("Stretch the screen to the full 320 x 240 instead of keeping its proportions");
+  CheckBoxDespeckle->setToolTip("Smooth out small specks of noise in the screen pictures");
+  CheckBoxOpaquePaint->setToolTip(
+      "Even out the light gradient of the background (not with With Unit)");
+  ComboBoxColorsLayer1->setToolTip("Colours of the screen pictures: 32K (16-bit pixels) or a 256-colour palette");
+  ComboBoxColorsLayer2->setToolTip("Shades per segment pixel: 4-bit (16 levels) down to 1-bit (on or off)");
+  SpinBoxThumbnailQuality->setToolTip("JPEG quality of the 256 x 192 thumbnail, 1 (smallest) to 100 (best)");
+  CheckBoxUseCache->setToolTip("Keep intermediate pictures in the output folder's cache/ and reuse them");
+  CheckBoxIgnoreCrc->setToolTip(
+      "Convert even when a file's CRC-32 differs from the catalogue's (another artwork version); "
+      "the log shows a warning for each such file");
+
+  // The preview and, below it, which screen of a two-screen game it shows.
+  auto* previewColumn = new QVBoxLayout();
+  previewColumn->setSpacing(2);
+  Image1 = new TPreviewImage(FCanvas);
+  Image1->setToolTip("Preview. Double click: enlarge; right click: other screen of a two-screen game; "
+                     "click: reload the game from the catalogue");
+  ScrollBoxImage = new QScrollArea(Panel1);
+  ScrollBoxImage->setFrameShape(QFrame::NoFrame);
+  ScrollBoxImage->setWidgetResizable(false);
+  ScrollBoxImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ScrollBoxImage->setWidget(Image1);
+  ScrollBoxImage->setFixedSize(Image1->size());
+  LabelScreen = new QLabel(Panel1);
+  LabelScreen->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  previewColumn->addWidget(ScrollBoxImage, 0, Qt::AlignTop | Qt::AlignLeft);
+  previewColumn->addWidget(LabelScreen);
+  previewColumn->addStretch(1);
+  middle->addLayout(previewColumn);
   middle->addStretch(1);
   panel->addLayout(middle);
   outer->addWidget(Panel1);
@@ -220,7 +264,7 @@ void TForm1::CreateControls() {
                       ButtonBrowseCatalogue, CheckBoxWithUnit,
                       CheckBoxNoBorders,    CheckBoxStretch,      CheckBoxDespeckle,
                       CheckBoxOpaquePaint,  ComboBoxColorsLayer1, ComboBoxColorsLayer2,
-                      ComboBoxThumbnailQuality, CheckBoxUseCache, Memo1,
+                      SpinBoxThumbnailQuality, CheckBoxUseCache, CheckBoxIgnoreCrc, Memo1,
                       ButtonConvert,        ButtonConvertAll,     ButtonAbort,
                       ButtonImportMame,     ButtonAbout};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
@@ -240,8 +284,12 @@ void TForm1::CreateControls() {
           [this] { Guarded([this] { ButtonBrowseCatalogueClick(); }); });
   connect(ButtonImportMame, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonImportMameClick(); }); });
   connect(CheckBoxWithUnit, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBoxWithUnitClick(); }); });
-  for (QCheckBox* box : {CheckBoxNoBorders, CheckBoxStretch, CheckBoxDespeckle, CheckBoxOpaquePaint, CheckBoxUseCache})
+  for (QCheckBox* box : {CheckBoxNoBorders, CheckBoxStretch, CheckBoxDespeckle, CheckBoxOpaquePaint, CheckBoxUseCache,
+                         CheckBoxIgnoreCrc})
     connect(box, &QCheckBox::toggled, this, [this] { Guarded([this] { OptionChange(); }); });
+  // A folder typed or chosen shows its effect like any option.
+  for (QLineEdit* edit : {EditPathInput, EditPathOutput})
+    connect(edit, &QLineEdit::textChanged, this, [this] { Guarded([this] { OptionChange(); }); });
   for (QComboBox* list : {ComboBoxColorsLayer1, ComboBoxColorsLayer2})
     connect(list, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { OptionChange(); }); });
   connect(Image1, &TPreviewImage::MouseUp, this, [this](Qt::MouseButton b) { Guarded([this, b] { Image1MouseUp(b); }); });
@@ -263,8 +311,9 @@ void TForm1::FormCreate() {
   ButtonAbort->setEnabled(false);
   ComboBoxColorsLayer1->setCurrentIndex(0);
   ComboBoxColorsLayer2->setCurrentIndex(0);
-  ComboBoxThumbnailQuality->setCurrentIndex(0);
+  SpinBoxThumbnailQuality->setValue(100);
   FCanvas.Clear();
+  FLastGoodCanvas.Clear();
   TimerImageClick->setInterval(QApplication::doubleClickInterval());
   LoadGameList();
   ButtonConvertAll->setEnabled(!FGameList.empty());
@@ -282,6 +331,23 @@ void TForm1::showEvent(QShowEvent* Event) {
   setMinimumSize(size());
   if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
   Guarded([this] { FormShow(); });
+  RestoreWindowPlace();
+}
+
+// The place and size of the last session, as long as the window would still
+// show on one of the screens; else the centred start place stays.
+void TForm1::RestoreWindowPlace() {
+  const TSettings& s = FStartSettings;
+  if (!s.HasWindow) return;
+  const QRect stored(s.WindowLeft, s.WindowTop, std::max(s.WindowWidth, minimumWidth()),
+                     std::max(s.WindowHeight, minimumHeight()));
+  resize(stored.size());
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->availableGeometry().contains(stored.topLeft() + QPoint(40, 10))) {
+      move(stored.topLeft());
+      break;
+    }
+  }
 }
 
 void TForm1::FormShow() {
@@ -356,6 +422,7 @@ void TForm1::LoadSettings() {
   defaults.PathInput = FPaths.DefaultInput;
   defaults.PathOutput = FPaths.DefaultOutput;
   const TSettings s = ReadSettingsFile(FPaths.SettingsFile, defaults);
+  FStartSettings = s;
 
   // The stored catalogue decides the game list the stored game is looked up in.
   if (!s.Catalogue.empty() && s.Catalogue != FCatalogueFile) {
@@ -376,10 +443,12 @@ void TForm1::LoadSettings() {
       break;
     }
   }
+  // First start: the first game, so the window shows what it does right away.
+  if (s.Game.empty() && !FGameList.empty()) game = 0;
   ComboBoxGame->setCurrentIndex(game);
   ComboBoxColorsLayer1->setCurrentIndex(s.ColorsLayer1);
   ComboBoxColorsLayer2->setCurrentIndex(s.ColorsLayer2);
-  ComboBoxThumbnailQuality->setCurrentIndex(100 - s.JpegQuality);
+  SpinBoxThumbnailQuality->setValue(s.JpegQuality);
   CheckBoxStretch->setChecked(s.Stretch);
   CheckBoxNoBorders->setChecked(s.NoBorders);
   CheckBoxUseCache->setChecked(s.UseCache);
@@ -389,6 +458,8 @@ void TForm1::LoadSettings() {
   CheckBoxWithUnit->setChecked(s.WithUnit);
   SpinBoxThreads->setValue(s.Jobs);
   CheckBoxWithUnitClick();  // also when the stored value left the box as it was
+  CheckBoxIgnoreCrc->setChecked(s.IgnoreCrc);
+  FMultiScreen = s.MultiScreen;
 }
 
 void TForm1::SaveSettings() {
@@ -398,7 +469,7 @@ void TForm1::SaveSettings() {
   s.Game = FMameGame.DriverName;
   s.ColorsLayer1 = ComboBoxColorsLayer1->currentIndex();
   s.ColorsLayer2 = ComboBoxColorsLayer2->currentIndex();
-  s.JpegQuality = 100 - ComboBoxThumbnailQuality->currentIndex();
+  s.JpegQuality = SpinBoxThumbnailQuality->value();
   s.Stretch = CheckBoxStretch->isChecked();
   s.NoBorders = CheckBoxNoBorders->isChecked();
   s.UseCache = CheckBoxUseCache->isChecked();
@@ -406,6 +477,20 @@ void TForm1::SaveSettings() {
   s.LogDebug = FLogDebug;
   s.RemapColors = CheckBoxOpaquePaint->isChecked();
   s.WithUnit = CheckBoxWithUnit->isChecked();
+  s.IgnoreCrc = CheckBoxIgnoreCrc->isChecked();
+  s.MultiScreen = FMultiScreen;
+  // The normal place (of the frame, as move() takes it) and size, also when
+  // the window is maximised now; the size from before an enlarged preview.
+  const bool normal = !isMaximized() && !isFullScreen();
+  const QPoint frameOffset = pos() - geometry().topLeft();
+  const QPoint place = normal ? pos() : normalGeometry().topLeft() + frameOffset;
+  QSize size = normal ? this->size() : normalGeometry().size();
+  if (FWindowSizeBeforeEnlarging.isValid()) size = FWindowSizeBeforeEnlarging;
+  s.HasWindow = size.isValid() && !size.isEmpty();
+  s.WindowLeft = place.x();
+  s.WindowTop = place.y();
+  s.WindowWidth = size.width();
+  s.WindowHeight = size.height();
   s.Catalogue = FCatalogueChosen;
   s.Jobs = SpinBoxThreads->value();
   WriteSettingsFile(FPaths.SettingsFile, s);
@@ -423,10 +508,11 @@ TOptions TForm1::Options() const {
   o.OpaquePaint = CheckBoxOpaquePaint->isChecked();
   o.ColorsLayer1 = ComboBoxColorsLayer1->currentIndex();
   o.ColorsLayer2 = ComboBoxColorsLayer2->currentIndex();
-  o.ThumbnailQuality = ComboBoxThumbnailQuality->currentIndex();
+  o.ThumbnailQuality = 100 - SpinBoxThumbnailQuality->value();
   o.UseCache = CheckBoxUseCache->isChecked();
   o.Jobs = SpinBoxThreads->value();
   o.LogDebug = FLogDebug;
+  o.IgnoreCrc = CheckBoxIgnoreCrc->isChecked();
   o.UseResizeFilter = FUseResizeFilter;
   o.Filter = FFilter;
   o.ColorSpace = FColorSpace;
@@ -438,7 +524,15 @@ TOptions TForm1::Options() const {
 void TForm1::LoadGameList() {
   FGameList.clear();
   ComboBoxGame->clear();
-  if (FCatalogueFile.empty()) return;
+  std::error_code ec;
+  if (FCatalogueFile.empty() || !std::filesystem::is_regular_file(FCatalogueFile, ec)) {
+    const QString text =
+        "Catalogue not found: " + QString::fromStdString(FCatalogueFile.empty() ? "games.ini" : FCatalogueFile);
+    Memo1->AddLine("ERROR => " + text);
+    ComboBoxGame->setPlaceholderText(text);
+    return;
+  }
+  ComboBoxGame->setPlaceholderText(QString());
   FCatalogueStamp = GetFileStamp(FCatalogueFile);
   FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
   FCatalogueReadFrom = FCatalogueFile;
@@ -453,18 +547,23 @@ void TForm1::LoadGame() {
   const int index = ComboBoxGame->currentIndex();
   if (index < 0 || index >= static_cast<int>(FGameList.size())) {
     ClearGameSelection(FMameGame);
-    return;
+  } else {
+    // Edits to the catalogue take effect at the next selection.
+    const TFileStamp stamp = GetFileStamp(FCatalogueFile);
+    if (!(stamp == FCatalogueStamp) || FCatalogueReadFrom != FCatalogueFile) {
+      FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
+      FCatalogueStamp = stamp;
+      FCatalogueReadFrom = FCatalogueFile;
+    }
+    FCatalogue.LoadGame(FGameList[static_cast<size_t>(index)], FMameGame);
   }
-  // Edits to the catalogue take effect at the next selection.
-  const TFileStamp stamp = GetFileStamp(FCatalogueFile);
-  if (!(stamp == FCatalogueStamp) || FCatalogueReadFrom != FCatalogueFile) {
-    FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
-    FCatalogueStamp = stamp;
-    FCatalogueReadFrom = FCatalogueFile;
-  }
-  FCatalogue.LoadGame(FGameList[static_cast<size_t>(index)], FMameGame);
+  UpdateScreenLabel();
 }
 
+void TForm1::UpdateScreenLabel() {
+  LabelScreen->setText(FMameGame.ScreenCount == 2 ? QString("Screen %1 of 2").arg(FMultiScreen == 0 ? 1 : 2)
+                                                  : QString());
+}
 // Reads the game list again, keeping the selected game when the list still
 // holds it.
 void TForm1::ReloadGameList() {
@@ -582,7 +681,18 @@ void TForm1::RefreshPreview(const std::atomic<bool>* Abort) {
     QWidget* Image;
     ~TRepaint() { Image->repaint(); }
   } repaint{Image1};
-  brisolt::RefreshPreview(MakeEnv(Abort));
+  KeepingLastGoodPreview([&] { brisolt::RefreshPreview(MakeEnv(Abort)); });
+}
+
+void TForm1::KeepingLastGoodPreview(const std::function<void()>& Work) {
+  try {
+    Work();
+  } catch (...) {
+    FCanvas = FLastGoodCanvas;  // a half-drawn picture would look like a result
+    Image1->update();
+    throw;
+  }
+  FLastGoodCanvas = FCanvas;
 }
 
 void TForm1::TimerPreviewTimer() {
@@ -606,7 +716,8 @@ void TForm1::TimerPreviewTimer() {
     SetPreviewBusy(false);
     if (focus) focus->setFocus();
   }
-  if (!failure.empty()) ShowError(failure);
+  // A game whose files are wrong is told in the log, where runs report too.
+  if (!failure.empty()) AddLog("ERROR => " + FlattenMessage(failure));
   emit PreviewBuilt();
   AfterBusy();
 }
@@ -669,20 +780,55 @@ void TForm1::TimerImageClickTimer() {
   if (count == 2 && FImageClickButton == Qt::LeftButton) {
     const int width = Image1->width();
     if (width == 320) {
-      Image1->setFixedSize(640, 480);
+      SetPreviewSize({640, 480});
     } else if (width == 640) {
-      Image1->setFixedSize(960, 720);
+      SetPreviewSize({960, 720});
     } else {
-      Image1->setFixedSize(320, 240);
+      SetPreviewSize({320, 240});
     }
   } else if (count == 1) {
     if (FImageClickButton == Qt::LeftButton) {
       ComboBoxGameChange();
     } else if (FImageClickButton == Qt::RightButton && FMameGame.ScreenCount == 2) {
       FMultiScreen = (FMultiScreen + 1) % 2;
+      UpdateScreenLabel();
       RequestPreview();
     }
   }
+}
+
+// Sizes the preview and makes room for it: the window grows as far as the
+// screen allows, and the rest of the picture can be scrolled to. Back at
+// 320 × 240 the window returns to the size it had before.
+void TForm1::SetPreviewSize(const QSize& Size) {
+  const QSize around = size() - ScrollBoxImage->size();  // the window without the picture
+  Image1->setFixedSize(Size);
+  if (Size == QSize(TPreviewCanvas::kWidth, TPreviewCanvas::kHeight)) {
+    ScrollBoxImage->setFixedSize(Size);
+    if (FWindowSizeBeforeEnlarging.isValid()) {
+      const QSize before = FWindowSizeBeforeEnlarging;
+      FWindowSizeBeforeEnlarging = QSize();
+      if (!isMaximized() && !isFullScreen()) resize(before);
+    }
+    return;
+  }
+  if (!FWindowSizeBeforeEnlarging.isValid()) FWindowSizeBeforeEnlarging = size();
+  // The picture's box: the picture, or what the screen leaves for it (a
+  // maximised window cannot grow); a scroll bar takes room from the other side.
+  QSize room = Size;
+  if (isMaximized() || isFullScreen()) {
+    room = room.boundedTo(size() - around);
+  } else if (QScreen* s = screen()) {
+    const QSize frame = frameGeometry().size() - geometry().size();
+    room = room.boundedTo(s->availableGeometry().size() - frame - around);
+  }
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  QSize box = room;
+  if (box.width() < Size.width()) box.setHeight(box.height() - bar);
+  if (box.height() < Size.height()) box.setWidth(box.width() - bar);
+  box = box.expandedTo(QSize(TPreviewCanvas::kWidth, TPreviewCanvas::kHeight));
+  ScrollBoxImage->setFixedSize(box);
+  if (!isMaximized() && !isFullScreen()) resize(size().expandedTo(around + box));
 }
 
 // Conversion runs.
@@ -712,23 +858,38 @@ void TForm1::RunLocked(const std::function<void(const TRunHooks&)>& Run) {
   AfterBusy();
 }
 
+// A folder that cannot take the files fails every game alike: said once, up
+// front, as the log's only error. True when the conversions may start.
+bool TForm1::OutputFolderUsable() {
+  try {
+    CheckOutputFolder(IncludeTrailingPathDelimiter(EditPathOutput->text().toStdString()));
+  } catch (const Exception& e) {
+    AddLog("ERROR => " + FlattenMessage(e.what()));
+    AddLog("");
+    return false;
+  }
+  return true;
+}
+
 // Converts the selected game; the picture shows the preview canvas afterwards.
 void TForm1::ConvertSelectedGame() {
   struct TRepaint {
     QWidget* Image;
     ~TRepaint() { Image->repaint(); }
   } repaint{Image1};
-  ConvertGame(MakeEnv(&FAbort));
+  KeepingLastGoodPreview([this] { ConvertGame(MakeEnv(&FAbort)); });
 }
 
 void TForm1::ButtonConvertClick() {
   RunLocked([this](const TRunHooks& Hooks) {
+    if (!OutputFolderUsable()) return;
     RunConvert(ComboBoxGame->currentText().toStdString(), [this] { ConvertSelectedGame(); }, Hooks);
   });
 }
 
 void TForm1::ButtonConvertAllClick() {
   RunLocked([this](const TRunHooks& Hooks) {
+    if (!OutputFolderUsable()) return;
     const auto select = [this](int i) {
       ComboBoxGame->setCurrentIndex(i);
       return ComboBoxGame->itemText(i).toStdString();

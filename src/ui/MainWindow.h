@@ -10,6 +10,11 @@
 // and "?" can be used; a preview that falls due during a run or a build, and
 // a click on the preview evaluated meanwhile, wait until it has ended; closing
 // the window during a run aborts it and closes once it has ended.
+//
+// Failures of a preview build go to the log pane like those of a run; after
+// any failed build or conversion (also "Abort") the last complete picture
+// comes back. The settings file also keeps the window's place and size and
+// the selected screen of a two-screen game.
 #pragma once
 
 #include <QMainWindow>
@@ -27,6 +32,7 @@
 #include "conversion/Options.h"
 #include "conversion/Runs.h"
 #include "ui/AppPaths.h"
+#include "ui/Settings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +40,8 @@ class QSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
+class QSpinBox;
 class QTimer;
 
 namespace brisolt {
@@ -104,10 +112,13 @@ class TForm1 : public QMainWindow {
   QCheckBox* CheckBoxOpaquePaint = nullptr;
   QComboBox* ComboBoxColorsLayer1 = nullptr;
   QComboBox* ComboBoxColorsLayer2 = nullptr;
-  QComboBox* ComboBoxThumbnailQuality = nullptr;
+  QSpinBox* SpinBoxThumbnailQuality = nullptr;  // 1 … 100, the number stored as "JpegQuality"
   QCheckBox* CheckBoxUseCache = nullptr;
+  QCheckBox* CheckBoxIgnoreCrc = nullptr;
+  QScrollArea* ScrollBoxImage = nullptr;  // holds Image1; scrolls when the enlarged picture outgrows the screen
   QSpinBox* SpinBoxThreads = nullptr;  // threads of a conversion; 0 shows "Auto", one per core
   TPreviewImage* Image1 = nullptr;
+  QLabel* LabelScreen = nullptr;          // "Screen 1 of 2" / "Screen 2 of 2" for a two-screen game
   TLogPane* Memo1 = nullptr;
   QPushButton* ButtonConvert = nullptr;
   QPushButton* ButtonConvertAll = nullptr;
@@ -157,10 +168,17 @@ class TForm1 : public QMainWindow {
   void UpdateCommandButtons(bool Locked);
   void AfterBusy();
   void ProcessMessages();
+  void SetPreviewSize(const QSize& Size);
+  void UpdateScreenLabel();
+  void RestoreWindowPlace();
+  // Runs Work, which draws on the preview; when it fails, the last picture
+  // that was drawn completely comes back, then the error goes on.
+  void KeepingLastGoodPreview(const std::function<void()>& Work);
   void BrowseFolder(QLineEdit* Edit, const QString& Title);
   TConversionEnv MakeEnv(const std::atomic<bool>* Abort);
   void RunLocked(const std::function<void(const TRunHooks&)>& Run);
   void ConvertSelectedGame();
+  bool OutputFolderUsable();
 
   // Runs a handler; an error escaping it goes to the error handler.
   void Guarded(const std::function<void()>& Handler);
@@ -180,6 +198,9 @@ class TForm1 : public QMainWindow {
   std::string FCatalogueReadFrom;  // the file FCatalogue was read from
   TMameGame FMameGame;
   TPreviewCanvas FCanvas;
+  TPreviewCanvas FLastGoodCanvas;  // the picture of the last build or conversion that succeeded
+  QSize FWindowSizeBeforeEnlarging;  // restored when the preview is back at 320 × 240
+  TSettings FStartSettings;           // as read at start, for the window's place
   bool FIgnoreChange = false;
   std::atomic<bool> FAbort{false};
   int FMultiScreen = 0;

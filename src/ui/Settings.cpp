@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <limits>
 #include <filesystem>
 
 #include "common/Error.h"
@@ -70,6 +71,26 @@ TSettings ReadSettingsFile(const std::string& FileName, const TSettings& Default
   s.RemapColors = ReadBool(ini, "RemapColors", Defaults.RemapColors);
   s.WithUnit = ReadBool(ini, "WithUnit", Defaults.WithUnit);
   s.Catalogue = ReadString(ini, "Catalogue", Defaults.Catalogue);
+  s.IgnoreCrc = ReadBool(ini, "IgnoreCrc", Defaults.IgnoreCrc);
+  s.MultiScreen = ReadInt(ini, "MultiScreen", Defaults.MultiScreen, 0, 1);
+  constexpr int kMissing = std::numeric_limits<int>::min();
+  const int left = ReadInt(ini, "WindowLeft", kMissing, -100000, 100000);
+  const int top = ReadInt(ini, "WindowTop", kMissing, -100000, 100000);
+  const int width = ReadInt(ini, "WindowWidth", kMissing, 1, 100000);
+  const int height = ReadInt(ini, "WindowHeight", kMissing, 1, 100000);
+  s.HasWindow = left != kMissing && top != kMissing && width != kMissing && height != kMissing;
+  if (s.HasWindow) {
+    s.WindowLeft = left;
+    s.WindowTop = top;
+    s.WindowWidth = width;
+    s.WindowHeight = height;
+  } else {
+    s.HasWindow = Defaults.HasWindow;
+    s.WindowLeft = Defaults.WindowLeft;
+    s.WindowTop = Defaults.WindowTop;
+    s.WindowWidth = Defaults.WindowWidth;
+    s.WindowHeight = Defaults.WindowHeight;
+  }
   s.Jobs = ReadInt(ini, "Jobs", Defaults.Jobs, 0, 256);
   return s;
 }
@@ -100,6 +121,14 @@ void WriteSettingsFile(const std::string& FileName, const TSettings& Settings) {
   setInt("RemapColors", Settings.RemapColors ? 1 : 0);
   setInt("WithUnit", Settings.WithUnit ? 1 : 0);
   ini.SetValue(kSection, "Catalogue", Settings.Catalogue.c_str());
+  setInt("IgnoreCrc", Settings.IgnoreCrc ? 1 : 0);
+  setInt("MultiScreen", Settings.MultiScreen);
+  if (Settings.HasWindow) {
+    setInt("WindowLeft", Settings.WindowLeft);
+    setInt("WindowTop", Settings.WindowTop);
+    setInt("WindowWidth", Settings.WindowWidth);
+    setInt("WindowHeight", Settings.WindowHeight);
+  }
   setInt("Jobs", Settings.Jobs);
 
   const fs::path target(FileName);

@@ -10,6 +10,12 @@
 // that is not an integer, or lies outside its list's range, reads as its
 // default. Check boxes are written as 1 or 0, the JPEG quality as the number
 // shown. Keys and sections the system does not know are kept when writing.
+//
+// Written after those, and absent from files of older versions (every one
+// then has its default): "IgnoreCrc" (0 or 1), "MultiScreen" (the selected
+// screen of a two-screen game, 0 or 1), and the window's place and size
+// "WindowLeft", "WindowTop", "WindowWidth", "WindowHeight" (pixels; all four
+// or none).
 #pragma once
 
 #include <string>
@@ -31,6 +37,10 @@ struct TSettings {
   bool RemapColors = false;
   bool WithUnit = false;
   std::string Catalogue;  // catalogue file chosen in the window; empty: the program's default
+  bool IgnoreCrc = false;
+  int MultiScreen = 0;    // 0 or 1
+  bool HasWindow = false; // the four window values below were stored
+  int WindowLeft = 0, WindowTop = 0, WindowWidth = 0, WindowHeight = 0;
   int Jobs = 0;           // 0 … 256; 0: one per core
 };
 

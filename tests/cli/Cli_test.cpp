@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,9 +157,29 @@ TEST(CliList, ControlCharactersInCatalogueTextAreShownEscaped) {
   EXPECT_EQ(lines[2].find("Plain"), lines[0].find("Name")) << r.Out;
 }
 
-TEST(CliList, MissingCatalogueListsNothing) {
+// A catalogue that is not there is said plainly, by every command that reads one.
+TEST(CliCatalogue, MissingCatalogueIsNamedWithExitTwo) {
   TempDir dir;
-  const TCliResult r = RunCli({"list", "--catalogue", dir.file("missing.ini")});
+  const std::string missing = dir.file("missing.ini");
+  const std::vector<std::vector<std::string>> commands = {
+      {"list", "--catalogue", missing},
+      {"convert", "--all", "--catalogue", missing, "--output", dir.folder() + "out"},
+      {"convert", "--game", "demo_juggler", "--catalogue", missing, "--output", dir.folder() + "out"},
+      {"check", "--all", "--catalogue", missing}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const TCliResult r = RunCli(args);
+    EXPECT_EQ(r.ExitCode, 2) << r.Err;
+    EXPECT_EQ(r.Err, "Catalogue not found: " + missing + "\n");
+    EXPECT_EQ(r.Out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir.folder() + "out"));
+}
+
+TEST(CliList, EmptyCatalogueListsNothing) {
+  TempDir dir;
+  WriteFile(dir.file("games.ini"), "; no games yet\n");
+  const TCliResult r = RunCli({"list", "--catalogue", dir.file("games.ini")});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Out, "");
 }
@@ -219,12 +241,49 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"InspectWithoutFile", {"inspect"}}),
     [](const ::testing::TestParamInfo<TUsageCase>& info) { return std::string(info.param.Name); });
 
+TEST(CliUsage, UnknownSubcommandIsNamedWithTheValidOnes) {
+  const TCliResult r = RunCli({"bogus", "--all"});
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_NE(r.Err.find("Unknown subcommand \"bogus\""), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("list, convert, preview, inspect, check, import"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Out, "");
+}
+
+TEST(CliUsage, VersionPrintsTheVersion) {
+  const TCliResult r = RunCli({"--version"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, std::string("brisolt-cli ") + BRISOLT_VERSION + "\n");
+}
+
+// A mistyped driver name gets the closest names of the catalogue.
+TEST(CliUsage, UnknownDriverSuggestsTheClosestNames) {
+  struct TCase {
+    const char* Typed;
+    const char* Suggested;  // empty: nothing is close
+  };
+  const TCase cases[] = {{"demo_juglger", "demo_juggler"},
+                         {"DEMO_KITCHN", "demo_kitchen"},
+                         {"juggler", "demo_juggler"},
+                         {"zzzzzzzzzzzzzzzzzz", ""}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    const TCliResult r = RunCli({"check", "--game", c.Typed, "--catalogue", kDemoCatalogue});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_NE(r.Err.find(std::string("The catalogue has no game \"") + c.Typed + "\"."), std::string::npos) << r.Err;
+    if (*c.Suggested) {
+      EXPECT_NE(r.Err.find(std::string("Did you mean: ") + c.Suggested), std::string::npos) << r.Err;
+    } else {
+      EXPECT_EQ(r.Err.find("Did you mean"), std::string::npos) << r.Err;
+    }
+  }
+}
+
 TEST(CliHelp, ConvertHelpDocumentsEveryOption) {
   const TCliResult r = RunCli({"convert", "--help"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   for (const char* option : {"--game", "--all", "--catalogue", "--input", "--output", "--screen", "--with-unit",
                              "--remove-borders", "--fullscreen", "--despeckle", "--remove-gradient", "--colors",
-                             "--segments", "--jpeg-quality", "--no-cache", "--debug"}) {
+                             "--segments", "--jpeg-quality", "--no-cache", "--debug", "--ignore-crc"}) {
     EXPECT_NE(r.Out.find(option), std::string::npos) << option;
   }
 }
@@ -389,6 +448,76 @@ TEST(CliConvert, AllGoesOnAfterAMissingFileAndCountsTheError) {
   EXPECT_FALSE(fs::exists(output + "broken.bin"));
   EXPECT_FALSE(fs::exists(output + "broken.jpg"));
   ExpectNoTerminalCodes(r);
+  // The summary on standard error names the failed game with its error.
+  EXPECT_EQ(r.Err, Join({"Summary: 1 of 2 game(s) converted, 1 failed.",
+                         "  FAILED  broken (Broken Juggler): File does not exist.  " + kDemoInput +
+                             "demo_juggler/no_such_program.bin"}));
+}
+
+// An output folder that cannot be made is reported once, with the system's
+// reason, before any game starts.
+TEST(CliConvert, UnusableOutputFolderIsReportedOnceBeforeAnyGame) {
+  TempDir dir;
+  WriteFile(dir.file("plain-file"), "x");
+  const std::string cases[] = {"/proc/brisolt-nope/out", dir.file("plain-file") + "/out", dir.file("plain-file")};
+  for (const std::string& output : cases) {
+    SCOPED_TRACE(output);
+    const TCliResult r = RunCli({"convert", "--all", "--catalogue", kDemoCatalogue, "--output", output});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out, "") << "no game started";
+    const std::string headline = "ERROR => Output folder cannot be created.  " + output + "/  ";
+    ASSERT_EQ(r.Err.rfind(headline, 0), 0u) << r.Err;
+    EXPECT_GT(r.Err.size(), headline.size() + 2) << "the reason follows: " << r.Err;
+    EXPECT_EQ(Lines(r.Err).size(), 1u) << r.Err;
+  }
+}
+
+// A wrong artwork file: the message names its role and both CRC-32s; with
+// --ignore-crc it is a warning and the game converts.
+TEST(CliConvert, HashMismatchIsDetailedAndIgnoreCrcGoesOn) {
+  TempDir dir;
+  const std::string input = dir.folder() + "input/";
+  fs::create_directories(input);
+  fs::copy(kDemoInput + "demo_juggler", input + "demo_juggler", fs::copy_options::recursive);
+  const std::string svg = input + "demo_juggler/juggler.svg";
+  {
+    std::ofstream append(svg, std::ios::binary | std::ios::app);
+    append << "\n<!-- another version -->\n";
+  }
+  std::string found = Crc32Of(svg);
+  for (char& c : found) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string detail = "File hash mismatch.  " + svg + "  segment SVG of screen 1, expected 21CAD5A2, found " + found;
+
+  const std::vector<std::string> args = {"convert", "--game", "demo_juggler", "--no-cache", "--catalogue",
+                                         kDemoCatalogue, "--input", input, "--output", dir.folder() + "out"};
+  const TCliResult strict = RunCli(args);
+  EXPECT_EQ(strict.ExitCode, 1) << strict.Err;
+  EXPECT_EQ(strict.Out, Join({"Ball Juggler ...", "ERROR => " + detail, ""}));
+  EXPECT_FALSE(fs::exists(dir.folder() + "out/demo_juggler.bin"));
+
+  std::vector<std::string> lenient = args;
+  lenient.push_back("--ignore-crc");
+  const TCliResult r = RunCli(lenient);
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const std::string bin = dir.folder() + "out/demo_juggler.bin", jpg = dir.folder() + "out/demo_juggler.jpg";
+  ASSERT_TRUE(fs::exists(bin)) << r.Out;
+  EXPECT_EQ(r.Out, Join({"Ball Juggler ...", "WARNING => " + detail, SizeLine(bin), SizeLine(jpg), "OK", ""}));
+}
+
+// --screen 1 names the second screen: a one-screen game warns and converts its only screen.
+TEST(CliConvert, SecondScreenOfAOneScreenGameWarns) {
+  TempDir out;
+  const TCliResult r = RunCli({"convert", "--game", "demo_juggler", "--screen", "1", "--catalogue", kDemoCatalogue,
+                               "--output", out.folder()});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Err.find("WARNING => --screen 1: demo_juggler has one screen"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Out.find("WARNING"), std::string::npos) << "standard output keeps the log lines only";
+  EXPECT_TRUE(fs::exists(out.file("demo_juggler.bin")));
+
+  const TCliResult two = RunCli({"preview", "--game", "demo_twinbridge", "--screen", "1", "--catalogue",
+                                 kDemoCatalogue, "--out", out.file("p.png")});
+  EXPECT_EQ(two.ExitCode, 0) << two.Err;
+  EXPECT_EQ(two.Err.find("WARNING"), std::string::npos) << two.Err;
 }
 
 // A display name and a file name with control characters: the run's lines
@@ -418,8 +547,13 @@ TEST(CliConvert, InterruptAbortsTheRun) {
   run.Signal(SIGINT);
   const TCliResult r = run.Wait();
   EXPECT_EQ(r.Signal, 0);
-  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  EXPECT_EQ(r.ExitCode, 130) << r.Err;
   EXPECT_EQ(r.Out, Join({"Fishing Pier ...", "ERROR => ABORT", "", "1 ERROR(S)", "", "FINISHED"}));
+  // Standard error names the aborted game and every game the abort skipped.
+  EXPECT_EQ(r.Err, Join({"Summary: 0 of 6 game(s) converted, 1 failed, 5 skipped by the abort.",
+                         "  FAILED  demo_fishing (Fishing Pier): ABORT", "  SKIPPED demo_juggler (Ball Juggler)",
+                         "  SKIPPED demo_kitchen (Kitchen Panic)", "  SKIPPED demo_twinbridge (Twin Bridge)",
+                         "  SKIPPED demo_lighthouse (Lighthouse)", "  SKIPPED demo_rocket (Rocket Run)"}));
   EXPECT_FALSE(fs::exists(out.file("demo_fishing.bin")));
   EXPECT_FALSE(fs::exists(out.file("demo_fishing.jpg")));
   ExpectNoTerminalCodes(r);

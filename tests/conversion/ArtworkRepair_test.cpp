@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <map>
 
@@ -111,6 +112,11 @@ TPngImage LoadPng(const std::string& Path) {
 std::string ReadText(const std::string& Path) {
   const auto bytes = test::ReadFile(Path);
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Upper(std::string Text) {
+  for (char& c : Text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return Text;
 }
 
 void ExpectThrowsWith(const std::function<void()>& Action, const std::string& Text) {
@@ -496,8 +502,15 @@ TEST_P(RepairArtworkGame, ChecksInputsEvenWhenAllOutputsExist) {
 
   test::WriteFile(folder.File("Overlay.png"), PngBytes(Uniform(COLOR_RGBALPHA, kW, kH, {1, 1, 1}, 1)));
   ExpectThrowsWith([&] { Repair(game, folder); },
-                   std::string("File hash mismatch.") + kMessageBreak + folder.File("Overlay.png"));
+                   std::string("File hash mismatch.") + kMessageBreak + folder.File("Overlay.png") + kMessageBreak +
+                       "artwork repair input, expected " + Upper(kHashes.at(game).at("Overlay.png")) + ", found ");
   for (const char* name : kOutputs) EXPECT_EQ(ReadText(folder.File(name)), "kept");
+
+  // With a mismatch handler the repair is told instead, and goes on.
+  std::vector<std::string> told;
+  EXPECT_NO_THROW(RepairArtwork(game, folder.Input(), {}, "", [&](const std::string& m) { told.push_back(m); }));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind(std::string("File hash mismatch.") + kMessageBreak + folder.File("Overlay.png"), 0), 0u);
 }
 
 TEST_P(RepairArtworkGame, ChangedOrMissingInputStopsBeforeAnythingIsBuilt) {

@@ -555,6 +555,84 @@ void CopyDemoGame(const TempDir& Input, const std::string& Folder) {
   fs::copy(kInput + Folder, Input.path() / Folder, fs::copy_options::recursive);
 }
 
+// A screen with no colour at all (a grey or black background under black
+// segments) still gets the three-component 2×2,1×1,1×1 JPEG every reader of
+// the game file expects, not a one-component greyscale one.
+TEST(ThumbnailTest, GreyAndBlackScreensGiveAColourJpeg) {
+  const std::string background = "demo_fishing/artwork/Fishing_Background.png";
+  // Levels that stay grey through the screen's 5-6-5 colours.
+  for (const uint8_t level : {uint8_t{230}, uint8_t{0}}) {
+    SCOPED_TRACE("grey level " + std::to_string(level));
+    TempDir input, out;
+    CopyDemoGame(input, "demo_fishing");
+    TPngImage original;
+    original.LoadFromFile(kInput + background);
+    TPngImage grey(COLOR_RGB, 8, original.Width(), original.Height());
+    for (int y = 0; y < grey.Height(); ++y)
+      for (int x = 0; x < grey.Width(); ++x) grey.SetPixel(x, y, TBgra{level, level, level, 255});
+    grey.SaveToFile(input.folder() + background);
+
+    TConversionRig rig("demo_fishing", out.folder(), kCatalogue, input.folder());
+    rig.Env.Game.Screen[0].FileImage1.Hash.clear();
+    ASSERT_NO_THROW(ConvertGame(rig.Env));
+    // The converted screen really is without colour.
+    for (int y = 0; y < TPreviewCanvas::kHeight; ++y)
+      for (int x = 0; x < TPreviewCanvas::kWidth; ++x) {
+        const TBgra p = rig.Canvas.Pixel(x, y);
+        ASSERT_TRUE(p.R == p.G && p.G == p.B) << x << "," << y << ": " << int(p.R) << " " << int(p.G) << " " << int(p.B);
+      }
+    const TJpegInfo jpeg = ParseJpeg(test::ReadFile(rig.JpgFile()));
+    EXPECT_EQ(jpeg.Width, 256);
+    EXPECT_EQ(jpeg.Height, 192);
+    EXPECT_EQ(jpeg.Sampling, (std::vector<int>{0x22, 0x11, 0x11}));
+  }
+}
+
+// A hash mismatch names the file's role and both CRC-32s; with "Ignore CRC
+// Mismatches" each becomes a warning line and the game converts.
+TEST(HashMismatchTest, RoleAndCrcsAreNamedAndIgnoringGoesOn) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TMameGame&)> Break;
+    std::string Path;  // below the input folder
+    std::string Detail;
+  };
+  const TCase cases[] = {
+      {"ProgramRom", [](TMameGame& g) { g.FileRomProgram.Hash = "1a2b3c4d"; }, "demo_twinbridge/twinbridge.bin",
+       "program ROM, expected 1A2B3C4D"},
+      {"BackgroundOfScreen2", [](TMameGame& g) { g.Screen[1].FileImage1.Hash = "89abcdef"; },
+       "demo_twinbridge/bottom/bridge_bottom.png", "background of screen 2, expected 89ABCDEF"},
+      {"SegmentSvgOfScreen2", [](TMameGame& g) { g.Screen[1].FileSegments.Hash = "00000001"; },
+       "demo_twinbridge/bottom/bridge_bottom.svg", "segment SVG of screen 2, expected 00000001"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir out;
+    TConversionRig rig("demo_twinbridge", out.folder());
+    rig.Env.MultiScreen = 1;
+    c.Break(rig.Env.Game);
+    const std::string start = "File hash mismatch.\r\n\r\n" + kInput + c.Path + "\r\n\r\n" + c.Detail + ", found ";
+    try {
+      ConvertGame(rig.Env);
+      ADD_FAILURE() << "converted despite the mismatch";
+    } catch (const Exception& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+      EXPECT_TRUE(std::regex_match(message.substr(std::min(start.size(), message.size())),
+                                   std::regex("[0-9A-F]{8}")))
+          << message;
+    }
+    EXPECT_FALSE(fs::exists(rig.BinFile()));
+
+    rig.Log.clear();
+    rig.Env.Options.IgnoreCrc = true;
+    ASSERT_NO_THROW(ConvertGame(rig.Env));
+    EXPECT_TRUE(fs::exists(rig.BinFile()));
+    ASSERT_FALSE(rig.Log.empty());
+    EXPECT_EQ(rig.Log.front().rfind("WARNING => " + FlattenMessage(start), 0), 0u) << rig.Log.front();
+  }
+}
+
 TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedInsteadOfTheArtwork) {
   TempDir input, out;
   CopyDemoGame(input, "demo_twinbridge");
@@ -924,7 +1002,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](TConversionEnv& e) { e.Game.Screen[0].FileSegments = {"demo_twinbridge\\top\\none.svg", ""}; },
                      "File does not exist.  " + kTop + "none.svg"},
         TBadGameCase{"MelodyHashMismatch", [](TConversionEnv& e) { e.Game.FileRomMelody.Hash = "00000000"; },
-                     "File hash mismatch.  " + kInput + "demo_twinbridge/twinbridge_melody.bin"}),
+                     "File hash mismatch.  " + kInput +
+                         "demo_twinbridge/twinbridge_melody.bin  melody ROM, expected 00000000, found 12B3F340"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Damaged artwork in a copy of the inputs (expected CRC-32 cleared, as for

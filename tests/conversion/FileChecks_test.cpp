@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "TestSupport.h"
 #include "ZipTestSupport.h"
@@ -127,6 +128,28 @@ TEST(CheckFileHash, ComparesHashTextsWithoutRegardToCaseOnly) {
   }
 }
 
+// With a role, a mismatch also says what the file is for and both hash texts
+// (upper case); a handler receives that message instead of the exception.
+TEST(CheckFileHash, RoleAddsExpectedAndFoundCrcs) {
+  TempDir dir;
+  const std::string path = dir.file("digits.bin");
+  WriteFile(path, "123456789");  // CBF43926
+  const std::string expected =
+      "File hash mismatch.\r\n\r\n" + path + "\r\n\r\nsegment SVG of screen 1, expected 1A2B3C4D, found CBF43926";
+  EXPECT_EQ(MessageOf([&] { CheckFileHash(path, "1a2b3c4d", "segment SVG of screen 1"); }), expected);
+  EXPECT_EQ(MessageOf([&] { CheckFileHash(path, "cbf43926", "program ROM"); }), "");
+  EXPECT_EQ(MessageOf([&] { CheckFileHash(path, "", "program ROM"); }), "");
+
+  std::vector<std::string> told;
+  const auto tell = [&](const std::string& m) { told.push_back(m); };
+  EXPECT_EQ(MessageOf([&] { CheckFileHash(path, "1A2B3C4D", "segment SVG of screen 1", tell); }), "");
+  EXPECT_EQ(told, std::vector<std::string>{expected});
+  // Missing files are never excused.
+  EXPECT_EQ(MessageOf([&] { CheckFileHash(dir.file("none.bin"), "1A2B3C4D", "program ROM", tell); }),
+            "File does not exist.\r\n\r\n" + dir.file("none.bin"));
+  EXPECT_EQ(told.size(), 1u);
+}
+
 TEST(CheckFileHash, EmptyHashChecksExistenceWithoutOpening) {
   // A regular file that exists but cannot be opened for reading: a file
   // without permissions, or, for root (who may open those), a write-only
@@ -186,6 +209,26 @@ TEST(InputFile, ChecksAndReadsPlainFilesAndMembersAlike) {
   EXPECT_EQ(member.DisplayName(), dir.folder() + "set.zip, member sub/Check.bin");
   const TInputFile empty = ResolveInputFile(dir.folder(), "SET\\EMPTY.BIN");
   EXPECT_TRUE(ReadInputFile(empty, "00000000").empty());
+}
+
+// The role and both CRC-32s, and the handler that turns a mismatch into a
+// warning, work the same for plain files and archive members.
+TEST(InputFile, RoleAndMismatchHandlerForPlainFilesAndMembersAlike) {
+  TempDir dir;
+  WriteFile(dir.file("plain/check.bin"), "123456789");
+  test::WriteZip(dir.file("set.zip"), {{"check.bin", "123456789"}});
+  for (const TInputFile& file :
+       {ResolveInputFile(dir.folder(), "plain\\check.bin"), ResolveInputFile(dir.folder(), "set\\check.bin")}) {
+    const std::string expected = "File hash mismatch.\r\n\r\n" + file.DisplayName() +
+                                 "\r\n\r\nprogram ROM, expected 1A2B3C4D, found CBF43926";
+    EXPECT_EQ(MessageOf([&] { CheckInputFileHash(file, "1a2b3c4d", "program ROM"); }), expected);
+    EXPECT_EQ(MessageOf([&] { ReadInputFile(file, "1a2b3c4d", "program ROM"); }), expected);
+    std::vector<std::string> told;
+    const auto tell = [&](const std::string& m) { told.push_back(m); };
+    EXPECT_EQ(ReadInputFile(file, "1A2B3C4D", "program ROM", tell).size(), 9u) << "the content still comes";
+    EXPECT_NO_THROW(CheckInputFileHash(file, "1A2B3C4D", "program ROM", tell));
+    EXPECT_EQ(told, (std::vector<std::string>{expected, expected}));
+  }
 }
 
 TEST(InputFile, MissingMembersAndFilesAreReportedByName) {

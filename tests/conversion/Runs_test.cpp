@@ -93,6 +93,33 @@ TEST(RunsTest, AbortFailsTheCurrentGameAndSkipsTheRestSilently) {
                                                  "FINISHED"}));
 }
 
+// What a front end needs for its end-of-run summary: which games failed with
+// which message, and which the abort skipped.
+TEST(RunsTest, FailedAndSkippedGamesAreReported) {
+  RunLog log;
+  std::vector<std::pair<int, std::string>> failed;
+  std::vector<int> skipped;
+  TRunHooks hooks = log.Hooks();
+  hooks.OnGameFailed = [&](int i, const std::string& m) { failed.emplace_back(i, m); };
+  hooks.OnGameSkipped = [&](int i) { skipped.push_back(i); };
+  RunConvertAll(
+      5, [](int i) { return "G" + std::to_string(i); },
+      [&](int i) {
+        if (i == 0) throw Exception("File does not exist.\r\n\r\n/in/a.bin");
+        if (i == 2) {
+          log.abort = true;
+          throw EAbort();
+        }
+      },
+      hooks);
+  EXPECT_EQ(failed, (std::vector<std::pair<int, std::string>>{{0, "File does not exist.  /in/a.bin"}, {2, "ABORT"}}));
+  EXPECT_EQ(skipped, (std::vector<int>{3, 4}));
+
+  failed.clear();
+  EXPECT_FALSE(RunConvert("One", [] { throw Exception("bad"); }, hooks));
+  EXPECT_EQ(failed, (std::vector<std::pair<int, std::string>>{{0, "bad"}}));
+}
+
 TEST(RunsTest, ErrorsOfOtherKindsAreNotSwallowed) {
   RunLog log;
   EXPECT_THROW(RunConvert("A", [] { throw std::logic_error("bug"); }, log.Hooks()), std::logic_error);

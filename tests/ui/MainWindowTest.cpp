@@ -1,10 +1,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,24 +108,59 @@ TEST_F(MainWindowTest, FirstStartShowsDefaults) {
   EXPECT_EQ(window->EditPathOutput->text().toStdString(), Dir.folder() + "output/");
   ASSERT_EQ(window->ComboBoxGame->count(), 3);
   EXPECT_EQ(window->ComboBoxGame->itemText(2), "gnw_gamma");  // no display name: the section name
-  EXPECT_EQ(window->ComboBoxGame->currentIndex(), -1);
   EXPECT_EQ(window->ComboBoxColorsLayer1->currentText(), "32K");
   EXPECT_EQ(window->ComboBoxColorsLayer2->currentText(), "4-bit");
-  EXPECT_EQ(window->ComboBoxThumbnailQuality->currentText(), "90");
-  EXPECT_EQ(window->ComboBoxThumbnailQuality->currentIndex(), 10);
+  EXPECT_EQ(window->SpinBoxThumbnailQuality->value(), 90);
+  EXPECT_EQ(window->SpinBoxThumbnailQuality->minimum(), 1);
+  EXPECT_EQ(window->SpinBoxThumbnailQuality->maximum(), 100);
+  EXPECT_EQ(window->Options().JpegQuality(), 90);
   EXPECT_TRUE(window->CheckBoxUseCache->isChecked());
   for (QCheckBox* box : {window->CheckBoxWithUnit, window->CheckBoxNoBorders, window->CheckBoxStretch,
-                         window->CheckBoxDespeckle, window->CheckBoxOpaquePaint})
+                         window->CheckBoxDespeckle, window->CheckBoxOpaquePaint, window->CheckBoxIgnoreCrc})
     EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
   EXPECT_FALSE(window->Options().LogDebug);
+  EXPECT_FALSE(window->Options().IgnoreCrc);
   EXPECT_TRUE(window->CheckBoxOpaquePaint->isEnabled());
   EXPECT_FALSE(window->ButtonConvert->isEnabled());
   EXPECT_TRUE(window->ButtonConvertAll->isEnabled());
   EXPECT_FALSE(window->ButtonAbort->isEnabled());
   EXPECT_TRUE(window->Memo1->Lines().isEmpty());
-  // No game: no preview is requested.
-  EXPECT_FALSE(window->TimerPreview->isActive());
+  // No game stored: the first game is selected, loaded and its preview requested.
+  EXPECT_EQ(window->ComboBoxGame->currentIndex(), 0);
+  EXPECT_EQ(window->Game().DriverName, "gnw_alpha");
+  EXPECT_TRUE(window->TimerPreview->isActive());
   EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(MainWindowTest, FirstStartPreviewsTheFirstGame) {
+  const auto games = LoadGameList(DemoCatalogue());
+  ASSERT_FALSE(games.empty());
+  auto window = MakeWindow(DemoCatalogue());
+  ShowAndWaitForPreview(*window);
+  EXPECT_EQ(window->ComboBoxGame->currentIndex(), 0);
+  EXPECT_EQ(window->Game().DriverName, games.front().DriverName);
+  EXPECT_FALSE(IsBlack(window->Canvas()));
+  EXPECT_TRUE(window->ButtonConvert->isEnabled());
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_TRUE(window->Memo1->Lines().isEmpty()) << window->Memo1->Lines().join("\n").toStdString();
+}
+
+// Every option says what it does when the mouse rests on it.
+TEST_F(MainWindowTest, EveryOptionHasATooltip) {
+  auto window = MakeWindow(SmallCatalogue());
+  const std::vector<QWidget*> options = {
+      window->ComboBoxGame,         window->EditPathInput,        window->ButtonBrowseInput,
+      window->EditPathOutput,       window->ButtonBrowseOutput,   window->CheckBoxWithUnit,
+      window->CheckBoxNoBorders,    window->CheckBoxStretch,      window->CheckBoxDespeckle,
+      window->CheckBoxOpaquePaint,  window->ComboBoxColorsLayer1, window->ComboBoxColorsLayer2,
+      window->SpinBoxThumbnailQuality, window->CheckBoxUseCache,  window->CheckBoxIgnoreCrc,
+      window->Image1};
+  std::set<QString> tips;
+  for (QWidget* option : options) {
+    EXPECT_GT(option->toolTip().size(), 10) << option->metaObject()->className();
+    tips.insert(option->toolTip());
+  }
+  EXPECT_GE(tips.size(), options.size() - 2) << "the two browse buttons may share a wording, nothing else";
 }
 
 TEST_F(MainWindowTest, EmptyCatalogueLeavesConvertAllDisabled) {
@@ -127,12 +170,15 @@ TEST_F(MainWindowTest, EmptyCatalogueLeavesConvertAllDisabled) {
   EXPECT_EQ(window->ComboBoxGame->count(), 0);
   EXPECT_FALSE(window->ButtonConvertAll->isEnabled());
   EXPECT_FALSE(window->TimerPreview->isActive());
+  // The missing catalogue is named, not just an empty list.
+  EXPECT_EQ(window->Memo1->Lines(), QStringList{"ERROR => Catalogue not found: " + QString::fromStdString(Dir.file("missing.ini"))});
+  EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(MainWindowTest, SettingsRoundTripKeepsHandAddedKeys) {
   WriteFile(Dir.file("brisolt.ini"),
             "[Settings]\nPathInput=/art/in/\nPathOutput=/art/out/\nGame=GNW_BETA\nColorsLayer1=1\n"
-            "ColorsLayer2=3\nJpegQuality=75\nStretch=1\nUseCache=0\nLogDebug=1\nWithUnit=1\n"
+            "ColorsLayer2=3\nJpegQuality=75\nStretch=1\nUseCache=0\nLogDebug=1\nWithUnit=1\nIgnoreCrc=1\n"
             "AddedByHand=still here\n[Window]\nLeft=10\n");
   {
     auto window = MakeWindow(SmallCatalogue());
@@ -144,7 +190,9 @@ TEST_F(MainWindowTest, SettingsRoundTripKeepsHandAddedKeys) {
     EXPECT_EQ(window->Game().DriverName, "gnw_beta");
     EXPECT_EQ(window->ComboBoxColorsLayer1->currentText(), "256");
     EXPECT_EQ(window->ComboBoxColorsLayer2->currentText(), "1-bit");
-    EXPECT_EQ(window->ComboBoxThumbnailQuality->currentText(), "75");
+    EXPECT_EQ(window->SpinBoxThumbnailQuality->value(), 75);
+    EXPECT_TRUE(window->CheckBoxIgnoreCrc->isChecked());
+    EXPECT_TRUE(window->Options().IgnoreCrc);
     EXPECT_TRUE(window->CheckBoxStretch->isChecked());
     EXPECT_FALSE(window->CheckBoxUseCache->isChecked());
     EXPECT_TRUE(window->Options().LogDebug);
@@ -154,14 +202,14 @@ TEST_F(MainWindowTest, SettingsRoundTripKeepsHandAddedKeys) {
     EXPECT_TRUE(window->TimerPreview->isActive());
     EXPECT_FALSE(window->ButtonConvert->isEnabled());
 
-    window->ComboBoxThumbnailQuality->setCurrentIndex(0);  // "100"
+    window->SpinBoxThumbnailQuality->setValue(100);
     window->CheckBoxDespeckle->click();
     window->close();
   }
   const std::string text = Text(Dir.file("brisolt.ini"));
   for (const char* line : {"AddedByHand=still here", "[Window]", "Left=10", "Game=gnw_beta",
                            "JpegQuality=100", "Despeckle=1", "Stretch=1", "UseCache=0", "LogDebug=1",
-                           "WithUnit=1", "NoBorders=0", "PathInput=/art/in/"})
+                           "WithUnit=1", "NoBorders=0", "PathInput=/art/in/", "IgnoreCrc=1"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
@@ -186,6 +234,7 @@ TEST_F(MainWindowTest, RemoveGradientIsDisabledExactlyWhileWithUnitIsChecked) {
 }
 
 TEST_F(MainWindowTest, QuickOptionChangesMakeOneBuild) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");  // no game selected
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   QTest::qWait(10);
@@ -207,16 +256,27 @@ TEST_F(MainWindowTest, QuickOptionChangesMakeOneBuild) {
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
-TEST_F(MainWindowTest, TypingAFolderRequestsNoPreview) {
+// A folder typed shows its effect like any option: one build after the pause.
+TEST_F(MainWindowTest, TypingAFolderRequestsOnePreview) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   QTest::qWait(10);
-  QTest::keyClicks(window->EditPathInput, "/elsewhere/");
-  EXPECT_FALSE(window->TimerPreview->isActive());
+  ASSERT_FALSE(window->TimerPreview->isActive());
+  for (QLineEdit* edit : {window->EditPathInput, window->EditPathOutput}) {
+    const int builds = window->PreviewBuildCount();
+    QTest::keyClicks(edit, "/elsewhere/");
+    EXPECT_TRUE(window->TimerPreview->isActive());
+    EXPECT_EQ(window->PreviewBuildCount(), builds) << "not before the pause";
+    ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() == builds + 1; }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(window->PreviewBuildCount(), builds + 1) << "one build for the whole word";
+  }
   EXPECT_EQ(window->Options().PathInput, std::string(BRISOLT_DEMO_DIR) + "/input//elsewhere/");
 }
 
 TEST_F(MainWindowTest, LeftDoubleClicksCycleThePreviewSize) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   QTest::qWait(10);
@@ -228,7 +288,12 @@ TEST_F(MainWindowTest, LeftDoubleClicksCycleThePreviewSize) {
     QTest::qWait(5);
   }
   // A left click followed by a right click is a right double click: nothing happens.
-  window->Image1->setFixedSize(320, 240);
+  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_EQ(window->Image1->size(), QSize(320, 240));
+  QTest::qWait(5);
   QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseClick(window->Image1, Qt::RightButton, {}, QPoint(5, 5));
   EXPECT_EQ(window->Image1->size(), QSize(320, 240));
@@ -284,12 +349,23 @@ TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
   ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() == builds + 1; }, 3000));
 }
 
-TEST_F(MainWindowTest, FailedPreviewIsReportedAndTheWindowStaysUsable) {
-  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\nPathInput=" + Dir.folder() + "nothing/\n");
-  auto window = MakeWindow(SmallCatalogue());
+// A game with bad files: the error goes to the log pane, standing out, and
+// no message box stops the user.
+TEST_F(MainWindowTest, FailedPreviewIsReportedInTheLogAndTheWindowStaysUsable) {
+  const auto games = LoadGameList(DemoCatalogue());
+  ASSERT_FALSE(games.empty());
+  WriteFile(Dir.file("brisolt.ini"),
+            "[Settings]\nGame=" + games.front().DriverName + "\nPathInput=" + Dir.folder() + "nothing/\n");
+  auto window = MakeWindow(DemoCatalogue());
   ShowAndWaitForPreview(*window);
-  ASSERT_EQ(Errors.size(), 1u);
-  EXPECT_FALSE(Errors.front().empty());
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  const QStringList lines = window->Memo1->Lines();
+  ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines[0].startsWith("ERROR => File does not exist.  " + QString::fromStdString(Dir.folder()) + "nothing/"))
+      << lines[0].toStdString();
+  const QTextCharFormat format = window->Memo1->document()->firstBlock().begin().fragment().charFormat();
+  EXPECT_EQ(format.foreground().color(), TLogPane::LineColor(lines[0]));
+  EXPECT_TRUE(TLogPane::LineColor(lines[0]).isValid());
   EXPECT_TRUE(window->Panel1->isEnabled());
   EXPECT_TRUE(window->ButtonConvert->isEnabled());
   EXPECT_TRUE(window->ButtonConvertAll->isEnabled());
@@ -315,6 +391,25 @@ TEST_F(MainWindowTest, ClosingDuringARunAbortsItAndClosesAfterwards) {
   EXPECT_TRUE(fs::exists(Dir.file("brisolt.ini")));
 }
 
+TEST_F(MainWindowTest, ErrorAndWarningLinesStandOut) {
+  auto window = MakeWindow(SmallCatalogue());
+  window->Memo1->Clear();
+  for (const char* line : {"Alpha ...", "WARNING => File hash mismatch.  /a  program ROM", "ERROR => ABORT", "", "FINISHED"})
+    window->AddLog(line);
+  std::vector<QColor> colours;
+  for (QTextBlock block = window->Memo1->document()->firstBlock(); block.isValid(); block = block.next()) {
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    colours.push_back(block.text().isEmpty() ? QColor() : cursor.charFormat().foreground().color());
+  }
+  ASSERT_EQ(colours.size(), 5u);
+  const QColor plain = colours[0];
+  EXPECT_NE(colours[1], plain);
+  EXPECT_NE(colours[2], plain);
+  EXPECT_NE(colours[1], colours[2]) << "errors and warnings differ";
+  EXPECT_EQ(colours[4], plain) << "the colour ends with its line";
+}
+
 TEST_F(MainWindowTest, LogPaneKeepsEmptyLinesAndDebugLinesNeedDebug) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
@@ -324,6 +419,69 @@ TEST_F(MainWindowTest, LogPaneKeepsEmptyLinesAndDebugLinesNeedDebug) {
   window->AddLog("last");
   EXPECT_EQ(window->Memo1->Lines(), QStringList({"first", "", "last"}));
   EXPECT_EQ(window->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+// Every enlargement keeps the whole picture within reach: the window grows
+// as far as the screen allows and the rest can be scrolled to; back at
+// 320 × 240 the window has its size from before.
+TEST_F(MainWindowTest, EnlargedPreviewStaysFullyVisible) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  QTest::qWait(10);
+  const QSize start = window->size();
+  const QRect screen = window->screen()->availableGeometry();
+  for (const QSize picture : {QSize(640, 480), QSize(960, 720)}) {
+    SCOPED_TRACE(picture.width());
+    QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::qWait(20);
+    ASSERT_EQ(window->Image1->size(), picture);
+    // The window never outgrows the screen ...
+    EXPECT_LE(window->width(), screen.width());
+    EXPECT_LE(window->height(), screen.height());
+    // ... its picture box lies inside it ...
+    QScrollArea* box = window->ScrollBoxImage;
+    const QRect inWindow(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+    EXPECT_TRUE(window->rect().contains(inWindow)) << inWindow.x() << "," << inWindow.y() << " " << inWindow.width()
+                                                   << "x" << inWindow.height() << " in " << window->width() << "x"
+                                                   << window->height();
+    // ... and every pixel of the picture is shown or can be scrolled to.
+    const QSize view = box->viewport()->size();
+    EXPECT_GE(view.width() + box->horizontalScrollBar()->maximum(), picture.width());
+    EXPECT_GE(view.height() + box->verticalScrollBar()->maximum(), picture.height());
+    // Where the screen has room, no scrolling is needed at all.
+    if (window->width() < screen.width() - 40) {
+      EXPECT_GE(view.width(), picture.width());
+    }
+    if (window->height() < screen.height() - 40) {
+      EXPECT_GE(view.height(), picture.height());
+    }
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+  }
+  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::qWait(20);
+  EXPECT_EQ(window->Image1->size(), QSize(320, 240));
+  EXPECT_EQ(window->size(), start);
+}
+
+TEST_F(MainWindowTest, UnusableOutputFolderIsReportedOnceBeforeAnyGame) {
+  WriteFile(Dir.file("in-the-way"), "x");
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\nPathOutput=" + Dir.file("in-the-way") + "/out\n");
+  auto window = MakeWindow(SmallCatalogue());
+  ShowAndWaitForPreview(*window);
+  for (QPushButton* button : {window->ButtonConvert, window->ButtonConvertAll}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    const QStringList lines = window->Memo1->Lines();
+    ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines[0].startsWith("ERROR => Output folder cannot be created.  " +
+                                    QString::fromStdString(Dir.file("in-the-way")) + "/out/  "))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "");
+    EXPECT_FALSE(window->IsRunning());
+    EXPECT_TRUE(window->Panel1->isEnabled());
+  }
 }
 
 // A display name with control characters: "Convert" logs it escaped, and
@@ -344,6 +502,84 @@ TEST_F(MainWindowTest, LogPaneShowsControlCharactersEscaped) {
 }
 
 // The tests below run the real preview and conversion over the demo catalogue.
+
+std::string TwoScreenDemoGame() {
+  const std::string catalogue = std::string(BRISOLT_DEMO_DIR) + "/games.ini";
+  for (const TGameListEntry& entry : LoadGameList(catalogue)) {
+    TMameGame game;
+    LoadGame(catalogue, entry.DriverName, game);
+    if (game.ScreenCount == 2) return entry.DriverName;
+  }
+  return "";
+}
+
+// Place and size of the window and the screen of a two-screen game come back
+// at the next start; the label says which screen is shown.
+TEST_F(MainWindowTest, WindowPlaceAndScreenAreKeptAcrossARestart) {
+  const std::string twoScreens = TwoScreenDemoGame();
+  ASSERT_FALSE(twoScreens.empty());
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + twoScreens + "\nJpegQuality=77\n");
+  QRect place;
+  {
+    auto window = MakeWindow(DemoCatalogue());
+    ShowAndWaitForPreview(*window);
+    EXPECT_EQ(window->LabelScreen->text(), "Screen 1 of 2");
+    EXPECT_TRUE(window->LabelScreen->isVisible());
+    QTest::mouseClick(window->Image1, Qt::RightButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(WaitFor([&] { return window->MultiScreen() == 1; }));
+    EXPECT_EQ(window->LabelScreen->text(), "Screen 2 of 2");
+    window->resize(window->width() + 61, window->height() + 37);
+    window->move(23, 31);
+    QTest::qWait(20);
+    place = window->geometry();
+    window->close();
+  }
+  const std::string text = Text(Dir.file("brisolt.ini"));
+  for (const char* line : {"JpegQuality=77", "MultiScreen=1", "WindowWidth=", "WindowHeight=", "WindowLeft=",
+                           "WindowTop="})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  {
+    auto window = MakeWindow(DemoCatalogue());
+    ShowAndWaitForPreview(*window);
+    EXPECT_EQ(window->MultiScreen(), 1);
+    EXPECT_EQ(window->LabelScreen->text(), "Screen 2 of 2");
+    EXPECT_EQ(window->geometry(), place);
+    EXPECT_EQ(window->SpinBoxThumbnailQuality->value(), 77);
+    // A one-screen game shows no screen label.
+    window->ComboBoxGame->setCurrentIndex(0);
+    QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));  // reloads the selected game
+    ASSERT_TRUE(WaitFor([&] { return window->Game().ScreenCount == 1; }, 3000));
+    EXPECT_EQ(window->LabelScreen->text(), "");
+  }
+}
+
+// After "Abort" the half-drawn conversion gives way to the last whole picture.
+TEST_F(MainWindowTest, AbortBringsTheLastGoodPreviewBack) {
+  const auto games = LoadGameList(DemoCatalogue());
+  ASSERT_FALSE(games.empty());
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + games.front().DriverName + "\nUseCache=0\nLogDebug=1\n");
+  auto window = MakeWindow(DemoCatalogue());
+  ShowAndWaitForPreview(*window);
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  const std::vector<uint8_t> good = Pixels(window->Canvas());
+  ASSERT_FALSE(IsBlack(window->Canvas()));
+
+  bool drawnDuringRun = false;
+  std::vector<uint8_t> halfDrawn;
+  const auto connection = QObject::connect(window.get(), &TForm1::LogLineAdded, [&](const QString& Line) {
+    // The background is drawn; the segments are about to follow.
+    if (drawnDuringRun || Line != "# SEGMENTS #" || !window->IsRunning()) return;
+    halfDrawn = Pixels(window->Canvas());
+    drawnDuringRun = true;
+    QTest::mouseClick(window->ButtonAbort, Qt::LeftButton);
+  });
+  QTest::mouseClick(window->ButtonConvert, Qt::LeftButton);
+  QObject::disconnect(connection);
+  ASSERT_TRUE(drawnDuringRun);
+  ASSERT_TRUE(window->Memo1->Lines().contains("ERROR => ABORT")) << window->Memo1->Lines().join("\n").toStdString();
+  EXPECT_GT(MeanDifference(halfDrawn, good), 0.5) << "the run had begun a new picture";
+  EXPECT_EQ(Pixels(window->Canvas()), good);
+}
 
 TEST_F(MainWindowTest, DemoGamePreviewDrawsAPicture) {
   const auto games = LoadGameList(DemoCatalogue());

@@ -1,3 +1,4 @@
+#include <array>
 #include <string>
 
 #include "TestSupport.h"
@@ -14,6 +15,10 @@ using test::WriteFile;
 std::string Text(const std::string& Path) {
   const auto bytes = ReadFile(Path);
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::array<int, 4> WindowOf(const TSettings& S) {
+  return {S.WindowLeft, S.WindowTop, S.WindowWidth, S.WindowHeight};
 }
 
 TSettings Defaults() {
@@ -95,6 +100,50 @@ TEST(SettingsFile, WriteKeepsUnknownKeysAndSectionsAndWritesEveryKey) {
   EXPECT_TRUE(back.Despeckle);
   EXPECT_TRUE(back.WithUnit);
   EXPECT_TRUE(back.UseCache);
+}
+
+// The keys added later: absent from older files, they read as their defaults;
+// written after the original keys, which keep their values.
+TEST(SettingsFile, WindowScreenAndIgnoreCrcAreExtraKeys) {
+  TempDir dir;
+  const std::string file = dir.file("brisolt.ini");
+  const std::string older = "[Settings]\nGame=gnw_ball\nJpegQuality=64\nWithUnit=1\n";
+  WriteFile(file, older);
+  TSettings s = ReadSettingsFile(file, Defaults());
+  EXPECT_FALSE(s.HasWindow);
+  EXPECT_EQ(s.MultiScreen, 0);
+  EXPECT_FALSE(s.IgnoreCrc);
+  EXPECT_EQ(s.JpegQuality, 64);
+
+  s.HasWindow = true;
+  s.WindowLeft = -20;  // a window partly off the left edge
+  s.WindowTop = 30;
+  s.WindowWidth = 900;
+  s.WindowHeight = 700;
+  s.MultiScreen = 1;
+  s.IgnoreCrc = true;
+  WriteSettingsFile(file, s);
+  const std::string text = Text(file);
+  for (const char* line : {"Game=gnw_ball", "JpegQuality=64", "WithUnit=1", "IgnoreCrc=1", "MultiScreen=1",
+                           "WindowLeft=-20", "WindowTop=30", "WindowWidth=900", "WindowHeight=700"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_LT(text.find("WithUnit="), text.find("IgnoreCrc="));
+
+  const TSettings back = ReadSettingsFile(file, Defaults());
+  EXPECT_TRUE(back.HasWindow);
+  EXPECT_EQ(WindowOf(back), (std::array<int, 4>{-20, 30, 900, 700}));
+  EXPECT_EQ(back.MultiScreen, 1);
+  EXPECT_TRUE(back.IgnoreCrc);
+
+  // A window place with a value missing or broken is not used at all.
+  for (const char* broken : {"WindowLeft=1\nWindowTop=2\nWindowWidth=300\n",
+                             "WindowLeft=1\nWindowTop=2\nWindowWidth=0\nWindowHeight=400\n",
+                             "WindowLeft=x\nWindowTop=2\nWindowWidth=300\nWindowHeight=400\n"}) {
+    WriteFile(file, std::string("[Settings]\nMultiScreen=2\n") + broken);
+    const TSettings r = ReadSettingsFile(file, Defaults());
+    EXPECT_FALSE(r.HasWindow) << broken;
+    EXPECT_EQ(r.MultiScreen, 0) << "outside 0-1 reads as the default";
+  }
 }
 
 TEST(SettingsFile, CatalogueIsANewKeyThatOlderFilesDoNotNeed) {

@@ -1,0 +1,19 @@
+// The input checks of a conversion environment.
+#include "catalogue/Layout.h"
+#include "conversion/Conversion.h"
+#include "conversion/Runs.h"
+
+namespace brisolt {
+
+std::function<void(const std::string&)> TConversionEnv::HashMismatchWarning() const {
+  if (!Options.IgnoreCrc) return {};
+  return [this](const std::string& Message) {
+    if (AddLog) AddLog("WARNING => " + FlattenMessage(Message));
+  };
+}
+
+std::string ScreenFileRole(const std::string& What, const TConversionEnv& Env) {
+  return What + " of screen " + (IsSecondScreen(Env.Game, Env.MultiScreen) ? "2" : "1");
+}
+
+}  // namespace brisolt

@@ -1,0 +1,41 @@
+#include "conversion/OutputFolder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "common/Error.h"
+
+namespace fs = std::filesystem;
+
+namespace brisolt {
+
+namespace {
+
+[[noreturn]] void Raise(const char* Headline, const std::string& Folder, const std::string& Reason) {
+  throw Exception(std::string(Headline) + kMessageBreak + Folder + kMessageBreak + Reason);
+}
+
+}  // namespace
+
+void CheckOutputFolder(const std::string& Folder) {
+  const fs::path folder = Folder.empty() ? fs::path(".") : fs::path(Folder);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec) Raise("Output folder cannot be created.", Folder, ec.message());
+    if (!fs::is_directory(folder, ec)) Raise("Output folder cannot be created.", Folder, std::strerror(ENOTDIR));
+  }
+  std::random_device rd;
+  const fs::path probe = folder / (".write-probe-" + std::to_string(rd()));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) Raise("Output folder cannot be written.", Folder, std::strerror(errno));
+  ::close(fd);
+  fs::remove(probe, ec);
+}
+
+}  // namespace brisolt
