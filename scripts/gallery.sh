@@ -23,7 +23,7 @@ shots=(
   "portrait         demo_lighthouse"
   "kitchen          demo_kitchen"
   "remove-gradient  demo_kitchen    --remove-gradient"
-  "despeckle        demo_kitchen    --despeckle"
+  "noise-smoothed   demo_kitchen    --despeckle"
   "colors-256       demo_kitchen    --colors 256"
   "juggler          demo_juggler"
   "segments-1-bit   demo_juggler    --segments 1-bit"
