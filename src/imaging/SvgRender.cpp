@@ -59,6 +59,52 @@ bool DocumentSize(RsvgHandle* Handle, double& Width, double& Height) {
 
 uint32_t RoundSide(double Value) { return static_cast<uint32_t>(std::max(1.0, std::round(Value))); }
 
+// An SVG document opened by librsvg at 96 dpi, with its own size and the
+// pixel size it renders at.
+struct TOpenedSvg {
+  std::unique_ptr<GInputStream, TGObjectDeleter> Stream;
+  std::unique_ptr<GFile, TGObjectDeleter> Base;
+  std::unique_ptr<RsvgHandle, TGObjectDeleter> Handle;
+  double DocumentWidth = 0, DocumentHeight = 0;
+  uint32_t Width = 0, Height = 0;
+};
+
+// Opens the document; a requested side of 0 follows the document's aspect
+// ratio (both 0: the document's own size). False with Error set on failure.
+bool OpenSvg(const char* Data, size_t Size, const std::string& BaseFile, uint32_t Width, uint32_t Height,
+             TOpenedSvg& Svg, TSvgError& Error) {
+  Svg.Stream.reset(g_memory_input_stream_new_from_data(Data, static_cast<gssize>(Size), nullptr));
+  if (!BaseFile.empty()) Svg.Base.reset(g_file_new_for_path(BaseFile.c_str()));
+  GError* gerror = nullptr;
+  Svg.Handle.reset(rsvg_handle_new_from_stream_sync(Svg.Stream.get(), Svg.Base.get(), RSVG_HANDLE_FLAGS_NONE,
+                                                    nullptr, &gerror));
+  if (!Svg.Handle) {
+    Error = {kCorruptImageError, TakeMessage(gerror, "unable to read SVG document")};
+    return false;
+  }
+  rsvg_handle_set_dpi(Svg.Handle.get(), 96.0);
+  if (!DocumentSize(Svg.Handle.get(), Svg.DocumentWidth, Svg.DocumentHeight)) {
+    Error = {kCorruptImageError, "the SVG document gives neither a size nor a viewBox"};
+    return false;
+  }
+  double width = Width, height = Height;
+  if (Width == 0 && Height == 0) {
+    width = Svg.DocumentWidth;
+    height = Svg.DocumentHeight;
+  } else if (Height == 0) {
+    height = Width * Svg.DocumentHeight / Svg.DocumentWidth;
+  } else if (Width == 0) {
+    width = Height * Svg.DocumentWidth / Svg.DocumentHeight;
+  }
+  if (width > kMaxSide || height > kMaxSide) {
+    Error = {kResourceLimitError, "SVG rendering size exceeds the limit"};
+    return false;
+  }
+  Svg.Width = RoundSide(width);
+  Svg.Height = RoundSide(height);
+  return true;
+}
+
 }  // namespace
 
 bool LooksLikeSvg(const void* Data, size_t Size) {
@@ -81,39 +127,13 @@ bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
     Error = {kCorruptImageError, e.what()};
     return false;
   }
-  std::unique_ptr<GInputStream, TGObjectDeleter> stream(
-      g_memory_input_stream_new_from_data(text.data(), static_cast<gssize>(text.size()), nullptr));
-  std::unique_ptr<GFile, TGObjectDeleter> base(
-      BaseFile.empty() ? nullptr : g_file_new_for_path(BaseFile.c_str()));
+  TOpenedSvg svg;
+  if (!OpenSvg(text.data(), text.size(), BaseFile, Width, Height, svg, Error)) return false;
+  RsvgHandle* const handle = svg.Handle.get();
+  const double documentWidth = svg.DocumentWidth, documentHeight = svg.DocumentHeight;
   GError* gerror = nullptr;
-  std::unique_ptr<RsvgHandle, TGObjectDeleter> handle(rsvg_handle_new_from_stream_sync(
-      stream.get(), base.get(), RSVG_HANDLE_FLAGS_NONE, nullptr, &gerror));
-  if (!handle) {
-    Error = {kCorruptImageError, TakeMessage(gerror, "unable to read SVG document")};
-    return false;
-  }
-  rsvg_handle_set_dpi(handle.get(), 96.0);
-
-  double documentWidth = 0, documentHeight = 0;
-  if (!DocumentSize(handle.get(), documentWidth, documentHeight)) {
-    Error = {kCorruptImageError, "the SVG document gives neither a size nor a viewBox"};
-    return false;
-  }
-  double width = Width, height = Height;
-  if (Width == 0 && Height == 0) {
-    width = documentWidth;
-    height = documentHeight;
-  } else if (Height == 0) {
-    height = Width * documentHeight / documentWidth;
-  } else if (Width == 0) {
-    width = Height * documentWidth / documentHeight;
-  }
-  if (width > kMaxSide || height > kMaxSide) {
-    Error = {kResourceLimitError, "SVG rendering size exceeds the limit"};
-    return false;
-  }
-  Raster.Width = RoundSide(width);
-  Raster.Height = RoundSide(height);
+  Raster.Width = svg.Width;
+  Raster.Height = svg.Height;
 
   std::unique_ptr<cairo_surface_t, TSurfaceDeleter> surface(cairo_image_surface_create(
       CAIRO_FORMAT_ARGB32, static_cast<int>(Raster.Width), static_cast<int>(Raster.Height)));
@@ -124,7 +144,7 @@ bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
   std::unique_ptr<cairo_t, TCairoDeleter> cairo(cairo_create(surface.get()));
   cairo_scale(cairo.get(), Raster.Width / documentWidth, Raster.Height / documentHeight);
   const RsvgRectangle viewport{0, 0, documentWidth, documentHeight};
-  if (!rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &gerror)) {
+  if (!rsvg_handle_render_document(handle, cairo.get(), &viewport, &gerror)) {
     Error = {kCorruptImageError, TakeMessage(gerror, "unable to render SVG document")};
     return false;
   }
@@ -158,36 +178,13 @@ namespace brisolt {
 bool MeasureSvgInk(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
                    const std::vector<std::string>& Ids, uint32_t& RasterWidth, uint32_t& RasterHeight,
                    std::vector<TSvgInkBox>& Boxes, TSvgError& Error) {
-  std::unique_ptr<GInputStream, TGObjectDeleter> stream(
-      g_memory_input_stream_new_from_data(Data, static_cast<gssize>(Size), nullptr));
+  TOpenedSvg svg;
+  if (!OpenSvg(static_cast<const char*>(Data), Size, "", Width, Height, svg, Error)) return false;
+  RsvgHandle* const handle = svg.Handle.get();
   GError* gerror = nullptr;
-  std::unique_ptr<RsvgHandle, TGObjectDeleter> handle(
-      rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &gerror));
-  if (!handle) {
-    Error = {kCorruptImageError, TakeMessage(gerror, "unable to read SVG document")};
-    return false;
-  }
-  rsvg_handle_set_dpi(handle.get(), 96.0);
-  double documentWidth = 0, documentHeight = 0;
-  if (!DocumentSize(handle.get(), documentWidth, documentHeight)) {
-    Error = {kCorruptImageError, "the SVG document gives neither a size nor a viewBox"};
-    return false;
-  }
-  double width = Width, height = Height;
-  if (Width == 0 && Height == 0) {
-    width = documentWidth;
-    height = documentHeight;
-  } else if (Height == 0) {
-    height = Width * documentHeight / documentWidth;
-  } else if (Width == 0) {
-    width = Height * documentWidth / documentHeight;
-  }
-  if (width > kMaxSide || height > kMaxSide) {
-    Error = {kResourceLimitError, "SVG rendering size exceeds the limit"};
-    return false;
-  }
-  RasterWidth = RoundSide(width);
-  RasterHeight = RoundSide(height);
+  const double documentWidth = svg.DocumentWidth, documentHeight = svg.DocumentHeight;
+  RasterWidth = svg.Width;
+  RasterHeight = svg.Height;
   const double scaleX = RasterWidth / documentWidth, scaleY = RasterHeight / documentHeight;
   const RsvgRectangle viewport{0, 0, documentWidth, documentHeight};
   Boxes.clear();
@@ -195,7 +192,7 @@ bool MeasureSvgInk(const void* Data, size_t Size, uint32_t Width, uint32_t Heigh
   for (const std::string& id : Ids) {
     RsvgRectangle ink{}, logical{};
     const std::string ref = id.empty() ? std::string() : "#" + id;
-    if (!rsvg_handle_get_geometry_for_layer(handle.get(), id.empty() ? nullptr : ref.c_str(), &viewport, &ink,
+    if (!rsvg_handle_get_geometry_for_layer(handle, id.empty() ? nullptr : ref.c_str(), &viewport, &ink,
                                             &logical, &gerror)) {
       Error = {kCorruptImageError, TakeMessage(gerror, "unable to measure SVG element")};
       return false;
