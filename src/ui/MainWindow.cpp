@@ -40,6 +40,15 @@ namespace brisolt {
 namespace {
 
 constexpr int kPreviewDelayMs = 250;
+
+// The option lists' positions as real values: "32K", "256"; "4-bit" … "1-bit".
+// A position outside a list gives a value the conversion refuses.
+TPictureColours PictureColoursAt(int Position) {
+  return Position == 1 ? TPictureColours::Colours256
+         : Position == 0 ? TPictureColours::Colours32K
+                         : static_cast<TPictureColours>(Position < 0 ? 99 : Position);
+}
+int SegmentBitsAt(int Position) { return Position >= 0 && Position <= 3 ? 4 - Position : 0; }
 constexpr const char* kCaption = "Brisolt";
 
 // The busy mouse pointer for as long as the object lives.
@@ -506,9 +515,9 @@ TOptions TForm1::Options() const {
   o.Stretch = CheckBoxStretch->isChecked();
   o.Despeckle = CheckBoxDespeckle->isChecked();
   o.OpaquePaint = CheckBoxOpaquePaint->isChecked();
-  o.ColorsLayer1 = ComboBoxColorsLayer1->currentIndex();
-  o.ColorsLayer2 = ComboBoxColorsLayer2->currentIndex();
-  o.ThumbnailQuality = 100 - SpinBoxThumbnailQuality->value();
+  o.PictureColours = PictureColoursAt(ComboBoxColorsLayer1->currentIndex());
+  o.SegmentBits = SegmentBitsAt(ComboBoxColorsLayer2->currentIndex());
+  o.JpegQuality = SpinBoxThumbnailQuality->value();
   o.UseCache = CheckBoxUseCache->isChecked();
   o.Jobs = SpinBoxThreads->value();
   o.LogDebug = FLogDebug;
@@ -608,7 +617,7 @@ void TForm1::ButtonImportMameClick() {
   request.InputFolder = folder.toStdString();
   request.CatalogueFile = FCatalogueFile;
   // Locked like a run: the log shows the import, nothing else starts meanwhile.
-  RunLocked([&](const TRunHooks&) {
+  RunLocked([&](TReporter&) {
     AddLog("Import " + request.InputFolder + " ...");
     int skipped = 0;
     for (const TImportResult& r : ImportMameFolder(request)) {
@@ -664,24 +673,37 @@ void TForm1::RequestPreview() {
   TimerPreview->start();
 }
 
-TConversionEnv TForm1::MakeEnv(const std::atomic<bool>* Abort) {
-  TConversionEnv env;
-  env.Game = FMameGame;
-  env.MultiScreen = FMultiScreen;
-  env.Options = Options();
-  env.Canvas = &FCanvas;
-  env.AddLog = [this](const std::string& Text) { AddLog(Text); };
-  env.ProcessMessages = [this] { ProcessMessages(); };
-  env.Abort = Abort;
-  return env;
+TConversionRequest TForm1::MakeRequest() {
+  TConversionRequest request;
+  request.Game = FMameGame;
+  request.Screen = FMultiScreen;
+  request.Options = Options();
+  return request;
 }
+
+// Log lines go to the log pane, which lets pending events run; the abort
+// flag cancels.
+class TForm1::TWindowReporter : public TReporter {
+ public:
+  TWindowReporter(TForm1& Window, const std::atomic<bool>* Abort) : FWindow(Window), FAbort(Abort) {}
+  void Log(const std::string& Line) override { FWindow.AddLog(Line); }
+  void Progress(const TProgress&) override { FWindow.ProcessMessages(); }
+  bool Cancelled() const override { return FAbort && FAbort->load(); }
+
+ private:
+  TForm1& FWindow;
+  const std::atomic<bool>* FAbort;
+};
 
 void TForm1::RefreshPreview(const std::atomic<bool>* Abort) {
   struct TRepaint {
     QWidget* Image;
     ~TRepaint() { Image->repaint(); }
   } repaint{Image1};
-  KeepingLastGoodPreview([&] { brisolt::RefreshPreview(MakeEnv(Abort)); });
+  KeepingLastGoodPreview([&] {
+    TWindowReporter reporter(*this, Abort);
+    brisolt::RefreshPreview(MakeRequest(), FCanvas, reporter);
+  });
 }
 
 void TForm1::KeepingLastGoodPreview(const std::function<void()>& Work) {
@@ -835,18 +857,15 @@ void TForm1::SetPreviewSize(const QSize& Size) {
 
 // Runs one "Convert" or "Convert All" with the window locked: cleared log,
 // cleared abort flag, and the window unlocked again on every path.
-void TForm1::RunLocked(const std::function<void(const TRunHooks&)>& Run) {
+void TForm1::RunLocked(const std::function<void(TReporter&)>& Run) {
   if (FRunning || FPreviewBusy) return;
   TWaitCursor cursor;
   SetRunning(true);
   Memo1->Clear();
   FAbort = false;
-  TRunHooks hooks;
-  hooks.AddLog = [this](const std::string& Text) { AddLog(Text); };
-  hooks.ProcessMessages = [this] { ProcessMessages(); };
-  hooks.Abort = &FAbort;
+  TWindowReporter reporter(*this, &FAbort);
   try {
-    Run(hooks);
+    Run(reporter);
   } catch (...) {
     SetRunning(false);
     emit RunFinished();
@@ -877,29 +896,33 @@ void TForm1::ConvertSelectedGame() {
     QWidget* Image;
     ~TRepaint() { Image->repaint(); }
   } repaint{Image1};
-  KeepingLastGoodPreview([this] { ConvertGame(MakeEnv(&FAbort)); });
+  KeepingLastGoodPreview([&] {
+    TWindowReporter reporter(*this, &FAbort);
+    ConvertGame(MakeRequest(), FCanvas, reporter);
+  });
 }
 
 void TForm1::ButtonConvertClick() {
-  RunLocked([this](const TRunHooks& Hooks) {
+  RunLocked([this](TReporter& Reporter) {
     if (!OutputFolderUsable()) return;
-    RunConvert(ComboBoxGame->currentText().toStdString(), [this] { ConvertSelectedGame(); }, Hooks);
+    RunConvert(ComboBoxGame->currentText().toStdString(), [this](TReporter&) { ConvertSelectedGame(); }, Reporter);
   });
 }
 
 void TForm1::ButtonConvertAllClick() {
-  RunLocked([this](const TRunHooks& Hooks) {
+  RunLocked([this](TReporter& Reporter) {
     if (!OutputFolderUsable()) return;
     const auto select = [this](int i) {
       ComboBoxGame->setCurrentIndex(i);
       return ComboBoxGame->itemText(i).toStdString();
     };
-    const auto convert = [this](int) {
+    const auto convert = [this](int, TReporter&) {
       LoadGame();
       RefreshPreview(&FAbort);
       ConvertSelectedGame();
     };
-    RunConvertAll(ComboBoxGame->count(), select, convert, Hooks);
+    // One game at a time: each one is selected in the window's list.
+    RunConvertAll(ComboBoxGame->count(), select, convert, 1, Reporter);
   });
 }
 

@@ -175,8 +175,9 @@ class TForm1 : public QMainWindow {
   // that was drawn completely comes back, then the error goes on.
   void KeepingLastGoodPreview(const std::function<void()>& Work);
   void BrowseFolder(QLineEdit* Edit, const QString& Title);
-  TConversionEnv MakeEnv(const std::atomic<bool>* Abort);
-  void RunLocked(const std::function<void(const TRunHooks&)>& Run);
+  class TWindowReporter;
+  TConversionRequest MakeRequest();
+  void RunLocked(const std::function<void(TReporter&)>& Run);
   void ConvertSelectedGame();
   bool OutputFolderUsable();
 

@@ -113,7 +113,9 @@ TEST_F(MainWindowTest, FirstStartShowsDefaults) {
   EXPECT_EQ(window->SpinBoxThumbnailQuality->value(), 90);
   EXPECT_EQ(window->SpinBoxThumbnailQuality->minimum(), 1);
   EXPECT_EQ(window->SpinBoxThumbnailQuality->maximum(), 100);
-  EXPECT_EQ(window->Options().JpegQuality(), 90);
+  EXPECT_EQ(window->Options().JpegQuality, 90);
+  EXPECT_EQ(window->Options().PictureColours, TPictureColours::Colours32K);
+  EXPECT_EQ(window->Options().SegmentBits, 4);
   EXPECT_TRUE(window->CheckBoxUseCache->isChecked());
   for (QCheckBox* box : {window->CheckBoxWithUnit, window->CheckBoxNoBorders, window->CheckBoxStretch,
                          window->CheckBoxDespeckle, window->CheckBoxOpaquePaint, window->CheckBoxIgnoreCrc})
@@ -191,6 +193,10 @@ TEST_F(MainWindowTest, SettingsRoundTripKeepsHandAddedKeys) {
     EXPECT_EQ(window->ComboBoxColorsLayer1->currentText(), "256");
     EXPECT_EQ(window->ComboBoxColorsLayer2->currentText(), "1-bit");
     EXPECT_EQ(window->SpinBoxThumbnailQuality->value(), 75);
+    // The stored list positions reach the conversion as real values.
+    EXPECT_EQ(window->Options().PictureColours, TPictureColours::Colours256);
+    EXPECT_EQ(window->Options().SegmentBits, 1);
+    EXPECT_EQ(window->Options().JpegQuality, 75);
     EXPECT_TRUE(window->CheckBoxIgnoreCrc->isChecked());
     EXPECT_TRUE(window->Options().IgnoreCrc);
     EXPECT_TRUE(window->CheckBoxStretch->isChecked());
