@@ -95,6 +95,7 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   RasteriseSegments(Env, build, pictures.SegmentColours.get(), data);
   pictures = {};
 
+  Env.CheckCancelled();
   TMemoryStream file;
   SaveCheckedToStream(data, file);
   Env.AddLog(game.DriverName + ".bin => " + std::to_string(file.Size()) + " bytes");
@@ -114,7 +115,7 @@ void ConvertGame(const TConversionRequest& Request, TPreviewCanvas& Canvas, TRep
   // "convert" into nothing and be reported as done.
   if (Env.Game.ScreenCount != 1 && Env.Game.ScreenCount != 2)
     throw Exception("ScreenCount " + std::to_string(Env.Game.ScreenCount) + " not supported");
-  ConvertGameScreen(Env);
+  RunCancellable(Env, [&] { ConvertGameScreen(Env); });
 }
 
 }  // namespace brisolt

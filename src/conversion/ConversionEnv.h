@@ -7,17 +7,29 @@
 
 #include "common/Error.h"
 #include "conversion/Conversion.h"
+#include "imaging/StopSignal.h"
 
 namespace brisolt {
+
+// The reporter's cancel, as the imaging library asks for it in the middle of
+// an operation.
+class TCancelSignal : public TStopSignal {
+ public:
+  explicit TCancelSignal(const TReporter& Reporter) : FReporter(&Reporter) {}
+  bool Stopped() const override { return FReporter->Cancelled(); }
+
+ private:
+  const TReporter* FReporter;
+};
 
 struct TConversionEnv {
   TConversionEnv(const TConversionRequest& Request, TPreviewCanvas& Canvas, TReporter& Reporter)
       : Game(Request.Game), MultiScreen(Request.Screen), Options(Request.Options),
-        OneSegmentAtATime(Request.OneSegmentAtATime), Canvas(&Canvas), Reporter(&Reporter) {}
+        OneSegmentAtATime(Request.OneSegmentAtATime), Canvas(&Canvas), Reporter(&Reporter), Cancel(Reporter) {}
   // The same work reporting elsewhere: a part of it that runs on its own thread.
   TConversionEnv(const TConversionEnv& Other, TReporter& Reporter)
       : Game(Other.Game), MultiScreen(Other.MultiScreen), Options(Other.Options),
-        OneSegmentAtATime(Other.OneSegmentAtATime), Canvas(Other.Canvas), Reporter(&Reporter) {}
+        OneSegmentAtATime(Other.OneSegmentAtATime), Canvas(Other.Canvas), Reporter(&Reporter), Cancel(Reporter) {}
 
   const TMameGame& Game;
   const int MultiScreen;
@@ -25,6 +37,8 @@ struct TConversionEnv {
   const bool OneSegmentAtATime;
   TPreviewCanvas* const Canvas;
   TReporter* const Reporter;
+  // Every wand of the build stops its operation once the reporter cancels.
+  const TCancelSignal Cancel;
 
   void AddLog(const std::string& Text) const { Reporter->Log(Text); }
   // Writes Text to the log when "Debug" is on.
@@ -47,6 +61,20 @@ struct TConversionEnv {
   // the log line "WARNING => " + the flattened message and the work goes on.
   std::function<void(const std::string&)> HashMismatchWarning() const;
 };
+
+// Runs Build; a failure that comes from a cancel (an imaging operation the
+// cancel stopped fails with the library's own words) is raised as EAbort.
+template <typename TBuild>
+void RunCancellable(const TConversionEnv& Env, TBuild&& Build) {
+  try {
+    Build();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception&) {
+    if (Env.Reporter->Cancelled()) throw EAbort();
+    throw;
+  }
+}
 
 // The role of a screen's file in messages, e.g. "segment SVG of screen 2".
 std::string ScreenFileRole(const std::string& What, const TConversionEnv& Env);

@@ -50,8 +50,9 @@ void BuildPreview(const TConversionEnv& Env) {
 }  // namespace
 
 void RefreshPreview(const TConversionRequest& Request, TPreviewCanvas& Canvas, TReporter& Reporter) {
-  if (Request.Game.ScreenCount == 1 || Request.Game.ScreenCount == 2)
-    BuildPreview(TConversionEnv(Request, Canvas, Reporter));
+  if (Request.Game.ScreenCount != 1 && Request.Game.ScreenCount != 2) return;
+  const TConversionEnv env(Request, Canvas, Reporter);
+  RunCancellable(env, [&] { BuildPreview(env); });
 }
 
 }  // namespace brisolt

@@ -281,6 +281,7 @@ bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, cons
                       TGameData& GameData) {
   TBatchPlan plan;
   if (!PlanBatches(Env, Build, Original, Titles, plan)) return false;
+  Env.CheckCancelled();
   std::vector<TRasterSegment> results(plan.Titles.size());
   const size_t layerCount = plan.Layers.size();
   const int jobs = std::min(EffectiveJobs(Env.Options.Jobs), static_cast<int>(layerCount));

@@ -1,5 +1,6 @@
 // Wands of a conversion or preview build: every one reports through the
-// debug log of its environment.
+// debug log of its environment and stops in the middle of an operation once
+// the build is cancelled.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@ namespace brisolt {
 
 inline std::unique_ptr<TMagickWand> NewLoggedWand(const TConversionEnv& Env) {
   auto wand = std::make_unique<TMagickWand>();
+  wand->SetStopSignal(&Env.Cancel);
   if (Env.Options.LogDebug) {
     TReporter* reporter = Env.Reporter;
     wand->OnLog = [reporter](const void*, const std::string& Text) { reporter->Log(Text); };

@@ -11,6 +11,7 @@
 
 #include "common/Error.h"
 #include "imaging/EnumNames.h"
+#include "imaging/StopSignal.h"
 
 #if MagickLibVersion >= 0x700
 #define BRISOLT_IM7 1
@@ -257,6 +258,18 @@ bool ConstituteRgbaImage(PMagickWand Wand, uint32_t Columns, uint32_t Rows, cons
   const bool ok = background && IsTrue(::MagickSetImageBackgroundColor(Wand, background));
   if (background) ::DestroyPixelWand(background);
   return ok;
+}
+
+namespace {
+
+MagickBooleanType AskStopSignal(const char*, const MagickOffsetType, const MagickSizeType, void* ClientData) {
+  return static_cast<const TStopSignal*>(ClientData)->Stopped() ? MagickFalse : MagickTrue;
+}
+
+}  // namespace
+
+void MagickSetStopSignal(PMagickWand Wand, const TStopSignal* Signal) {
+  ::MagickSetProgressMonitor(Wand, AskStopSignal, const_cast<TStopSignal*>(Signal));
 }
 
 bool MagickGetImageBlob(PMagickWand Wand, std::vector<uint8_t>& Blob) {

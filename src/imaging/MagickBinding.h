@@ -29,6 +29,8 @@ namespace brisolt {
 using PMagickWand = ::_MagickWand*;
 using PPixelWand = ::_PixelWand*;
 
+class TStopSignal;
+
 namespace binding {
 
 // Version text of the installed library, e.g. "ImageMagick 6.9.11-60 Q16 ...".
@@ -73,6 +75,9 @@ bool MagickReadImageBlob(PMagickWand Wand, const void* Data, size_t Size);
 bool ConstituteRgbaImage(PMagickWand Wand, uint32_t Columns, uint32_t Rows, const uint8_t* Rgba);
 // The current image encoded in its format (MagickSetImageFormat) into Blob.
 bool MagickGetImageBlob(PMagickWand Wand, std::vector<uint8_t>& Blob);
+// The library asks Signal, while an operation on a picture the wand reads or
+// makes afterwards runs, whether to stop; a stopped operation fails.
+void MagickSetStopSignal(PMagickWand Wand, const TStopSignal* Signal);
 bool MagickSetSize(PMagickWand Wand, uint32_t Columns, uint32_t Rows);
 bool MagickSetBackgroundColor(PMagickWand Wand, PPixelWand Color);
 bool MagickSetImageBackgroundColor(PMagickWand Wand, PPixelWand Color);

@@ -133,6 +133,11 @@ TMagickWand::~TMagickWand() {
 
 void TMagickWand::DoLog(const std::string& Text) { Log(OnLog, this, Text); }
 
+void TMagickWand::SetStopSignal(const TStopSignal* Signal) {
+  binding::RequireEntry("MagickSetProgressMonitor");
+  binding::MagickSetStopSignal(FHandle, Signal);
+}
+
 void TMagickWand::RaiseWandException(const std::string& Name) {
   binding::RequireEntry("MagickGetException");
   const binding::TWandException exception = binding::MagickGetException(FHandle);

@@ -53,6 +53,10 @@ class TMagickWand {
   PMagickWand Handle() const { return FHandle; }
   TLogEvent OnLog;
 
+  // Operations on the pictures the wand reads or makes from now on ask Signal
+  // as they go and fail once it says stop. Signal must outlive those pictures.
+  void SetStopSignal(const TStopSignal* Signal);
+
   // Queries: no log, no timing.
   uint32_t GetImageWidth();
   uint32_t GetImageHeight();

@@ -877,6 +877,40 @@ TEST(ConvertAllTest, FailingGameInTheMiddleIsOneErrorLineAndTheRunGoesOn) {
   }
 }
 
+// A cancel reaches the conversion wherever it is, in the middle of an imaging
+// operation too: the conversion ends with ABORT and the previous files stay;
+// a cancel that comes after the work is done changes nothing.
+TEST(CancelTest, ACancelAtAnyMomentEndsWithAbortAndKeepsThePreviousFiles) {
+  struct TCancelAfter : TReporter {
+    explicit TCancelAfter(int Queries) : Limit(Queries) {}
+    void Log(const std::string&) override {}
+    bool Cancelled() const override { return ++Asked > Limit; }
+    int Limit;
+    mutable std::atomic<int> Asked{0};
+  };
+  int aborted = 0, completed = 0;
+  for (const int queries : {0, 3, 30, 300, 3000, 30000, 1 << 30}) {
+    SCOPED_TRACE("cancel after " + std::to_string(queries) + " queries");
+    TempDir out;
+    test::WriteFile(out.file("demo_twinbridge.bin"), "previous");
+    test::WriteFile(out.file("demo_twinbridge.jpg"), "previous");
+    TConversionRig rig("demo_twinbridge", out.folder());
+    TCancelAfter reporter(queries);
+    try {
+      ConvertGame(rig.Request, rig.Canvas, reporter);
+      ++completed;
+      EXPECT_NE(test::ReadFile(rig.BinFile()), Bytes("previous"));
+    } catch (const EAbort&) {
+      ++aborted;
+      EXPECT_EQ(test::ReadFile(rig.BinFile()), Bytes("previous"));
+      EXPECT_EQ(test::ReadFile(rig.JpgFile()), Bytes("previous"));
+    }
+    ExpectNoPartialFiles(out.folder());
+  }
+  EXPECT_GE(aborted, 4);
+  EXPECT_GE(completed, 1);
+}
+
 TEST(ConvertAllTest, AbortStopsTheCurrentGameBeforeItsNextSegmentAndSkipsTheRest) {
   for (const bool oneAtATime : {true, false}) {
     SCOPED_TRACE(oneAtATime ? "one segment at a time" : "layers");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfenv>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "common/PngImage.h"
 #include "imaging/EnumNames.h"
 #include "imaging/MagickBinding.h"
+#include "imaging/StopSignal.h"
 
 namespace brisolt {
 namespace {
@@ -290,6 +292,40 @@ TEST_F(MagickWandTest, DamagedPngGivesTheDecodersReasonAndTheFile) {
     } catch (const Exception& e) {
       EXPECT_EQ(std::string(e.what()), "MagickReadImageBlob failed\r\n\r\nCorruptImageError\r\n\r\n" + c.Reason)
           << c.Name;
+    }
+  }
+}
+
+// A stop signal that says stop once it has been asked After times.
+struct TCountingStop : TStopSignal {
+  explicit TCountingStop(int After) : FAfter(After) {}
+  bool Stopped() const override { return ++Asked > FAfter; }
+  mutable std::atomic<int> Asked{0};
+
+ private:
+  int FAfter;
+};
+
+// The library asks the signal while an operation runs, row by row, so a stop
+// ends the operation in the middle with a failure; without a stop it goes on.
+TEST_F(MagickWandTest, AStopSignalEndsAnOperationInTheMiddle) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "going on");
+    TCountingStop signal(stop ? 10 : 1 << 30);
+    TMagickWand wand;
+    wand.SetStopSignal(&signal);
+    TPixelWand grey;
+    grey.SetColor("grey");
+    wand.NewImage(400, 300, grey);
+    const int askedBefore = signal.Asked.load();
+    if (stop) {
+      EXPECT_THROW(wand.ScaleImage(200, 150), Exception);
+      // It stopped soon after it was told, not at the end of the picture.
+      EXPECT_LT(signal.Asked.load() - askedBefore, 100);
+    } else {
+      wand.ScaleImage(200, 150);
+      EXPECT_EQ(wand.GetImageWidth(), 200u);
+      EXPECT_GT(signal.Asked.load() - askedBefore, 10);
     }
   }
 }
