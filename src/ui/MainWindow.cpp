@@ -658,6 +658,7 @@ void TMainWindow::ShowAbout() {
 // Preview.
 
 void TMainWindow::RequestPreview() {
+  CancelBuild();  // its picture would be out of date
   FControls.PreviewDelay->stop();
   FControls.PreviewDelay->setInterval(kPreviewDelayMs);
   FControls.PreviewDelay->start();
@@ -686,6 +687,7 @@ void TMainWindow::BuildDuePreview() {
   auto picture = std::make_shared<TPreviewCanvas>();
   FBuild = StartWork(
       [request, picture](TPostingReporter& Reporter, uint64_t) {
+        if (Reporter.Cancelled()) return;  // replaced before it began
         TConversionEnv env = request;
         env.Canvas = picture.get();
         env.AddLog = [&Reporter](const std::string& Line) { Reporter.Log(Line); };
@@ -829,17 +831,13 @@ TMainWindow::TWork TMainWindow::StartWork(const std::function<void(TPostingRepor
       });
   FWorker.start([this, id, Work, Ended, Reporter = work.Reporter] {
     std::string failure;
-    if (Reporter->Cancelled()) {
-      failure = "ABORT";  // cancelled before it began
-    } else {
-      try {
-        Work(*Reporter, id);
-      } catch (const std::exception& e) {
-        failure = e.what();
-        if (failure.empty()) failure = "Unknown error";
-      } catch (...) {
-        failure = "Unknown error";
-      }
+    try {
+      Work(*Reporter, id);
+    } catch (const std::exception& e) {
+      failure = e.what();
+      if (failure.empty()) failure = "Unknown error";
+    } catch (...) {
+      failure = "Unknown error";
     }
     // Posted after every line the work reported, so handled after them.
     QMetaObject::invokeMethod(this, [id, Ended, failure] { Ended(id, failure); }, Qt::QueuedConnection);

@@ -9,8 +9,9 @@
 // window shows a picture only once it is complete, so after a failed build or
 // conversion (also "Abort") the last complete picture simply stays.
 //
-// - A preview falls due 250 ms after the last change. A new build replaces
-//   the one that is going: that one is cancelled and its picture never shown.
+// - A preview falls due 250 ms after the last change. A new request replaces
+//   the build that is going: that one is cancelled and its picture never
+//   shown.
 // - During a run only "Abort" and "?" can be used. "Abort" cancels the run,
 //   which then ends within a fraction of a second. A preview that falls due
 //   during a run is built once the run has ended; a run cancels a build that
@@ -92,7 +93,8 @@ class TMainWindow : public QMainWindow {
   void DebugLog(const std::string& Text);
   QStringList LogLines() const;
 
-  // Restarts the 250 ms wait after which one preview build starts.
+  // Cancels the preview build that is going, if any, and restarts the 250 ms
+  // wait after which one preview build starts.
   void RequestPreview();
   bool IsPreviewDue() const;
 

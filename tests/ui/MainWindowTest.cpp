@@ -1,7 +1,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -18,8 +20,8 @@
 
 #include "UiTestSupport.h"
 #include "catalogue/Catalogue.h"
-#include "ui/LogPane.h"
 #include "MainWindowTestAccess.h"
+#include "ui/LogPane.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImage.h"
 
@@ -844,6 +846,135 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_NE(Errors[0].find("Input folder does not exist."), std::string::npos) << Errors[0];
   EXPECT_EQ(Ui(*window).GameList->count(), 2);
+}
+
+
+// The tests below show that conversions and builds leave the window's
+// thread free: they run the real work over the demo catalogue without the
+// image cache, so that it lasts.
+
+// "Abort" ends "Convert All" within 0.2 s, whenever it comes: early in a
+// game (reading and compositing the pictures) or late (among the segments).
+TEST_F(MainWindowTest, AbortDuringConvertAllEndsTheRunWithinAFifthOfASecond) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\nUseCache=0\n");
+  auto window = MakeWindow(DemoCatalogue());
+  window->show();
+  QTest::qWait(10);
+  QElapsedTimer sinceAbort;
+  qint64 abortTookMs = -1;
+  QObject::connect(window.get(), &TMainWindow::RunFinished, [&] { abortTookMs = sinceAbort.elapsed(); });
+  for (const int afterMs : {0, 30, 120, 400, 900}) {
+    SCOPED_TRACE("abort " + std::to_string(afterMs) + " ms into the run");
+    QTest::mouseClick(Ui(*window).ConvertAll, Qt::LeftButton);
+    ASSERT_TRUE(window->IsRunning());
+    QTest::qWait(afterMs);
+    ASSERT_TRUE(window->IsRunning()) << "the run ended before the abort";
+    abortTookMs = -1;
+    sinceAbort.start();
+    QTest::mouseClick(Ui(*window).Abort, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
+    EXPECT_GE(abortTookMs, 0);
+    EXPECT_LE(abortTookMs, 200);
+    const QStringList lines = window->LogLines();
+    const std::string log = lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("ERROR => ABORT")) << log;
+    EXPECT_EQ(lines.back(), "FINISHED") << log;
+    EXPECT_TRUE(Ui(*window).ConvertAll->isEnabled());
+    EXPECT_TRUE(Ui(*window).SettingsPanel->isEnabled());
+    EXPECT_FALSE(Ui(*window).Abort->isEnabled());
+  }
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// While a game converts, the window's event loop keeps running: a timer
+// keeps firing, at no long interval, and the progress bar follows the run.
+TEST_F(MainWindowTest, EventLoopStaysFreeDuringAConversion) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=demo_fishing\nUseCache=0\n");
+  auto window = MakeWindow(DemoCatalogue());
+  ShowAndWaitForPreview(*window);
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+
+  QTimer ticker;
+  ticker.setInterval(10);
+  int ticks = 0;
+  qint64 longestGapMs = 0;
+  QElapsedTimer sinceTick;
+  QStringList progressTexts;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (!window->IsRunning()) return;
+    if (ticks > 0) longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
+    sinceTick.start();
+    ++ticks;
+    const QProgressBar* bar = Ui(*window).Progress;
+    if (bar->isVisible() && (progressTexts.isEmpty() || progressTexts.back() != bar->format()))
+      progressTexts << bar->format();
+  });
+  ticker.start();
+  QElapsedTimer run;
+  run.start();
+  RunAndWait(*window, Ui(*window).Convert);
+  const qint64 runMs = run.elapsed();
+  ticker.stop();
+  ASSERT_TRUE(window->LogLines().contains("OK")) << window->LogLines().join("\n").toStdString();
+  EXPECT_GE(ticks, 5) << "in " << runMs << " ms";
+  EXPECT_LE(longestGapMs, 250) << ticks << " ticks in " << runMs << " ms";
+  // The bar counted the segments of the game, and is gone after the run.
+  ASSERT_FALSE(progressTexts.isEmpty());
+  EXPECT_FALSE(progressTexts.filter(QRegularExpression("^Segment [0-9]+ of [0-9]+$")).isEmpty())
+      << progressTexts.join(" | ").toStdString();
+  EXPECT_FALSE(Ui(*window).Progress->isVisible());
+}
+
+// During "Convert All" the bar tells the game and its segments.
+TEST_F(MainWindowTest, ProgressBarTellsTheGameAndTheSegment) {
+  const auto games = LoadGameList(DemoCatalogue());
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\nUseCache=0\n");
+  auto window = MakeWindow(DemoCatalogue());
+  window->show();
+  QTest::qWait(10);
+  QTest::mouseClick(Ui(*window).ConvertAll, Qt::LeftButton);
+  const QString expected = QString("^Game 2 of %1 \u2014 segment [1-9][0-9]* of [0-9]+$").arg(games.size());
+  EXPECT_TRUE(WaitFor([&] { return QRegularExpression(expected).match(Ui(*window).Progress->format()).hasMatch(); }))
+      << Ui(*window).Progress->format().toStdString();
+  EXPECT_TRUE(Ui(*window).Progress->isVisible());
+  EXPECT_GT(Ui(*window).Progress->value(), Ui(*window).Progress->maximum() / static_cast<int>(games.size()) - 1);
+  QTest::mouseClick(Ui(*window).Abort, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }));
+  EXPECT_FALSE(Ui(*window).Progress->isVisible());
+}
+
+// A preview request while a build is going replaces that build: its picture
+// is never shown, and the picture shown at the end is the newest request's.
+TEST_F(MainWindowTest, PreviewRequestDuringABuildReplacesIt) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=demo_fishing\nUseCache=0\n");
+  auto window = MakeWindow(DemoCatalogue());
+  ShowAndWaitForPreview(*window);
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  const std::vector<uint8_t> plain = Pixels(window->Canvas());
+
+  std::vector<std::vector<uint8_t>> shown;
+  const auto connection = QObject::connect(window.get(), &TMainWindow::PreviewBuilt,
+                                           [&] { shown.push_back(Pixels(window->Canvas())); });
+  // A build of the unit picture starts ...
+  Ui(*window).WithUnit->click();
+  ASSERT_TRUE(WaitFor([&] { return window->IsBuildingPreview(); }, 3000));
+  QTest::qWait(30);
+  ASSERT_TRUE(window->IsBuildingPreview()) << "the build ended before the next request";
+  // ... and the user goes back to the plain picture while it is going.
+  Ui(*window).WithUnit->click();
+  EXPECT_FALSE(window->IsBuildingPreview()) << "the request cancels the build that is going";
+  ASSERT_TRUE(WaitFor([&] { return !shown.empty() && !window->IsBuildingPreview() && !window->IsPreviewDue(); }));
+  QTest::qWait(300);
+  ASSERT_EQ(shown.size(), 1u) << "one build reported: the newest";
+  EXPECT_EQ(shown[0], plain);
+  EXPECT_EQ(Pixels(window->Canvas()), plain);
+  EXPECT_TRUE(window->LogLines().isEmpty()) << window->LogLines().join("\n").toStdString();
+
+  // The replaced build would have shown another picture.
+  Ui(*window).WithUnit->click();
+  ASSERT_TRUE(WaitFor([&] { return shown.size() == 2 && !window->IsBuildingPreview(); }));
+  EXPECT_GT(MeanDifference(shown[1], plain), 0.5);
+  QObject::disconnect(connection);
 }
 
 }  // namespace

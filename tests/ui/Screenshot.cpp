@@ -50,12 +50,13 @@ int main(int argc, char** argv) {
   const bool built =
       QTest::qWaitFor([&] { return window.PreviewBuildCount() > 0 && !window.IsBuildingPreview(); }, 60000);
   // A real conversion fills the log pane.
+  bool converted = true;
   if (built && !failed) {
     QTest::mouseClick(brisolt::Ui(window).Convert, Qt::LeftButton);
-    QTest::qWaitFor([&] { return !window.IsRunning(); }, 60000);
+    converted = QTest::qWaitFor([&] { return !window.IsRunning(); }, 60000);
   }
   QTest::qWait(50);
   const bool saved = window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG");
   std::filesystem::remove_all(folder);
-  return saved && built && !failed ? 0 : 1;
+  return saved && built && converted && !failed ? 0 : 1;
 }
