@@ -89,6 +89,9 @@ TMainWindow::TMainWindow(TUiPaths Paths, QWidget* Parent)
     return QFileDialog::getSaveFileName(this, Title, Start, "Catalogues (*.ini);;All files (*)", nullptr,
                                         QFileDialog::DontConfirmOverwrite);
   };
+  // One piece of work at a time: a build or run queued behind another starts
+  // once that one has ended.
+  FWorker.setMaxThreadCount(1);
   CreateControls();
   ResetControls();
 }
