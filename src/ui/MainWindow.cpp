@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,7 +19,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <exception>
 #include <filesystem>
 
@@ -28,8 +26,8 @@
 #include "catalogue/CataloguePath.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
-#include "conversion/OutputFolder.h"
 #include "conversion/Conversion.h"
+#include "conversion/OutputFolder.h"
 #include "conversion/Runs.h"
 #include "mame/Import.h"
 #include "ui/LogPane.h"
@@ -103,9 +101,7 @@ TMainWindow::~TMainWindow() {
   FWorker.waitForDone();
 }
 
-void TMainWindow::SetErrorHandler(std::function<void(const QString&)> Handler) {
-  FErrorHandler = std::move(Handler);
-}
+void TMainWindow::SetErrorHandler(std::function<void(const QString&)> Handler) { FErrorHandler = std::move(Handler); }
 
 void TMainWindow::SetDialogs(TDialogs Dialogs) {
   if (Dialogs.ChooseFolder) FDialogs.ChooseFolder = std::move(Dialogs.ChooseFolder);
@@ -207,8 +203,7 @@ void TMainWindow::CreateControls() {
   FControls.RemoveBorders->setToolTip("Cut the border around the LCD screen off the picture");
   FControls.Fullscreen->setToolTip("Stretch the screen to the full 320 x 240 instead of keeping its proportions");
   FControls.Despeckle->setToolTip("Smooth out small specks of noise in the screen pictures");
-  FControls.RemoveGradient->setToolTip(
-      "Even out the light gradient of the background (not with With Unit)");
+  FControls.RemoveGradient->setToolTip("Even out the light gradient of the background (not with With Unit)");
   FControls.PictureColours->setToolTip("Colours of the screen pictures: 32K (16-bit pixels) or a 256-colour palette");
   FControls.SegmentBits->setToolTip("Shades per segment pixel: 4-bit (16 levels) down to 1-bit (on or off)");
   FControls.JpegQuality->setToolTip("JPEG quality of the 256 x 192 thumbnail, 1 (smallest) to 100 (best)");
@@ -221,8 +216,9 @@ void TMainWindow::CreateControls() {
   auto* previewColumn = new QVBoxLayout();
   previewColumn->setSpacing(2);
   FControls.Preview = new TPreviewImage(FCanvas);
-  FControls.Preview->setToolTip("Preview. Double click: enlarge; right click: other screen of a two-screen game; "
-                     "click: reload the game from the catalogue");
+  FControls.Preview->setToolTip(
+      "Preview. Double click: enlarge; right click: other screen of a two-screen game; "
+      "click: reload the game from the catalogue");
   FControls.PreviewBox = new QScrollArea(FControls.SettingsPanel);
   FControls.PreviewBox->setFrameShape(QFrame::NoFrame);
   FControls.PreviewBox->setWidgetResizable(false);
@@ -272,14 +268,14 @@ void TMainWindow::CreateControls() {
   }
   outer->addLayout(buttons);
 
-  QWidget* order[] = {FControls.GameList,         FControls.InputFolder,        FControls.BrowseInput,
-                      FControls.OutputFolder,       FControls.BrowseOutput,   FControls.CataloguePath,
-                      FControls.BrowseCatalogue, FControls.WithUnit,
-                      FControls.RemoveBorders,    FControls.Fullscreen,      FControls.Despeckle,
-                      FControls.RemoveGradient,  FControls.PictureColours, FControls.SegmentBits,
-                      FControls.JpegQuality, FControls.UseCache, FControls.IgnoreCrc, FControls.Log,
-                      FControls.Convert,        FControls.ConvertAll,     FControls.Abort,
-                      FControls.ImportMame,     FControls.About};
+  QWidget* order[] = {FControls.GameList,        FControls.InputFolder,  FControls.BrowseInput,
+                      FControls.OutputFolder,    FControls.BrowseOutput, FControls.CataloguePath,
+                      FControls.BrowseCatalogue, FControls.WithUnit,     FControls.RemoveBorders,
+                      FControls.Fullscreen,      FControls.Despeckle,    FControls.RemoveGradient,
+                      FControls.PictureColours,  FControls.SegmentBits,  FControls.JpegQuality,
+                      FControls.UseCache,        FControls.IgnoreCrc,    FControls.Log,
+                      FControls.Convert,         FControls.ConvertAll,   FControls.Abort,
+                      FControls.ImportMame,      FControls.About};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   FControls.PreviewDelay = new QTimer(this);
@@ -293,19 +289,19 @@ void TMainWindow::CreateControls() {
   connect(FControls.GameList, &QComboBox::activated, this, [this] { Guarded([this] { GameChosen(); }); });
   connect(FControls.BrowseInput, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseInputFolder(); }); });
   connect(FControls.BrowseOutput, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseOutputFolder(); }); });
-  connect(FControls.BrowseCatalogue, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ChooseCatalogue(); }); });
+  connect(FControls.BrowseCatalogue, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseCatalogue(); }); });
   connect(FControls.ImportMame, &QPushButton::clicked, this, [this] { Guarded([this] { ImportFromMameFolder(); }); });
   connect(FControls.WithUnit, &QCheckBox::toggled, this, [this] { Guarded([this] { FollowWithUnit(); }); });
-  for (QCheckBox* box : {FControls.RemoveBorders, FControls.Fullscreen, FControls.Despeckle, FControls.RemoveGradient, FControls.UseCache,
-                         FControls.IgnoreCrc})
+  for (QCheckBox* box : {FControls.RemoveBorders, FControls.Fullscreen, FControls.Despeckle, FControls.RemoveGradient,
+                         FControls.UseCache, FControls.IgnoreCrc})
     connect(box, &QCheckBox::toggled, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
   // A folder typed or chosen shows its effect like any option.
   for (QLineEdit* edit : {FControls.InputFolder, FControls.OutputFolder})
     connect(edit, &QLineEdit::textChanged, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
   for (QComboBox* list : {FControls.PictureColours, FControls.SegmentBits})
     connect(list, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
-  connect(FControls.Preview, &TPreviewImage::MouseUp, this, [this](Qt::MouseButton b) { Guarded([this, b] { CountPreviewClick(b); }); });
+  connect(FControls.Preview, &TPreviewImage::MouseUp, this,
+          [this](Qt::MouseButton b) { Guarded([this, b] { CountPreviewClick(b); }); });
   connect(FControls.PreviewDelay, &QTimer::timeout, this, [this] { Guarded([this] { BuildDuePreview(); }); });
   connect(FControls.ClickDelay, &QTimer::timeout, this, [this] { Guarded([this] { ActOnPreviewClicks(); }); });
   connect(FControls.Convert, &QPushButton::clicked, this, [this] { Guarded([this] { ConvertSelectedGame(); }); });
@@ -564,7 +560,7 @@ void TMainWindow::LoadGame() {
 
 void TMainWindow::UpdateScreenLabel() {
   FControls.ScreenLabel->setText(FGame.ScreenCount == 2 ? QString("Screen %1 of 2").arg(FScreen == 0 ? 1 : 2)
-                                                  : QString());
+                                                        : QString());
 }
 // Reads the game list again, keeping the selected game when the list still
 // holds it.
@@ -654,8 +650,7 @@ void TMainWindow::ChooseInputFolder() { BrowseFolder(FControls.InputFolder, "Inp
 void TMainWindow::ChooseOutputFolder() { BrowseFolder(FControls.OutputFolder, "Output"); }
 
 void TMainWindow::ShowAbout() {
-  QMessageBox::information(this, kCaption,
-                           QString(kCaption) + "\n\nVersion " + QString(BRISOLT_VERSION));
+  QMessageBox::information(this, kCaption, QString(kCaption) + "\n\nVersion " + QString(BRISOLT_VERSION));
 }
 
 // Preview.
@@ -843,7 +838,8 @@ TMainWindow::TWork TMainWindow::StartWork(const std::function<void(TPostingRepor
       failure = "Unknown error";
     }
     // Posted after every line the work reported, so handled after them.
-    QMetaObject::invokeMethod(this, [id, Ended, failure] { Ended(id, failure); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [id, Ended, failure] { Ended(id, failure); }, Qt::QueuedConnection);
   });
   return work;
 }
@@ -891,8 +887,10 @@ void TMainWindow::ShowProgress(const TWorkProgress& Progress) {
   QString text;
   if (games > 1) text = QString("Game %1 of %2").arg(game).arg(games);
   if (segments > 0) {
-    if (!text.isEmpty()) text += QString::fromUtf8(" \u2014 segment ");
-    else text = "Segment ";
+    if (!text.isEmpty())
+      text += QString::fromUtf8(" \u2014 segment ");
+    else
+      text = "Segment ";
     text += QString("%1 of %2").arg(segment).arg(segments);
   }
   FControls.Progress->setFormat(text);
@@ -932,16 +930,19 @@ void TMainWindow::ConvertSelectedGame() {
   StartRun([this, request, name](TPostingReporter& Reporter, uint64_t Id) {
     TRunHooks hooks;
     hooks.AddLog = [&Reporter](const std::string& Line) { Reporter.Log(Line); };
-    RunConvert(name, [&] {
-      auto picture = std::make_shared<TPreviewCanvas>();
-      TConversionEnv env = request;
-      env.Canvas = picture.get();
-      env.AddLog = hooks.AddLog;
-      env.Abort = &Reporter.CancelFlag();
-      env.OnSegmentProgress = [&Reporter](int Done, int Total) { Reporter.Progress({1, 1, Done, Total}); };
-      ConvertGame(env);
-      PostPicture(Id, picture);
-    }, hooks);
+    RunConvert(
+        name,
+        [&] {
+          auto picture = std::make_shared<TPreviewCanvas>();
+          TConversionEnv env = request;
+          env.Canvas = picture.get();
+          env.AddLog = hooks.AddLog;
+          env.Abort = &Reporter.CancelFlag();
+          env.OnSegmentProgress = [&Reporter](int Done, int Total) { Reporter.Progress({1, 1, Done, Total}); };
+          ConvertGame(env);
+          PostPicture(Id, picture);
+        },
+        hooks);
   });
 }
 
@@ -962,7 +963,8 @@ void TMainWindow::ConvertAllGames() {
     const int count = static_cast<int>(names.size());
     const auto select = [&](int i) {
       if (Reporter.Cancelled()) skipRest = true;
-      QMetaObject::invokeMethod(this, [this, Id, i] { FollowGame(Id, i); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, Id, i] { FollowGame(Id, i); }, Qt::QueuedConnection);
       Reporter.Progress({i + 1, count, 0, 0});
       return names[static_cast<size_t>(i)];
     };

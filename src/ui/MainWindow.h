@@ -29,7 +29,6 @@
 
 #include <QMainWindow>
 #include <QThreadPool>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -149,19 +148,19 @@ class TMainWindow : public QMainWindow {
     QSpinBox* JpegQuality = nullptr;      // 1 … 100, the number stored as "JpegQuality"
     QCheckBox* UseCache = nullptr;
     QCheckBox* IgnoreCrc = nullptr;
-    QSpinBox* Threads = nullptr;          // threads of a conversion; 0 shows "Auto", one per core
-    QScrollArea* PreviewBox = nullptr;    // scrolls when the enlarged picture outgrows the screen
+    QSpinBox* Threads = nullptr;        // threads of a conversion; 0 shows "Auto", one per core
+    QScrollArea* PreviewBox = nullptr;  // scrolls when the enlarged picture outgrows the screen
     TPreviewImage* Preview = nullptr;
-    QLabel* ScreenLabel = nullptr;        // "Screen 1 of 2" / "Screen 2 of 2" for a two-screen game
+    QLabel* ScreenLabel = nullptr;  // "Screen 1 of 2" / "Screen 2 of 2" for a two-screen game
     TLogPane* Log = nullptr;
-    QProgressBar* Progress = nullptr;     // shown during a run
+    QProgressBar* Progress = nullptr;  // shown during a run
     QPushButton* Convert = nullptr;
     QPushButton* ConvertAll = nullptr;
     QPushButton* Abort = nullptr;
     QPushButton* ImportMame = nullptr;
     QPushButton* About = nullptr;
-    QTimer* PreviewDelay = nullptr;       // a preview build falls due when it fires
-    QTimer* ClickDelay = nullptr;         // tells a single click on the preview from a double click
+    QTimer* PreviewDelay = nullptr;  // a preview build falls due when it fires
+    QTimer* ClickDelay = nullptr;    // tells a single click on the preview from a double click
   };
 
   // A piece of work on the worker thread: what it reports to, and its end.
@@ -244,8 +243,8 @@ class TMainWindow : public QMainWindow {
   int FScreen = 0;
   TPreviewCanvas FCanvas;
   QSize FWindowSizeBeforeEnlarging;  // restored when the preview is back at 320 × 240
-  TSettings FStartSettings;           // as read at start, for the window's place
-  bool FIgnoreChange = false;         // while settings are applied to the controls
+  TSettings FStartSettings;          // as read at start, for the window's place
+  bool FIgnoreChange = false;        // while settings are applied to the controls
   bool FShown = false;
   Qt::MouseButton FPreviewClickButton = Qt::NoButton;
   uint32_t FPreviewClickCount = 0;

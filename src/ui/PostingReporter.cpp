@@ -10,13 +10,14 @@ TPostingReporter::TPostingReporter(QObject* Receiver, TLogHandler OnLog, TProgre
 // Queued calls to one receiver are delivered in the order they were posted.
 void TPostingReporter::Log(const std::string& Line) {
   if (!FOnLog) return;
-  QMetaObject::invokeMethod(FReceiver, [Handler = FOnLog, Line] { Handler(Line); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FReceiver, [Handler = FOnLog, Line] { Handler(Line); }, Qt::QueuedConnection);
 }
 
 void TPostingReporter::Progress(const TWorkProgress& Progress) {
   if (!FOnProgress) return;
-  QMetaObject::invokeMethod(FReceiver, [Handler = FOnProgress, Progress] { Handler(Progress); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FReceiver, [Handler = FOnProgress, Progress] { Handler(Progress); }, Qt::QueuedConnection);
 }
 
 }  // namespace brisolt

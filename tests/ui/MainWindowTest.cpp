@@ -1,8 +1,8 @@
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -12,15 +12,14 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
-
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "MainWindowTestAccess.h"
 #include "UiTestSupport.h"
 #include "catalogue/Catalogue.h"
-#include "MainWindowTestAccess.h"
 #include "ui/LogPane.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImage.h"
@@ -124,8 +123,8 @@ TEST_F(MainWindowTest, FirstStartShowsDefaults) {
   EXPECT_EQ(Ui(*window).JpegQuality->maximum(), 100);
   EXPECT_EQ(window->Options().JpegQuality(), 90);
   EXPECT_TRUE(Ui(*window).UseCache->isChecked());
-  for (QCheckBox* box : {Ui(*window).WithUnit, Ui(*window).RemoveBorders, Ui(*window).Fullscreen,
-                         Ui(*window).Despeckle, Ui(*window).RemoveGradient, Ui(*window).IgnoreCrc})
+  for (QCheckBox* box : {Ui(*window).WithUnit, Ui(*window).RemoveBorders, Ui(*window).Fullscreen, Ui(*window).Despeckle,
+                         Ui(*window).RemoveGradient, Ui(*window).IgnoreCrc})
     EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
   EXPECT_FALSE(window->Options().LogDebug);
   EXPECT_FALSE(window->Options().IgnoreCrc);
@@ -158,12 +157,10 @@ TEST_F(MainWindowTest, FirstStartPreviewsTheFirstGame) {
 TEST_F(MainWindowTest, EveryOptionHasATooltip) {
   auto window = MakeWindow(SmallCatalogue());
   const std::vector<QWidget*> options = {
-      Ui(*window).GameList,         Ui(*window).InputFolder,        Ui(*window).BrowseInput,
-      Ui(*window).OutputFolder,       Ui(*window).BrowseOutput,   Ui(*window).WithUnit,
-      Ui(*window).RemoveBorders,    Ui(*window).Fullscreen,      Ui(*window).Despeckle,
-      Ui(*window).RemoveGradient,  Ui(*window).PictureColours, Ui(*window).SegmentBits,
-      Ui(*window).JpegQuality, Ui(*window).UseCache,  Ui(*window).IgnoreCrc,
-      Ui(*window).Preview};
+      Ui(*window).GameList,     Ui(*window).InputFolder,    Ui(*window).BrowseInput,    Ui(*window).OutputFolder,
+      Ui(*window).BrowseOutput, Ui(*window).WithUnit,       Ui(*window).RemoveBorders,  Ui(*window).Fullscreen,
+      Ui(*window).Despeckle,    Ui(*window).RemoveGradient, Ui(*window).PictureColours, Ui(*window).SegmentBits,
+      Ui(*window).JpegQuality,  Ui(*window).UseCache,       Ui(*window).IgnoreCrc,      Ui(*window).Preview};
   std::set<QString> tips;
   for (QWidget* option : options) {
     EXPECT_GT(option->toolTip().size(), 10) << option->metaObject()->className();
@@ -180,7 +177,8 @@ TEST_F(MainWindowTest, EmptyCatalogueLeavesConvertAllDisabled) {
   EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
   EXPECT_FALSE(window->IsPreviewDue());
   // The missing catalogue is named, not just an empty list.
-  EXPECT_EQ(window->LogLines(), QStringList{"ERROR => Catalogue not found: " + QString::fromStdString(Dir.file("missing.ini"))});
+  EXPECT_EQ(window->LogLines(),
+            QStringList{"ERROR => Catalogue not found: " + QString::fromStdString(Dir.file("missing.ini"))});
   EXPECT_TRUE(Errors.empty());
 }
 
@@ -216,9 +214,9 @@ TEST_F(MainWindowTest, SettingsRoundTripKeepsHandAddedKeys) {
     window->close();
   }
   const std::string text = Text(Dir.file("brisolt.ini"));
-  for (const char* line : {"AddedByHand=still here", "[Window]", "Left=10", "Game=gnw_beta",
-                           "JpegQuality=100", "Despeckle=1", "Stretch=1", "UseCache=0", "LogDebug=1",
-                           "WithUnit=1", "NoBorders=0", "PathInput=/art/in/", "IgnoreCrc=1"})
+  for (const char* line :
+       {"AddedByHand=still here", "[Window]", "Left=10", "Game=gnw_beta", "JpegQuality=100", "Despeckle=1", "Stretch=1",
+        "UseCache=0", "LogDebug=1", "WithUnit=1", "NoBorders=0", "PathInput=/art/in/", "IgnoreCrc=1"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
@@ -371,7 +369,8 @@ TEST_F(MainWindowTest, FailedPreviewIsReportedInTheLogAndTheWindowStaysUsable) {
   EXPECT_TRUE(Errors.empty()) << Errors.front();
   const QStringList lines = window->LogLines();
   ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
-  EXPECT_TRUE(lines[0].startsWith("ERROR => File does not exist.  " + QString::fromStdString(Dir.folder()) + "nothing/"))
+  EXPECT_TRUE(
+      lines[0].startsWith("ERROR => File does not exist.  " + QString::fromStdString(Dir.folder()) + "nothing/"))
       << lines[0].toStdString();
   const QTextCharFormat format = Ui(*window).Log->document()->firstBlock().begin().fragment().charFormat();
   EXPECT_EQ(format.foreground().color(), TLogPane::LineColor(lines[0]));
@@ -439,7 +438,8 @@ TEST_F(MainWindowTest, ClosingDuringAPreviewBuildEndsCleanly) {
 TEST_F(MainWindowTest, ErrorAndWarningLinesStandOut) {
   auto window = MakeWindow(SmallCatalogue());
   Ui(*window).Log->Clear();
-  for (const char* line : {"Alpha ...", "WARNING => File hash mismatch.  /a  program ROM", "ERROR => ABORT", "", "FINISHED"})
+  for (const char* line :
+       {"Alpha ...", "WARNING => File hash mismatch.  /a  program ROM", "ERROR => ABORT", "", "FINISHED"})
     window->AddLog(line);
   std::vector<QColor> colours;
   for (QTextBlock block = Ui(*window).Log->document()->firstBlock(); block.isValid(); block = block.next()) {
@@ -488,9 +488,9 @@ TEST_F(MainWindowTest, EnlargedPreviewStaysFullyVisible) {
     // ... its picture box lies inside it ...
     QScrollArea* box = Ui(*window).PreviewBox;
     const QRect inWindow(box->mapTo(window.get(), QPoint(0, 0)), box->size());
-    EXPECT_TRUE(window->rect().contains(inWindow)) << inWindow.x() << "," << inWindow.y() << " " << inWindow.width()
-                                                   << "x" << inWindow.height() << " in " << window->width() << "x"
-                                                   << window->height();
+    EXPECT_TRUE(window->rect().contains(inWindow))
+        << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << "x" << inWindow.height() << " in "
+        << window->width() << "x" << window->height();
     // ... and every pixel of the picture is shown or can be scrolled to.
     const QSize view = box->viewport()->size();
     EXPECT_GE(view.width() + box->horizontalScrollBar()->maximum(), picture.width());
@@ -580,8 +580,8 @@ TEST_F(MainWindowTest, WindowPlaceAndScreenAreKeptAcrossARestart) {
     window->close();
   }
   const std::string text = Text(Dir.file("brisolt.ini"));
-  for (const char* line : {"JpegQuality=77", "MultiScreen=1", "WindowWidth=", "WindowHeight=", "WindowLeft=",
-                           "WindowTop="})
+  for (const char* line :
+       {"JpegQuality=77", "MultiScreen=1", "WindowWidth=", "WindowHeight=", "WindowLeft=", "WindowTop="})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   {
     auto window = MakeWindow(DemoCatalogue());
@@ -761,7 +761,6 @@ TEST_F(MainWindowTest, ConvertAllLeavesTheLastGameSelected) {
   EXPECT_NE(Text(Dir.file("brisolt.ini")).find("Game=" + games.back().DriverName), std::string::npos);
 }
 
-
 // The catalogue is chosen in the window: the game list follows it, the
 // settings file keeps it (beside its other keys) and the next start uses it.
 TEST_F(MainWindowTest, ChosenCatalogueReloadsTheListAndIsKeptInTheSettings) {
@@ -794,7 +793,7 @@ TEST_F(MainWindowTest, ChosenCatalogueReloadsTheListAndIsKeptInTheSettings) {
   }
   const std::string text = Text(Dir.file("brisolt.ini"));
   for (const std::string& line : {"Catalogue=" + Dir.file("other.ini"), std::string("Game=gnw_beta"),
-                                 std::string("JpegQuality=75"), std::string("AddedByHand=yes")})
+                                  std::string("JpegQuality=75"), std::string("AddedByHand=yes")})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   {
     auto window = MakeWindow(SmallCatalogue());
@@ -840,14 +839,13 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   EXPECT_EQ(Ui(*window).GameList->count(), 2);
 
   // An import from a folder that does not exist is an error; the list stays.
-  window->SetDialogs({[&](const QString&, const QString&) { return QString::fromStdString(Dir.file("nowhere")); },
-                      nullptr});
+  window->SetDialogs(
+      {[&](const QString&, const QString&) { return QString::fromStdString(Dir.file("nowhere")); }, nullptr});
   QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_NE(Errors[0].find("Input folder does not exist."), std::string::npos) << Errors[0];
   EXPECT_EQ(Ui(*window).GameList->count(), 2);
 }
-
 
 // The tests below show that conversions and builds leave the window's
 // thread free: they run the real work over the demo catalogue without the
@@ -953,8 +951,8 @@ TEST_F(MainWindowTest, PreviewRequestDuringABuildReplacesIt) {
   const std::vector<uint8_t> plain = Pixels(window->Canvas());
 
   std::vector<std::vector<uint8_t>> shown;
-  const auto connection = QObject::connect(window.get(), &TMainWindow::PreviewBuilt,
-                                           [&] { shown.push_back(Pixels(window->Canvas())); });
+  const auto connection =
+      QObject::connect(window.get(), &TMainWindow::PreviewBuilt, [&] { shown.push_back(Pixels(window->Canvas())); });
   // A build of the unit picture starts ...
   Ui(*window).WithUnit->click();
   ASSERT_TRUE(WaitFor([&] { return window->IsBuildingPreview(); }, 3000));
