@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
 #include <exception>
 #include <filesystem>
 

@@ -29,6 +29,7 @@
 
 #include <QMainWindow>
 #include <QThreadPool>
+
 #include <cstdint>
 #include <functional>
 #include <memory>

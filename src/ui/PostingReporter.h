@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+
 #include <atomic>
 #include <functional>
 #include <string>

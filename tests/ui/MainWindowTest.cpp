@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+
 #include <filesystem>
 #include <set>
 #include <string>
