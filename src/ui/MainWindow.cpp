@@ -912,13 +912,16 @@ bool TMainWindow::OutputFolderUsable() {
   return true;
 }
 
-// Hands a converted game's picture over to the window, which shows it while
-// the run is going.
-void TMainWindow::PostPicture(uint64_t RunId, std::shared_ptr<TPreviewCanvas> Picture) {
+// Hands the picture of game Index of a run over to the window. Games that
+// convert side by side may complete out of order: a game's picture replaces
+// only that of a game before it in the list.
+void TMainWindow::PostPicture(uint64_t RunId, int Index, std::shared_ptr<TPreviewCanvas> Picture) {
   QMetaObject::invokeMethod(
       this,
-      [this, RunId, Picture] {
-        if (FRun && FRun->Id == RunId) ShowPicture(*Picture);
+      [this, RunId, Index, Picture] {
+        if (!FRun || FRun->Id != RunId || Index < FRun->LastPictureShown) return;
+        FRun->LastPictureShown = Index;
+        ShowPicture(*Picture);
       },
       Qt::QueuedConnection);
 }
@@ -941,7 +944,7 @@ void TMainWindow::ConvertSelectedGame() {
           env.Abort = &Reporter.CancelFlag();
           env.OnSegmentProgress = [&Reporter](int Done, int Total) { Reporter.Progress({1, 1, Done, Total}); };
           ConvertGame(env);
-          PostPicture(Id, picture);
+          PostPicture(Id, 0, picture);
         },
         hooks);
   });
@@ -985,7 +988,7 @@ void TMainWindow::ConvertAllGames() {
         if (Reporter.Cancelled()) skipRest = true;
         throw;
       }
-      PostPicture(Id, picture);
+      PostPicture(Id, i, picture);
     };
     RunConvertAll(count, select, convert, hooks);
   });

@@ -170,6 +170,7 @@ class TMainWindow : public QMainWindow {
     std::shared_ptr<TPostingReporter> Reporter;
     std::vector<std::function<void()>> AfterRun;  // what fell due during a run, done once it has ended
     int LastGameStarted = -1;                     // "Convert All": the game the list follows
+    int LastPictureShown = -1;                    // the game whose picture the preview shows
   };
 
   void CreateControls();
@@ -213,7 +214,7 @@ class TMainWindow : public QMainWindow {
   void CancelBuild();
   void StartRun(const std::function<void(TPostingReporter&, uint64_t Id)>& Run);
   void RunEnded();
-  void PostPicture(uint64_t RunId, std::shared_ptr<TPreviewCanvas> Picture);
+  void PostPicture(uint64_t RunId, int Index, std::shared_ptr<TPreviewCanvas> Picture);
   void FollowGame(uint64_t RunId, int Index);
   void ShowProgress(const TWorkProgress& Progress);
   void ShowPicture(const TPreviewCanvas& Picture);

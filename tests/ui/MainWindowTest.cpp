@@ -757,6 +757,14 @@ TEST_F(MainWindowTest, ConvertAllLeavesTheLastGameSelected) {
     EXPECT_TRUE(lines.filter("ERROR => ").isEmpty()) << lines.join("\n").toStdString();
     EXPECT_EQ(Ui(*window).GameList->currentIndex(), static_cast<int>(games.size()) - 1);
     EXPECT_EQ(window->Game().DriverName, games.back().DriverName);
+    // The preview shows the last game's picture: the one its preview draws.
+    const std::vector<uint8_t> converted = Pixels(window->Canvas());
+    EXPECT_FALSE(IsBlack(window->Canvas()));
+    ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
+    const int builds = window->PreviewBuildCount();
+    QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));  // reloads and rebuilds
+    ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() > builds && !window->IsBuildingPreview(); }));
+    EXPECT_LT(MeanDifference(Pixels(window->Canvas()), converted), 1.0);
     window->close();
   }
   EXPECT_NE(Text(Dir.file("brisolt.ini")).find("Game=" + games.back().DriverName), std::string::npos);
