@@ -19,6 +19,7 @@
 #include "catalogue/Catalogue.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
+#include "conversion/Runs.h"
 
 namespace brisolt {
 namespace {
@@ -47,9 +48,9 @@ class TTempFolder {
   fs::path FPath;
 };
 
-TConversionEnv MakeEnv(const std::string& Catalogue, const std::string& Driver, const std::string& Input,
-                       TPreviewCanvas& Canvas, const std::string& Output, bool UseCache, bool OneAtATime, int Jobs) {
-  TConversionEnv env;
+TConversionRequest MakeRequest(const std::string& Catalogue, const std::string& Driver, const std::string& Input,
+                               const std::string& Output, bool UseCache, bool OneAtATime, int Jobs) {
+  TConversionRequest env;
   LoadGame(Catalogue, Driver, env.Game);
   env.Options.PathInput = Input;
   env.Options.PathOutput = Output;
@@ -57,7 +58,6 @@ TConversionEnv MakeEnv(const std::string& Catalogue, const std::string& Driver, 
   env.Options.UseCache = UseCache;
   env.Options.Jobs = Jobs;
   env.OneSegmentAtATime = OneAtATime;
-  env.Canvas = &Canvas;
   return env;
 }
 
@@ -66,9 +66,10 @@ void BM_ConvertFishing(benchmark::State& State) {
   const int variant = static_cast<int>(State.range(0));
   TTempFolder out;
   TPreviewCanvas canvas;
-  const TConversionEnv env = MakeEnv(kCatalogue, "demo_fishing", kDemo + "/input/", canvas, out.Folder(), false,
+  TLineCollector log;
+  const TConversionRequest env = MakeRequest(kCatalogue, "demo_fishing", kDemo + "/input/", out.Folder(), false,
                                      variant == 0, variant == 1 ? 1 : 0);
-  for (auto _ : State) ConvertGame(env);
+  for (auto _ : State) ConvertGame(env, canvas, log);
   State.SetLabel(variant == 0 ? "one at a time" : variant == 1 ? "layers, 1 thread" : "layers, every core");
 }
 BENCHMARK(BM_ConvertFishing)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -77,13 +78,14 @@ BENCHMARK(BM_ConvertFishing)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilliseco
 void BM_ConvertFishingFillingCache(benchmark::State& State) {
   TTempFolder out;
   TPreviewCanvas canvas;
-  const TConversionEnv env =
-      MakeEnv(kCatalogue, "demo_fishing", kDemo + "/input/", canvas, out.Folder(), true, false, 0);
+  TLineCollector log;
+  const TConversionRequest env =
+      MakeRequest(kCatalogue, "demo_fishing", kDemo + "/input/", out.Folder(), true, false, 0);
   for (auto _ : State) {
     State.PauseTiming();
     fs::remove_all(out.Folder() + "cache");
     State.ResumeTiming();
-    ConvertGame(env);
+    ConvertGame(env, canvas, log);
   }
 }
 BENCHMARK(BM_ConvertFishingFillingCache)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -91,32 +93,38 @@ BENCHMARK(BM_ConvertFishingFillingCache)->Unit(benchmark::kMillisecond)->Iterati
 void BM_ConvertFishingWarmCache(benchmark::State& State) {
   TTempFolder out;
   TPreviewCanvas canvas;
-  const TConversionEnv env =
-      MakeEnv(kCatalogue, "demo_fishing", kDemo + "/input/", canvas, out.Folder(), true, false, 0);
-  ConvertGame(env);  // fills the cache
-  for (auto _ : State) ConvertGame(env);
+  TLineCollector log;
+  const TConversionRequest env =
+      MakeRequest(kCatalogue, "demo_fishing", kDemo + "/input/", out.Folder(), true, false, 0);
+  ConvertGame(env, canvas, log);  // fills the cache
+  for (auto _ : State) ConvertGame(env, canvas, log);
 }
 BENCHMARK(BM_ConvertFishingWarmCache)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Every screen of every demo game, cache off. Range(0): 0 one segment at a
-// time on one thread, 1 layers on every core.
+// "Convert All" of the demo catalogue, cache off: every game, its first
+// screen. Range(0): 0 one segment at a time, one game after another on one
+// thread; 1 layers on every core, one game after another; 2 layers and games
+// at the same time on every core.
 void BM_ConvertAllDemo(benchmark::State& State) {
-  const bool oneAtATime = State.range(0) == 0;
+  const int variant = static_cast<int>(State.range(0));
   TTempFolder out;
-  TPreviewCanvas canvas;
+  const std::vector<TGameListEntry> games = LoadGameList(kCatalogue);
   for (auto _ : State) {
-    for (const TGameListEntry& entry : LoadGameList(kCatalogue)) {
-      TConversionEnv env = MakeEnv(kCatalogue, entry.DriverName, kDemo + "/input/", canvas, out.Folder(), false,
-                                   oneAtATime, oneAtATime ? 1 : 0);
-      for (int screen = 0; screen < env.Game.ScreenCount; ++screen) {
-        env.MultiScreen = screen;
-        ConvertGame(env);
-      }
-    }
+    TLineCollector log;
+    const int errors = RunConvertAll(
+        static_cast<int>(games.size()), [&](int i) { return games[i].DisplayName; },
+        [&](int i, TReporter& GameReporter) {
+          const TConversionRequest request = MakeRequest(kCatalogue, games[i].DriverName, kDemo + "/input/",
+                                                         out.Folder(), false, variant == 0, variant == 0 ? 1 : 0);
+          TPreviewCanvas canvas;
+          ConvertGame(request, canvas, GameReporter);
+        },
+        variant == 2 ? 0 : 1, log);
+    if (errors != 0) State.SkipWithError("a game failed");
   }
-  State.SetLabel(oneAtATime ? "one at a time, 1 thread" : "layers, every core");
+  State.SetLabel(variant == 0 ? "one at a time, 1 thread" : variant == 1 ? "layers, games in turn" : "layers and games together");
 }
-BENCHMARK(BM_ConvertAllDemo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConvertAllDemo)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // A synthetic game: demo_fishing's artwork with a generated segment SVG of
 // Count small squares on a grid. Grouped: ten layer groups, each segment a
@@ -173,9 +181,10 @@ void BM_ConvertSyntheticScreen(benchmark::State& State) {
   const TSyntheticGame game(static_cast<int>(State.range(0)), State.range(1) != 0);
   TTempFolder out;
   TPreviewCanvas canvas;
-  const TConversionEnv env =
-      MakeEnv(game.Catalogue(), "demo_fishing", game.Input(), canvas, out.Folder(), false, false, 0);
-  for (auto _ : State) ConvertGame(env);
+  TLineCollector log;
+  const TConversionRequest env =
+      MakeRequest(game.Catalogue(), "demo_fishing", game.Input(), out.Folder(), false, false, 0);
+  for (auto _ : State) ConvertGame(env, canvas, log);
   State.SetLabel(State.range(1) ? "grouped" : "flat");
 }
 BENCHMARK(BM_ConvertSyntheticScreen)
@@ -188,11 +197,12 @@ BENCHMARK(BM_ConvertSyntheticScreen)
 void BM_PreviewRebuildWarmCache(benchmark::State& State) {
   TTempFolder out;
   TPreviewCanvas canvas;
-  TConversionEnv env = MakeEnv(kCatalogue, "demo_fishing", kDemo + "/input/", canvas, out.Folder(), true, false, 0);
-  RefreshPreview(env);  // fills the cache
+  TLineCollector log;
+  TConversionRequest env = MakeRequest(kCatalogue, "demo_fishing", kDemo + "/input/", out.Folder(), true, false, 0);
+  RefreshPreview(env, canvas, log);  // fills the cache
   for (auto _ : State) {
     env.Options.Despeckle = !env.Options.Despeckle;
-    RefreshPreview(env);
+    RefreshPreview(env, canvas, log);
   }
 }
 BENCHMARK(BM_PreviewRebuildWarmCache)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -56,11 +56,11 @@ TOptions TOptionFlags::ToOptions(const std::string& InputFolder, const std::stri
   o.Stretch = Fullscreen;
   o.Despeckle = Despeckle;
   o.OpaquePaint = RemoveGradient;
-  o.ColorsLayer1 = Colors == "256" ? 1 : 0;
-  static const char* const kSegments[] = {"4-bit", "3-bit", "2-bit", "1-bit"};
-  for (int i = 0; i < 4; ++i)
-    if (Segments == kSegments[i]) o.ColorsLayer2 = i;
-  o.ThumbnailQuality = 100 - JpegQuality;
+  o.PictureColours = Colors == "256" ? TPictureColours::Colours256 : TPictureColours::Colours32K;
+  static const std::pair<const char*, int> kSegments[] = {{"4-bit", 4}, {"3-bit", 3}, {"2-bit", 2}, {"1-bit", 1}};
+  for (const auto& [name, bits] : kSegments)
+    if (Segments == name) o.SegmentBits = bits;
+  o.JpegQuality = JpegQuality;
   o.UseCache = !NoCache;
   o.PathCache = CacheDir;
   o.Jobs = Jobs;
@@ -187,22 +187,22 @@ std::atomic<bool>& InstallAbortOnInterrupt() {
   return gAbortRequested;
 }
 
-TProgress::TProgress() : FTerminal(isatty(STDERR_FILENO) == 1) {}
-TProgress::~TProgress() { Clear(); }
+TStatusLine::TStatusLine() : FTerminal(isatty(STDERR_FILENO) == 1) {}
+TStatusLine::~TStatusLine() { Clear(); }
 
-void TProgress::Show(const std::string& Text) {
+void TStatusLine::Show(const std::string& Text) {
   if (!FTerminal) return;
   std::cerr << "\r\033[K" << EscapeControlCharacters(Text) << std::flush;
   FShown = true;
 }
 
-void TProgress::Clear() {
+void TStatusLine::Clear() {
   if (!FShown) return;
   std::cerr << "\r\033[K" << std::flush;
   FShown = false;
 }
 
-void TProgress::Line(const std::string& Text) {
+void TStatusLine::Line(const std::string& Text) {
   Clear();
   std::cout << EscapeControlCharacters(Text) << '\n' << std::flush;
 }

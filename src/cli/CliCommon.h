@@ -82,10 +82,10 @@ std::atomic<bool>& InstallAbortOnInterrupt();
 
 // One progress line on standard error, shown only when it is a terminal. Log
 // lines printed through Line() clear it first, so standard output stays clean.
-class TProgress {
+class TStatusLine {
  public:
-  TProgress();
-  ~TProgress();
+  TStatusLine();
+  ~TStatusLine();
   void Show(const std::string& Text);
   void Clear();
   void Line(const std::string& Text);  // one log line on standard output

@@ -1,6 +1,8 @@
 // convert: a run over one or more games, printing exactly the log pane's
 // lines. preview: the 320×240 preview canvas of one game as PNG.
+#include <algorithm>
 #include <iostream>
+#include <mutex>
 
 #include "cli/Commands.h"
 #include "common/DisplayText.h"
@@ -21,14 +23,19 @@ struct TConvertArgs {
   std::string Out;  // preview only
 };
 
-// The environment of one game of a run.
-TConversionEnv MakeEnv(const TConvertArgs& Args, const std::string& Catalogue, TPreviewCanvas& Canvas) {
-  TConversionEnv env;
-  env.Options = Args.Flags.ToOptions(Args.Locations.InputFolder(Catalogue), Args.Locations.OutputFolder());
-  env.MultiScreen = Args.Flags.Screen;
-  env.Canvas = &Canvas;
-  return env;
+// The request of one game of a run, without the game.
+TConversionRequest MakeRequest(const TConvertArgs& Args, const std::string& Catalogue) {
+  TConversionRequest request;
+  request.Options = Args.Flags.ToOptions(Args.Locations.InputFolder(Catalogue), Args.Locations.OutputFolder());
+  request.Screen = Args.Flags.Screen;
+  return request;
 }
+
+// Log lines straight to standard output.
+class TPrintedLog : public TReporter {
+ public:
+  void Log(const std::string& Line) override { std::cout << EscapeControlCharacters(Line) << '\n'; }
+};
 
 // "--screen 1" names the second screen; a one-screen game has none.
 void WarnAboutScreen(const TConvertArgs& Args, const TMameGame& Game) {
@@ -41,7 +48,9 @@ struct TRunSummary {
   std::vector<std::pair<int, std::string>> Failed;  // game index, first error
   std::vector<int> Skipped;                         // skipped by the abort
 
-  void Print(const std::vector<TGameListEntry>& Games) const {
+  void Print(const std::vector<TGameListEntry>& Games) {
+    std::sort(Failed.begin(), Failed.end());
+    std::sort(Skipped.begin(), Skipped.end());
     const size_t converted = Games.size() - Failed.size() - Skipped.size();
     std::cerr << "Summary: " << converted << " of " << Games.size() << " game(s) converted";
     if (!Failed.empty()) std::cerr << ", " << Failed.size() << " failed";
@@ -57,6 +66,33 @@ struct TRunSummary {
   }
 };
 
+// What a run reports: its log lines on standard output, the progress on the
+// terminal's status line; cancelled by Ctrl-C.
+class TConsoleReporter : public TReporter {
+ public:
+  TConsoleReporter(const std::vector<TGameListEntry>& Games, const std::atomic<bool>& Interrupted)
+      : FGames(Games), FInterrupted(Interrupted) {}
+  void Log(const std::string& Line) override { FStatus.Line(Line); }
+  // "game 2 of 6 (demo_juggler), segment 40 of 167"; between games
+  // "3 of 6 games done".
+  void Progress(const TProgress& Progress) override {
+    const std::string count = std::to_string(Progress.GameCount);
+    if (Progress.SegmentCount > 0 && Progress.Current >= 0 && Progress.Current < static_cast<int>(FGames.size()))
+      FStatus.Show("game " + std::to_string(Progress.Current + 1) + " of " + count + " (" +
+                   FGames[Progress.Current].DriverName + "), segment " + std::to_string(Progress.Segment) + " of " +
+                   std::to_string(Progress.SegmentCount));
+    else
+      FStatus.Show(std::to_string(Progress.Game) + " of " + count + " games done");
+  }
+  bool Cancelled() const override { return FInterrupted.load(); }
+  void ClearStatus() { FStatus.Clear(); }
+
+ private:
+  const std::vector<TGameListEntry>& FGames;
+  const std::atomic<bool>& FInterrupted;
+  TStatusLine FStatus;
+};
+
 int RunConversion(const TConvertArgs& Args, const char* Argv0) {
   const std::string catalogue = Args.Locations.CatalogueFile(Argv0);
   const TCatalogue definitions = TCatalogue::ReadFile(catalogue);
@@ -65,43 +101,36 @@ int RunConversion(const TConvertArgs& Args, const char* Argv0) {
   // A folder that cannot take the files fails every game alike: said once, up front.
   CheckOutputFolder(Args.Locations.OutputFolder());
 
-  std::atomic<bool>& abort = InstallAbortOnInterrupt();
-  TProgress progress;
-  TPreviewCanvas canvas;
-  TConversionEnv env = MakeEnv(Args, catalogue, canvas);
-  env.Abort = &abort;
-  env.AddLog = [&](const std::string& line) { progress.Line(line); };
+  const std::atomic<bool>& interrupted = InstallAbortOnInterrupt();
+  TConsoleReporter reporter(games, interrupted);
+  const TConversionRequest base = MakeRequest(Args, catalogue);
 
   TRunSummary summary;
+  std::mutex summaryMutex;  // games report from the threads they run on
   TRunHooks hooks;
-  hooks.AddLog = env.AddLog;
-  hooks.Abort = &abort;
   hooks.OnGameFailed = [&](int i, const std::string& message) { summary.Failed.emplace_back(i, message); };
   hooks.OnGameSkipped = [&](int i) { summary.Skipped.push_back(i); };
 
   const int count = static_cast<int>(games.size());
-  int current = 0;
-  env.OnSegmentProgress = [&](int done, int total) {
-    progress.Show("game " + std::to_string(current + 1) + " of " + std::to_string(count) + " (" +
-                  games[current].DriverName + "), segment " + std::to_string(done) + " of " +
-                  std::to_string(total));
-  };
-  auto convert = [&](int i) {
-    current = i;
-    progress.Show("game " + std::to_string(i + 1) + " of " + std::to_string(count) + " (" + games[i].DriverName + ")");
-    definitions.LoadGame(games[i].DriverName, env.Game);
-    WarnAboutScreen(Args, env.Game);
-    ConvertGame(env);
+  auto convert = [&](int i, TReporter& gameReporter) {
+    TConversionRequest request = base;
+    definitions.LoadGame(games[i].DriverName, request.Game);
+    {
+      std::lock_guard<std::mutex> lock(summaryMutex);
+      WarnAboutScreen(Args, request.Game);
+    }
+    TPreviewCanvas canvas;
+    ConvertGame(request, canvas, gameReporter);
   };
 
   if (count == 1 && !Args.Choice.All) {
-    RunConvert(games[0].DisplayName, [&] { convert(0); }, hooks);
+    RunConvert(games[0].DisplayName, [&](TReporter& r) { convert(0, r); }, reporter, hooks);
   } else {
-    RunConvertAll(count, [&](int i) { return games[i].DisplayName; }, convert, hooks);
+    RunConvertAll(count, [&](int i) { return games[i].DisplayName; }, convert, base.Options.Jobs, reporter, hooks);
   }
-  progress.Clear();
+  reporter.ClearStatus();
   summary.Print(games);
-  if (abort.load()) return kExitInterrupted;
+  if (interrupted.load()) return kExitInterrupted;
   return summary.Failed.empty() ? kExitOk : kExitFailed;
 }
 
@@ -111,13 +140,13 @@ int RunPreview(const TConvertArgs& Args, const char* Argv0) {
   const std::vector<TGameListEntry> games = ChooseGames(definitions.GameList(), Args.Choice);
   if (games.size() != 1) throw UsageError("Name exactly one game with --game DRIVER.");
   TPreviewCanvas canvas;
-  TConversionEnv env = MakeEnv(Args, catalogue, canvas);
-  env.AddLog = [](const std::string& line) { std::cout << EscapeControlCharacters(line) << '\n'; };
-  definitions.LoadGame(games[0].DriverName, env.Game);
-  WarnAboutScreen(Args, env.Game);
-  if (env.Game.ScreenCount != 1 && env.Game.ScreenCount != 2)
-    throw Exception("ScreenCount " + std::to_string(env.Game.ScreenCount) + " not supported");
-  RefreshPreview(env);
+  TConversionRequest request = MakeRequest(Args, catalogue);
+  definitions.LoadGame(games[0].DriverName, request.Game);
+  WarnAboutScreen(Args, request.Game);
+  if (request.Game.ScreenCount != 1 && request.Game.ScreenCount != 2)
+    throw Exception("ScreenCount " + std::to_string(request.Game.ScreenCount) + " not supported");
+  TPrintedLog log;
+  RefreshPreview(request, canvas, log);
   canvas.SaveToPngFile(Args.Out);
   return kExitOk;
 }

@@ -7,6 +7,7 @@
 #include "conversion/FileChecks.h"
 #include "conversion/FitSize.h"
 #include "conversion/OutputFiles.h"
+#include "conversion/ScreenGeometry.h"
 #include "conversion/WandFactory.h"
 #include "imaging/GradientRemoval.h"
 #include "imaging/MagickWand.h"
@@ -87,6 +88,32 @@ void ReadPicture(TMagickWand& Wand, const TInputFile& File, const std::vector<ui
   ReadNamed(name, [&] { Wand.ReadImageBlob(Bytes.data(), Bytes.size(), name); });
 }
 
+bool CacheUsable(const TConversionEnv& Env, const std::string& CacheFileName) {
+  std::error_code ec;
+  return Env.Options.UseCache && std::filesystem::exists(CacheFileName, ec);
+}
+
+void PlaceOnStage(const TConversionEnv& Env, TMagickWand& Wand, TPixelWand& Background, const TMameRect& Placement,
+                  const TMameRect& View) {
+  const TMameRect& p = Placement;
+  ResizeToOptions(Wand, Env.Options, p.W, p.H);
+  Wand.ExtentImage(p.X + p.W, p.Y + p.H, -p.X, -p.Y);
+  Wand.ExtentImage(View.W, View.H, View.X, View.Y);
+  const bool portrait = Env.Game.ScreenRotate != 0;
+  const TFitSize fit = GetWandFitSize(Wand, StageWidth(portrait), StageHeight(portrait), false);
+  ResizeToOptions(Wand, Env.Options, fit.W, fit.H);
+  if (Env.Game.ScreenRotate == 1) Wand.RotateImage(Background, 90);
+}
+
+void FitStageToScreenSize(const TConversionEnv& Env, TMagickWand& Wand, const TCropRect& Crop) {
+  const int64_t cw = static_cast<int64_t>(Wand.GetImageWidth()) - Crop.L - Crop.R;
+  const int64_t ch = static_cast<int64_t>(Wand.GetImageHeight()) - Crop.T - Crop.B;
+  if (cw <= 0 || ch <= 0) throw Exception("Crop leaves no picture.");
+  Wand.ExtentImage(static_cast<uint32_t>(cw), static_cast<uint32_t>(ch), Crop.L, Crop.T);
+  const TFitSize screen = GetWandFitSize(Wand, kScreenWidth, kScreenHeight, Env.Options.Stretch);
+  Wand.ScaleImage(screen.W, screen.H);
+}
+
 namespace {
 
 // Reads one layer, places it in the artwork space, cuts out the view, fits it
@@ -98,17 +125,12 @@ void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel,
   const TMameRect& bg = Layer.Background;
   if (bg.W <= 0 || bg.H <= 0)
     throw Exception("Invalid picture rectangle." + std::string(kMessageBreak) + Layer.File.DisplayName());
+  Env.CheckCancelled();
   auto wand = NewLoggedWand(Env);
   Pixel.SetColor("transparent");
   wand->SetBackgroundColor(Pixel);
   ReadPicture(*wand, Layer.File, bytes);
-  ResizeToOptions(*wand, Env.Options, bg.W, bg.H);
-  wand->ExtentImage(bg.X + bg.W, bg.Y + bg.H, -bg.X, -bg.Y);
-  wand->ExtentImage(View.W, View.H, View.X, View.Y);
-  const bool portrait = Env.Game.ScreenRotate != 0;
-  const TFitSize fit = GetWandFitSize(*wand, portrait ? 480 : 640, portrait ? 640 : 480, false);
-  ResizeToOptions(*wand, Env.Options, fit.W, fit.H);
-  if (Env.Game.ScreenRotate == 1) wand->RotateImage(Pixel, 90);
+  PlaceOnStage(Env, *wand, Pixel, bg, View);
   Result.CompositeImage(*wand, TCompositeOperator::SrcOverCompositeOp, 0, 0, 0);
 }
 
@@ -126,15 +148,15 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const s
   if (View.W <= 0 || View.H <= 0) throw Exception("Invalid view rectangle.");
   std::unique_ptr<TMagickWand> result;
   std::error_code ec;
-  if (Env.Options.UseCache && std::filesystem::exists(CacheFileName, ec)) {
+  if (CacheUsable(Env, CacheFileName)) {
     result = ReadCachedStagePicture(Env, CacheFileName, "black");
   } else {
     auto stage = NewLoggedWand(Env);
     TPixelWand pixel;
     pixel.SetColor("black");
     stage->SetBackgroundColor(pixel);
-    const TFitSize canvas = Env.Game.ScreenRotate == 0 ? GetFitSize(View.W, View.H, 640, 480, false)
-                                                        : GetFitSize(View.H, View.W, 640, 480, false);
+    const TFitSize canvas = Env.Game.ScreenRotate == 0 ? GetFitSize(View.W, View.H, kStageWidth, kStageHeight, false)
+                                                        : GetFitSize(View.H, View.W, kStageWidth, kStageHeight, false);
     stage->NewImage(canvas.W, canvas.H, pixel);
     bool covered = false;
     for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i) {
@@ -146,18 +168,11 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const s
     result = ReadStagePicture(Env, SettleStagePicture(Env, *stage, CacheFileName), "black");
   }
 
-  const int64_t w = result->GetImageWidth();
-  const int64_t h = result->GetImageHeight();
-  const int64_t cw = w - Crop.L - Crop.R;
-  const int64_t ch = h - Crop.T - Crop.B;
-  if (cw <= 0 || ch <= 0) throw Exception("Crop leaves no picture.");
-  result->ExtentImage(static_cast<uint32_t>(cw), static_cast<uint32_t>(ch), Crop.L, Crop.T);
-
-  const TFitSize screen = GetWandFitSize(*result, 320, 240, Env.Options.Stretch);
-  result->ScaleImage(screen.W, screen.H);
+  Env.CheckCancelled();
+  FitStageToScreenSize(Env, *result, Crop);
   if (Env.Options.Despeckle) result->DespeckleImage();
   if (Env.Options.OpaquePaint && !OpaquePaintParams.empty()) RemoveGradient(*result, OpaquePaintParams);
-  const int colors = GetColorsLayer1(Env.Options);
+  const int colors = PictureColourCount(Env.Options);
   if (colors <= 256) result->QuantizeImage(colors, static_cast<TColorspaceType>(Env.Options.ColorSpace), 0, TDitherMethod::NoDitherMethod, 0);
   return result->CreatePngImage();
 }

@@ -11,11 +11,12 @@
 #include "catalogue/CataloguePath.h"
 #include "catalogue/GameRecords.h"
 #include "common/PngImage.h"
-#include "conversion/Conversion.h"
+#include "conversion/ConversionEnv.h"
 
 namespace brisolt {
 
 class TMagickWand;
+class TPixelWand;
 
 // One input picture of a composed screen picture; the first is the bottom.
 struct TCreatePreviewImageLayer {
@@ -59,6 +60,22 @@ std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, c
 // The same for the content of an input file read beforehand, reported under
 // its DisplayName.
 void ReadPicture(TMagickWand& Wand, const TInputFile& File, const std::vector<uint8_t>& Bytes);
+
+// True when "Use Image Cache" is on and CacheFileName exists: the build reads
+// it instead of computing its picture.
+bool CacheUsable(const TConversionEnv& Env, const std::string& CacheFileName);
+
+// The geometry chain every screen picture takes: scales the wand's picture to
+// Placement's size, places it there in the artwork space, cuts out View, fits
+// it into the intermediate stage and turns it for a portrait screen
+// (Background: the colour of the uncovered corners after the turn).
+void PlaceOnStage(const TConversionEnv& Env, TMagickWand& Wand, TPixelWand& Background, const TMameRect& Placement,
+                  const TMameRect& View);
+
+// Cuts the crop margins off a stage picture and scales it to fit the screen
+// ("Fullscreen" stretches it). Raises "Crop leaves no picture." when the
+// margins leave nothing.
+void FitStageToScreenSize(const TConversionEnv& Env, TMagickWand& Wand, const TCropRect& Crop);
 
 // Returns a new picture, at most 320×240, with alpha. Reads the cache file
 // instead of the layers when it exists and "Use Image Cache" is on, and writes

@@ -8,6 +8,7 @@
 #include "conversion/FileChecks.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/ScreenBuild.h"
+#include "conversion/ScreenGeometry.h"
 #include "conversion/SegmentRaster.h"
 #include "conversion/WandFactory.h"
 #include "gamefile/BitmapEncoding.h"
@@ -21,17 +22,13 @@ TLogEvent DebugLogEvent(const TConversionEnv& Env) {
   return [&Env](const void*, const std::string& Text) { Env.DebugLog(Text); };
 }
 
-void AddLog(const TConversionEnv& Env, const std::string& Text) {
-  if (Env.AddLog) Env.AddLog(Text);
-}
-
 // The thumbnail: the preview canvas scaled to 256×192, encoded as JPEG in memory.
 std::vector<uint8_t> EncodeThumbnail(const TConversionEnv& Env) {
   auto wand = NewLoggedWand(Env);
   const std::vector<uint8_t> bmp = Env.Canvas->SaveToBmp();
   wand->ReadImageBlob(bmp.data(), bmp.size());
-  wand->ScaleImage(256, 192);
-  wand->SetImageCompressionQuality(static_cast<uint32_t>(Env.Options.JpegQuality()));
+  wand->ScaleImage(kThumbnailWidth, kThumbnailHeight);
+  wand->SetImageCompressionQuality(static_cast<uint32_t>(Env.Options.JpegQuality));
   wand->SetImageProperty("jpeg:sampling-factor", "2x2,1x1,1x1");
   // Every reader of the game file expects a three-component colour JPEG; the
   // encoder would write a grey or black screen as a one-component greyscale one.
@@ -70,7 +67,7 @@ void ConvertGameScreen(const TConversionEnv& Env) {
 
   TGameData data;
   data.SetOnLog(DebugLogEvent(Env));
-  data.SetDrawMode(static_cast<uint8_t>(game.ScreenType & 0xFF));
+  data.SetDrawMode(static_cast<uint8_t>(game.ScreenType & 0xFF));  // the low byte of the drawing mode
   if (!game.FileRomProgram.Name.empty()) {
     const auto bytes = ReadRomFile(Env, build.InputFile(game.FileRomProgram.Name), game.FileRomProgram.Hash, "program ROM");
     data.SetRomProgram(bytes.data(), bytes.size());
@@ -80,44 +77,38 @@ void ConvertGameScreen(const TConversionEnv& Env) {
     data.SetRomMelody(bytes.data(), bytes.size());
   }
 
-  Env.DebugLog("# BACKGROUND #");
-  Env.DebugLog("");
-  std::unique_ptr<TPngImage> picture;
-  if (game.ScreenType == 0 || game.ScreenType == 2) {
-    picture = BuildBackgroundPicture(Env, build);
+  TScreenPictures pictures = BuildScreenPictures(Env, build);
+  if (pictures.Background) {
     TMemoryStream stream;
-    EncodeScreenPicture(Env, *picture, stream);
+    EncodeScreenPicture(Env, *pictures.Background, stream);
     data.SetBitmapBackground(stream.Data(), stream.Size());
-    ReduceColors565(*picture);
-    Env.Canvas->Draw(*picture, CentreX(picture->Width()), CentreY(picture->Height()));
   }
-  if (game.ScreenType == 1 || game.ScreenType == 2) {
-    picture.reset();
-    picture = BuildSegmentColourPicture(Env, build);
+  if (pictures.SegmentColours) {
     TMemoryStream stream;
-    EncodeScreenPicture(Env, *picture, stream);
+    EncodeScreenPicture(Env, *pictures.SegmentColours, stream);
     data.SetBitmapSegments(stream.Data(), stream.Size());
-    ReduceColors565(*picture);
   }
+  ShowScreenPictures(Env, pictures);
 
   Env.DebugLog("# SEGMENTS #");
   Env.DebugLog("");
-  RasteriseSegments(Env, build, picture.get(), data);
-  picture.reset();
+  RasteriseSegments(Env, build, pictures.SegmentColours.get(), data);
+  pictures = {};
 
   TMemoryStream file;
   SaveCheckedToStream(data, file);
-  AddLog(Env, game.DriverName + ".bin => " + std::to_string(file.Size()) + " bytes");
+  Env.AddLog(game.DriverName + ".bin => " + std::to_string(file.Size()) + " bytes");
 
   const std::vector<uint8_t> jpeg = EncodeThumbnail(Env);
+  Env.CheckCancelled();  // the last moment at which the previous files stay
   ReplaceFilesTogether({{gameFile, &file.Bytes()}, {thumbnail, &jpeg}});
-  AddLog(Env, game.DriverName + ".jpg => " + std::to_string(GetFileSize(thumbnail)) + " bytes");
+  Env.AddLog(game.DriverName + ".jpg => " + std::to_string(GetFileSize(thumbnail)) + " bytes");
 }
 
 }  // namespace
 
-void ConvertGame(const TConversionEnv& Env) {
-  if (!Env.Canvas) throw Exception("No preview canvas.");
+void ConvertGame(const TConversionRequest& Request, TPreviewCanvas& Canvas, TReporter& Reporter) {
+  const TConversionEnv Env(Request, Canvas, Reporter);
   if (Env.Game.DriverName.empty()) throw Exception("No game selected.");
   // A game whose screen count the game record cannot hold would otherwise
   // "convert" into nothing and be reported as done.

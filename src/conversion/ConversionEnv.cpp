@@ -1,15 +1,14 @@
 // The input checks of a conversion environment.
+#include "conversion/ConversionEnv.h"
+
 #include "catalogue/Layout.h"
-#include "conversion/Conversion.h"
 #include "conversion/Runs.h"
 
 namespace brisolt {
 
 std::function<void(const std::string&)> TConversionEnv::HashMismatchWarning() const {
   if (!Options.IgnoreCrc) return {};
-  return [this](const std::string& Message) {
-    if (AddLog) AddLog("WARNING => " + FlattenMessage(Message));
-  };
+  return [this](const std::string& Message) { AddLog("WARNING => " + FlattenMessage(Message)); };
 }
 
 std::string ScreenFileRole(const std::string& What, const TConversionEnv& Env) {

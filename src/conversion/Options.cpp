@@ -4,22 +4,17 @@
 
 namespace brisolt {
 
-int GetColorsLayer1(const TOptions& Options) {
-  switch (Options.ColorsLayer1) {
-    case 0: return 32768;
-    case 1: return 256;
-    default: throw Exception("colors layer 1 error");
+int PictureColourCount(const TOptions& Options) {
+  switch (Options.PictureColours) {
+    case TPictureColours::Colours32K: return 32768;
+    case TPictureColours::Colours256: return 256;
   }
+  throw Exception("colors layer 1 error");
 }
 
-int GetColorsLayer2(const TOptions& Options) {
-  switch (Options.ColorsLayer2) {
-    case 0: return 16;
-    case 1: return 8;
-    case 2: return 4;
-    case 3: return 2;
-    default: throw Exception("colors layer 2 error");
-  }
+int CheckedSegmentBits(const TOptions& Options) {
+  if (Options.SegmentBits < 1 || Options.SegmentBits > 4) throw Exception("colors layer 2 error");
+  return Options.SegmentBits;
 }
 
 }  // namespace brisolt

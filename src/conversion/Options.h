@@ -1,42 +1,43 @@
-// TOptions: the values of the window's option controls, which the conversion,
-// the preview and the settings file read. The lists are held as item indices,
-// as the window's lists hold them.
+// TOptions: the rendering and output options of a conversion or preview build,
+// as real values. The front ends map their controls and flags onto them.
 #pragma once
 
 #include <string>
 
 namespace brisolt {
 
-struct TOptions {
-  std::string PathInput;          // EditPathInput
-  std::string PathOutput;         // EditPathOutput
-  std::string PathCache;          // base folder of the image cache; empty: the user's cache folder
-  bool WithUnit = false;          // CheckBoxWithUnit, "With Unit"
-  bool NoBorders = false;         // CheckBoxNoBorders, "Remove Borders"
-  bool Stretch = false;           // CheckBoxStretch, "Fullscreen"
-  bool Despeckle = false;         // CheckBoxDespeckle
-  bool OpaquePaint = false;       // CheckBoxOpaquePaint, "Remove Gradient"
-  int ColorsLayer1 = 0;           // ComboBoxColorsLayer1: 0 "32K", 1 "256"; -1 no selection
-  int ColorsLayer2 = 0;           // ComboBoxColorsLayer2: 0 "4-bit" … 3 "1-bit"; -1 no selection
-  int ThumbnailQuality = 10;      // 100 − the JPEG quality shown (SpinBoxThumbnailQuality, 1 … 100)
-  bool UseCache = true;           // CheckBoxUseCache, "Use Image Cache"
-  bool LogDebug = false;          // CheckBoxLogDebug (not shown)
-  bool IgnoreCrc = false;         // CheckBoxIgnoreCrc, "Ignore CRC Mismatches": a mismatch is a warning line
-  bool UseResizeFilter = false;   // CheckBoxUseResizeFilter (not shown)
-  int Filter = 0;                 // ComboBoxFilter item index = filter ordinal 0–31 (not shown)
-  int Jobs = 0;                   // threads of a conversion; 0: one per core
-  int ColorSpace = 0;             // ComboBoxColorSpace item index = colour-space ordinal 0–37 (not shown)
-
-  // The JPEG quality shown: 100 − ThumbnailQuality.
-  int JpegQuality() const { return 100 - ThumbnailQuality; }
+// Colours of the game file's screen pictures.
+enum class TPictureColours {
+  Colours32K,  // 16-bit 5-6-5 pixels ("32K")
+  Colours256,  // a palette of 256 colours with 8-bit indices ("256")
 };
 
-// Colour count of the screen pictures: 32768 ("32K") or 256.
-// Raises "colors layer 1 error" for any other selection.
-int GetColorsLayer1(const TOptions& Options);
+struct TOptions {
+  std::string PathInput;          // input folder of artwork and ROMs
+  std::string PathOutput;         // output folder of game files and thumbnails
+  std::string PathCache;          // base folder of the image cache; empty: the user's cache folder
+  bool WithUnit = false;          // "With Unit"
+  bool NoBorders = false;         // "Remove Borders"
+  bool Stretch = false;           // "Fullscreen"
+  bool Despeckle = false;         // smooth the noise of the screen pictures
+  bool OpaquePaint = false;       // "Remove Gradient"
+  TPictureColours PictureColours = TPictureColours::Colours32K;
+  int SegmentBits = 4;            // bits of a segment pixel's alpha: 4, 3, 2 or 1
+  int JpegQuality = 90;           // quality of the thumbnail, 1 … 100
+  bool UseCache = true;           // "Use Image Cache"
+  bool LogDebug = false;          // "Debug": every imaging call is logged
+  bool IgnoreCrc = false;         // "Ignore CRC Mismatches": a mismatch is a warning line
+  bool UseResizeFilter = false;   // scale with Filter instead of the default filter
+  int Filter = 0;                 // resize filter ordinal 0–31
+  int Jobs = 0;                   // threads of a conversion; 0: one per core
+  int ColorSpace = 0;             // colour-space ordinal 0–37
+};
 
-// Alpha levels of the segment bitmaps: 16, 8, 4 or 2.
-// Raises "colors layer 2 error" for any other selection.
-int GetColorsLayer2(const TOptions& Options);
+// Colour count of the screen pictures: 32768 or 256.
+// Raises "colors layer 1 error" for a value outside the enumeration.
+int PictureColourCount(const TOptions& Options);
+
+// Options.SegmentBits; raises "colors layer 2 error" unless it is 1 … 4.
+int CheckedSegmentBits(const TOptions& Options);
 
 }  // namespace brisolt

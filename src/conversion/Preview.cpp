@@ -1,15 +1,11 @@
 // The live preview of the selected screen: background, segment colours and all
 // segments lit together, built with the preview's own cache files.
-#include <filesystem>
-
 #include "common/Error.h"
 #include "conversion/Compositing.h"
 #include "conversion/Conversion.h"
-#include "conversion/FileChecks.h"
 #include "conversion/ScreenBuild.h"
 #include "conversion/SegmentRaster.h"
 #include "conversion/WandFactory.h"
-#include "gamefile/BitmapEncoding.h"
 #include "gamefile/SegmentBitmap.h"
 #include "imaging/PixelWand.h"
 #include "svg/SvgDocument.h"
@@ -23,29 +19,17 @@ void BuildPreview(const TConversionEnv& Env) {
   TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/true);
   Env.Canvas->Clear();
   RepairScreenBuildArtwork(Env, build);
-
-  Env.DebugLog("# BACKGROUND #");
-  Env.DebugLog("");
-  std::unique_ptr<TPngImage> picture;
-  if (game.ScreenType == 0 || game.ScreenType == 2) {
-    picture = BuildBackgroundPicture(Env, build);
-    ReduceColors565(*picture);
-    Env.Canvas->Draw(*picture, CentreX(picture->Width()), CentreY(picture->Height()));
-  }
-  if (game.ScreenType == 1 || game.ScreenType == 2) {
-    picture.reset();
-    picture = BuildSegmentColourPicture(Env, build);
-    ReduceColors565(*picture);
-  }
+  TScreenPictures pictures = BuildScreenPictures(Env, build);
+  ShowScreenPictures(Env, pictures);
 
   Env.DebugLog("# SEGMENTS #");
   Env.DebugLog("");
+  Env.CheckCancelled();
   TPixelWand transparent;
   transparent.SetColor("transparent");
   const std::string cacheFile = build.CacheFile("image-3");
   std::unique_ptr<TMagickWand> wand;
-  std::error_code ec;
-  if (Env.Options.UseCache && std::filesystem::exists(cacheFile, ec)) {
+  if (CacheUsable(Env, cacheFile)) {
     wand = ReadCachedStagePicture(Env, cacheFile, "");
   } else {
     const TMameFile& svgFile = build.Layout.Screen.FileSegments;
@@ -54,19 +38,20 @@ void BuildPreview(const TConversionEnv& Env) {
     IsolateSegment(*document, game.DriverName, "");  // keeps every segment, black and opaque
     auto render = NewLoggedWand(Env);
     RenderSegmentsToStage(Env, build, *render, transparent, SaveSvgToString(*document));
+    Env.CheckCancelled();
     wand = ReadStagePicture(Env, SettleStagePicture(Env, *render, cacheFile), "");
   }
   const TScreenPlacement place = FitStageToScreen(Env, build, *wand, transparent);
   auto segments = wand->CreatePngImage();
-  ReduceSegmentAlpha(*segments, ColorsToBits(GetColorsLayer2(Env.Options)));
-  DrawSegmentByMode(Env, picture.get(), place.X, place.Y, *segments);
+  ReduceSegmentAlpha(*segments, CheckedSegmentBits(Env.Options));
+  DrawSegmentByMode(Env, pictures.SegmentColours.get(), place.X, place.Y, *segments);
 }
 
 }  // namespace
 
-void RefreshPreview(const TConversionEnv& Env) {
-  if (!Env.Canvas) throw Exception("No preview canvas.");
-  if (Env.Game.ScreenCount == 1 || Env.Game.ScreenCount == 2) BuildPreview(Env);
+void RefreshPreview(const TConversionRequest& Request, TPreviewCanvas& Canvas, TReporter& Reporter) {
+  if (Request.Game.ScreenCount == 1 || Request.Game.ScreenCount == 2)
+    BuildPreview(TConversionEnv(Request, Canvas, Reporter));
 }
 
 }  // namespace brisolt

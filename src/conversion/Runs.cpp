@@ -1,7 +1,12 @@
 #include "conversion/Runs.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include "common/DisplayText.h"
 #include "common/Error.h"
+#include "common/ParallelFor.h"
 
 namespace brisolt {
 
@@ -21,56 +26,156 @@ std::string FlattenMessage(const std::string& Message) {
 
 namespace {
 
-void Say(const TRunHooks& Hooks, const std::string& Line) {
-  if (Hooks.AddLog) Hooks.AddLog(EscapeControlCharacters(Line));
-}
-
-bool Aborted(const TRunHooks& Hooks) { return Hooks.Abort && Hooks.Abort->load(); }
-
-// Runs one game's work and logs its result line; true when it succeeded.
-bool RunOne(int Index, const std::function<void()>& Work, const TRunHooks& Hooks) {
+// Runs one game's work and logs its result line; the flattened failure
+// message, or nothing when it succeeded.
+bool RunOne(const std::function<void()>& Work, TReporter& Reporter, std::string& Failure) {
   try {
     Work();
   } catch (const Exception& e) {
-    const std::string message = FlattenMessage(e.what());
-    Say(Hooks, "ERROR => " + message);
-    if (Hooks.OnGameFailed) Hooks.OnGameFailed(Index, message);
+    Failure = FlattenMessage(e.what());
+    Reporter.Log("ERROR => " + Failure);
     return false;
   }
-  Say(Hooks, "OK");
+  Reporter.Log("OK");
   return true;
 }
 
+// Escapes every line on its way to the reporter beneath.
+class TEscapingReporter : public TReporter {
+ public:
+  explicit TEscapingReporter(TReporter& Target) : FTarget(Target) {}
+  void Log(const std::string& Line) override { FTarget.Log(EscapeControlCharacters(Line)); }
+  void Progress(const TProgress& Progress) override { FTarget.Progress(Progress); }
+  bool Cancelled() const override { return FTarget.Cancelled(); }
+
+ private:
+  TReporter& FTarget;
+};
+
+// The games of a "Convert All" and the order their lines reach the run's
+// reporter: the lines of the earliest unfinished game go through at once,
+// those of later games wait until every game before them has finished.
+class TOrderedGameLogs {
+ public:
+  TOrderedGameLogs(int Count, TReporter& Run) : FRun(Run), FGames(Count) {}
+
+  void Log(int Game, const std::string& Line) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (Game == FHead)
+      FRun.Log(Line);
+    else
+      FGames[Game].Waiting.push_back(Line);
+  }
+
+  void Progress(int Game, TProgress Progress) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (Game != FHead) return;  // the bar follows the earliest unfinished game
+    Progress.Game = FFinished;
+    Progress.Current = Game;
+    Progress.GameCount = static_cast<int>(FGames.size());
+    FRun.Progress(Progress);
+  }
+
+  // Game has written its last line (or was skipped and writes none).
+  void Finish(int Game) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FGames[Game].Finished = true;
+    ++FFinished;
+    while (FHead < static_cast<int>(FGames.size()) && FGames[FHead].Finished) {
+      ++FHead;
+      if (FHead < static_cast<int>(FGames.size())) {
+        for (const std::string& line : FGames[FHead].Waiting) FRun.Log(line);
+        FGames[FHead].Waiting.clear();
+      }
+    }
+    TProgress progress;
+    progress.Game = FFinished;
+    progress.GameCount = static_cast<int>(FGames.size());
+    FRun.Progress(progress);
+  }
+
+  // Calls Report while no line is being written.
+  void Locked(const std::function<void()>& Report) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    Report();
+  }
+
+ private:
+  struct TGame {
+    std::vector<std::string> Waiting;
+    bool Finished = false;
+  };
+  TReporter& FRun;
+  std::vector<TGame> FGames;
+  std::mutex FMutex;
+  int FHead = 0;  // the earliest unfinished game
+  int FFinished = 0;
+};
+
+// The reporter one game of a "Convert All" gets.
+class TGameReporter : public TReporter {
+ public:
+  TGameReporter(TOrderedGameLogs& Logs, int Game, const TReporter& Run) : FLogs(Logs), FGame(Game), FRun(Run) {}
+  void Log(const std::string& Line) override { FLogs.Log(FGame, EscapeControlCharacters(Line)); }
+  void Progress(const TProgress& Progress) override { FLogs.Progress(FGame, Progress); }
+  bool Cancelled() const override { return FRun.Cancelled(); }
+
+ private:
+  TOrderedGameLogs& FLogs;
+  int FGame;
+  const TReporter& FRun;
+};
+
 }  // namespace
 
-bool RunConvert(const std::string& DisplayName, const std::function<void()>& Convert,
-                const TRunHooks& Hooks) {
-  if (Hooks.Abort) Hooks.Abort->store(false);
-  Say(Hooks, DisplayName + " ...");
-  const bool ok = RunOne(0, Convert, Hooks);
-  Say(Hooks, "");
+bool RunConvert(const std::string& DisplayName, const std::function<void(TReporter&)>& Convert,
+                TReporter& Reporter, const TRunHooks& Hooks) {
+  TEscapingReporter reporter(Reporter);
+  reporter.Log(DisplayName + " ...");
+  std::string failure;
+  const bool ok = RunOne([&] { Convert(reporter); }, reporter, failure);
+  if (!ok && Hooks.OnGameFailed) Hooks.OnGameFailed(0, failure);
+  reporter.Log("");
   return ok;
 }
 
-int RunConvertAll(int Count, const std::function<std::string(int)>& Select,
-                  const std::function<void(int)>& Convert, const TRunHooks& Hooks) {
-  if (Hooks.Abort) Hooks.Abort->store(false);
+int RunConvertAll(int Count, const std::function<std::string(int)>& DisplayName,
+                  const std::function<void(int, TReporter&)>& Convert, int Jobs, TReporter& Reporter,
+                  const TRunHooks& Hooks) {
+  if (Count <= 0) {
+    Reporter.Log("FINISHED");
+    return 0;
+  }
+  TOrderedGameLogs logs(Count, Reporter);
   int errors = 0;
-  for (int i = 0; i < Count; ++i) {
-    if (Aborted(Hooks)) {  // remaining games are skipped without a line
-      if (Hooks.OnGameSkipped) Hooks.OnGameSkipped(i);
-      continue;
+  const int workers = std::min(EffectiveJobs(Jobs), Count);
+  ParallelFor(workers, static_cast<size_t>(Count), [&](size_t index) {
+    const int i = static_cast<int>(index);
+    if (Reporter.Cancelled()) {  // games not yet started are skipped without a line
+      logs.Locked([&] {
+        if (Hooks.OnGameSkipped) Hooks.OnGameSkipped(i);
+      });
+      logs.Finish(i);
+      return;
     }
-    Say(Hooks, Select(i) + " ...");
-    if (!RunOne(i, [&] { Convert(i); }, Hooks)) ++errors;
-    Say(Hooks, "");
-    if (Hooks.ProcessMessages) Hooks.ProcessMessages();
-  }
+    TGameReporter game(logs, i, Reporter);
+    game.Log(DisplayName(i) + " ...");
+    std::string failure;
+    if (!RunOne([&] { Convert(i, game); }, game, failure)) {
+      logs.Locked([&] {
+        ++errors;
+        if (Hooks.OnGameFailed) Hooks.OnGameFailed(i, failure);
+      });
+    }
+    game.Log("");
+    logs.Finish(i);
+  });
+  TEscapingReporter reporter(Reporter);
   if (errors > 0) {
-    Say(Hooks, std::to_string(errors) + " ERROR(S)");
-    Say(Hooks, "");
+    reporter.Log(std::to_string(errors) + " ERROR(S)");
+    reporter.Log("");
   }
-  Say(Hooks, "FINISHED");
+  reporter.Log("FINISHED");
   return errors;
 }
 

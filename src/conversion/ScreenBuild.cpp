@@ -64,8 +64,25 @@ std::unique_ptr<TPngImage> BuildSegmentColourPicture(const TConversionEnv& Env, 
   return CreatePreviewImage(Env, Build.CacheFile("image-2"), layers, 1, layout.ViewRect, layout.Crop, "");
 }
 
+TScreenPictures BuildScreenPictures(const TConversionEnv& Env, const TScreenBuild& Build) {
+  Env.DebugLog("# BACKGROUND #");
+  Env.DebugLog("");
+  TScreenPictures pictures;
+  if (DrawsBackground(Env.Game.ScreenType)) pictures.Background = BuildBackgroundPicture(Env, Build);
+  if (DrawsSegmentColours(Env.Game.ScreenType)) pictures.SegmentColours = BuildSegmentColourPicture(Env, Build);
+  return pictures;
+}
+
+void ShowScreenPictures(const TConversionEnv& Env, TScreenPictures& Pictures) {
+  if (TPngImage* background = Pictures.Background.get()) {
+    ReduceColors565(*background);
+    Env.Canvas->Draw(*background, CentreX(background->Width()), CentreY(background->Height()));
+  }
+  if (Pictures.SegmentColours) ReduceColors565(*Pictures.SegmentColours);
+}
+
 void EncodeScreenPicture(const TConversionEnv& Env, const TPngImage& Picture, TMemoryStream& Stream) {
-  switch (GetColorsLayer1(Env.Options)) {
+  switch (PictureColourCount(Env.Options)) {
     case 256: WriteBitmapPalette(Picture, 8, Stream); break;
     case 32768: WriteBitmap16(Picture, Stream); break;
     default: throw Exception("invalid colors");

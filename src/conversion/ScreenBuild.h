@@ -9,7 +9,8 @@
 #include "catalogue/Layout.h"
 #include "common/PngImage.h"
 #include "conversion/ArtworkRepair.h"
-#include "conversion/Conversion.h"
+#include "conversion/ConversionEnv.h"
+#include "conversion/ScreenGeometry.h"
 
 namespace brisolt {
 
@@ -47,12 +48,21 @@ std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, con
 // The segment-colour picture ("image-2") from FileImage2.
 std::unique_ptr<TPngImage> BuildSegmentColourPicture(const TConversionEnv& Env, const TScreenBuild& Build);
 
+// The screen pictures of the drawing mode, as the game file holds them: the
+// background for modes 0 and 2, the segment-colour picture for modes 1 and 2.
+struct TScreenPictures {
+  std::unique_ptr<TPngImage> Background;
+  std::unique_ptr<TPngImage> SegmentColours;
+};
+TScreenPictures BuildScreenPictures(const TConversionEnv& Env, const TScreenBuild& Build);
+
+// Brings both pictures to the 5-6-5 colours the emulator shows and draws the
+// background on the canvas; the segments are drawn over it later.
+void ShowScreenPictures(const TConversionEnv& Env, TScreenPictures& Pictures);
+
 // Encodes a screen picture as the game file holds it: palette with 8-bit
 // indices for 256 colours, 16-bit 5-6-5 for 32768; "invalid colors" otherwise.
 void EncodeScreenPicture(const TConversionEnv& Env, const TPngImage& Picture, TMemoryStream& Stream);
 
-// Top-left corner that centres a picture of the given size on the 320×240 screen.
-inline int CentreX(int Width) { return (320 - Width) / 2; }
-inline int CentreY(int Height) { return (240 - Height) / 2; }
 
 }  // namespace brisolt

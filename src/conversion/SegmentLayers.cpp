@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "conversion/FitSize.h"
+#include "conversion/ScreenGeometry.h"
 
 namespace brisolt {
 namespace {
@@ -85,8 +86,8 @@ TBoxTrace TraceInkBox(const TConversionEnv& Env, const TScreenBuild& Build, uint
   Extent(stage, v.W, v.H, v.X, v.Y);
   trace.push_back(stage.Box);
   const bool portrait = Env.Game.ScreenRotate != 0;
-  const TFitSize fit = GetFitSize(static_cast<uint32_t>(v.W), static_cast<uint32_t>(v.H), portrait ? 480 : 640,
-                                  portrait ? 640 : 480, false);
+  const TFitSize fit = GetFitSize(static_cast<uint32_t>(v.W), static_cast<uint32_t>(v.H), StageWidth(portrait),
+                                  StageHeight(portrait), false);
   Resample(stage, fit.W, fit.H, reach);
   trace.push_back(stage.Box);
   if (Env.Game.ScreenRotate == 1) {
@@ -96,7 +97,7 @@ TBoxTrace TraceInkBox(const TConversionEnv& Env, const TScreenBuild& Build, uint
   const int64_t cw = stage.W - crop.L - crop.R, ch = stage.H - crop.T - crop.B;
   Extent(stage, std::max<int64_t>(cw, 0), std::max<int64_t>(ch, 0), crop.L, crop.T);
   trace.push_back(stage.Box);
-  const TFitSize screen = GetFitSize(static_cast<uint32_t>(stage.W), static_cast<uint32_t>(stage.H), 320, 240,
+  const TFitSize screen = GetFitSize(static_cast<uint32_t>(stage.W), static_cast<uint32_t>(stage.H), kScreenWidth, kScreenHeight,
                                      Env.Options.Stretch);
   Resample(stage, screen.W, screen.H, kScaleReach);
   trace.push_back(stage.Box);

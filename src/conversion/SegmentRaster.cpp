@@ -35,36 +35,24 @@ void RenderSegmentsToStage(const TConversionEnv& Env, const TScreenBuild& Build,
   Wand.SetBackgroundColor(Transparent);
   Wand.SetSize(s.W, 0);
   Wand.ReadImageBlob(SvgText.data(), SvgText.size());
-  ResizeToOptions(Wand, Env.Options, s.W, s.H);
-  Wand.ExtentImage(s.X + s.W, s.Y + s.H, -s.X, -s.Y);
-  Wand.ExtentImage(v.W, v.H, v.X, v.Y);
-  const bool portrait = Env.Game.ScreenRotate != 0;
-  const TFitSize fit = GetWandFitSize(Wand, portrait ? 480 : 640, portrait ? 640 : 480, false);
-  ResizeToOptions(Wand, Env.Options, fit.W, fit.H);
-  if (Env.Game.ScreenRotate == 1) Wand.RotateImage(Transparent, 90);
+  PlaceOnStage(Env, Wand, Transparent, s, v);
 }
 
 TScreenPlacement FitStageToScreen(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
                                   TPixelWand& Transparent) {
-  const TCropRect& crop = Build.Layout.Crop;
   Wand.SetImageBackgroundColor(Transparent);
-  const int64_t cw = static_cast<int64_t>(Wand.GetImageWidth()) - crop.L - crop.R;
-  const int64_t ch = static_cast<int64_t>(Wand.GetImageHeight()) - crop.T - crop.B;
-  if (cw <= 0 || ch <= 0) throw Exception("Crop leaves no picture.");
-  Wand.ExtentImage(static_cast<uint32_t>(cw), static_cast<uint32_t>(ch), crop.L, crop.T);
-  const TFitSize screen = GetWandFitSize(Wand, 320, 240, Env.Options.Stretch);
-  Wand.ScaleImage(screen.W, screen.H);
+  FitStageToScreenSize(Env, Wand, Build.Layout.Crop);
   return {CentreX(static_cast<int>(Wand.GetImageWidth())), CentreY(static_cast<int>(Wand.GetImageHeight()))};
 }
 
 void DrawSegmentByMode(const TConversionEnv& Env, const TPngImage* ColourPicture, int X, int Y,
                        const TPngImage& Segment) {
   switch (Env.Game.ScreenType) {
-    case 0:
+    case kDrawBlackOnBackground:
       DrawSegment(*Env.Canvas, X, Y, Segment);
       break;
-    case 1:
-    case 2:
+    case kDrawColoured:
+    case kDrawColouredOnBackground:
       if (ColourPicture)
         DrawSegmentOverlay(*Env.Canvas, CentreX(ColourPicture->Width()), CentreY(ColourPicture->Height()),
                            *ColourPicture, X, Y, Segment);
@@ -87,11 +75,6 @@ std::unique_ptr<TSvgDocument> LoadSegmentSvg(const TInputFile& File, const std::
 
 namespace {
 
-bool CacheUsable(const TConversionEnv& Env, const std::string& CacheFile) {
-  std::error_code ec;
-  return Env.Options.UseCache && std::filesystem::exists(CacheFile, ec);
-}
-
 // One segment as the game file stores it: its box on the fitted screen
 // picture, its picture cut to that box, and where the fitted picture lies.
 struct TRasterSegment {
@@ -112,10 +95,6 @@ void PackSegment(const TConversionEnv& Env, const std::string& Title, const TPng
                     *picture);
 }
 
-void CheckAbort(const TConversionEnv& Env) {
-  if (Env.Abort && Env.Abort->load()) throw EAbort();
-}
-
 // The reference: every segment isolated in a fresh copy of the document,
 // rendered, cached and cut out on its own.
 void RasteriseOneAtATime(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
@@ -125,7 +104,7 @@ void RasteriseOneAtATime(const TConversionEnv& Env, const TScreenBuild& Build, c
   const int total = static_cast<int>(Titles.size());
   for (int i = 0; i < total; ++i) {
     const std::string& title = Titles[i];
-    CheckAbort(Env);
+    Env.CheckCancelled();
     Env.DebugLog("# SEGMENT " + title + " #");
     Env.DebugLog("");
     TPixelWand transparent;
@@ -150,8 +129,7 @@ void RasteriseOneAtATime(const TConversionEnv& Env, const TScreenBuild& Build, c
     segment.Picture = CropPngImage(*picture, segment.Bounds);
     PackSegment(Env, title, ColourPicture, Bits, segment, segments, GameData);
 
-    if (Env.OnSegmentProgress) Env.OnSegmentProgress(i + 1, total);
-    if (Env.ProcessMessages) Env.ProcessMessages();
+    Env.ReportSegments(i + 1, total);
   }
   GameData.SetSegmentBitmaps(segments.Data(), segments.Size());
 }
@@ -285,6 +263,19 @@ bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const 
   return true;
 }
 
+// The log of one layer, kept until the layers before it have written theirs;
+// a cancel of the whole build reaches it.
+class TLayerLog : public TReporter {
+ public:
+  explicit TLayerLog(const TReporter& Build) : FBuild(&Build) {}
+  void Log(const std::string& Line) override { Lines.push_back(Line); }
+  bool Cancelled() const override { return FBuild->Cancelled(); }
+  std::vector<std::string> Lines;
+
+ private:
+  const TReporter* FBuild;
+};
+
 bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
                       const std::vector<std::string>& Titles, const TPngImage* ColourPicture, int Bits,
                       TGameData& GameData) {
@@ -297,36 +288,34 @@ bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, cons
   LimitImagingThreads(CoreCount() / std::max(1, jobs));
 
   // Every layer logs into its own list; the lists are written in layer order.
-  std::vector<std::vector<std::string>> logs(layerCount);
+  std::vector<TLayerLog> logs;
+  logs.reserve(layerCount);
+  for (size_t k = 0; k < layerCount; ++k) logs.emplace_back(*Env.Reporter);
   std::unique_ptr<std::atomic<bool>[]> finished(new std::atomic<bool>[layerCount]);
   for (size_t k = 0; k < layerCount; ++k) finished[k] = false;
   std::vector<char> exact(layerCount, 1);
   size_t written = 0;
   auto writeFinishedLogs = [&] {
     for (; written < layerCount && finished[written]; ++written)
-      for (const std::string& line : logs[written]) Env.AddLog(line);
+      for (const std::string& line : logs[written].Lines) Env.AddLog(line);
   };
   const int total = static_cast<int>(plan.Titles.size());
   ParallelFor(
       jobs, layerCount,
       [&](size_t k) {
-        CheckAbort(Env);
-        TConversionEnv local = Env;
-        local.AddLog = nullptr;
-        if (Env.Options.LogDebug && Env.AddLog)
-          local.AddLog = [&logs, k](const std::string& Line) { logs[k].push_back(Line); };
+        Env.CheckCancelled();
+        const TConversionEnv local(Env, logs[k]);
         exact[k] = RasteriseLayer(local, Build, Original, plan, plan.Layers[k], results);
         finished[k] = true;
       },
       [&](size_t) {
-        if (Env.Options.LogDebug && Env.AddLog) writeFinishedLogs();
+        writeFinishedLogs();
         int done = 0;
         for (size_t k = 0; k < layerCount; ++k)
           if (finished[k]) done += static_cast<int>(plan.Layers[k].size());
-        if (Env.OnSegmentProgress) Env.OnSegmentProgress(done, total);
-        if (Env.ProcessMessages) Env.ProcessMessages();
+        Env.ReportSegments(done, total);
       });
-  if (Env.Options.LogDebug && Env.AddLog) writeFinishedLogs();
+  writeFinishedLogs();
   if (std::find(exact.begin(), exact.end(), 0) != exact.end()) return false;
   std::unordered_map<std::string, size_t> indexOf;
   for (size_t i = 0; i < plan.Titles.size(); ++i) indexOf.emplace(plan.Titles[i], i);
@@ -347,7 +336,7 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
       ParseSvg(ReadSegmentSvg(Build.InputFile(svgFile.Name), svgFile.Hash, ScreenFileRole("segment SVG", Env),
                               Env.HashMismatchWarning()));
   const std::vector<std::string> titles = ListSegments(*original);
-  const int bits = ColorsToBits(GetColorsLayer2(Env.Options));
+  const int bits = CheckedSegmentBits(Env.Options);
   if (!Env.OneSegmentAtATime && RasteriseBatched(Env, Build, *original, titles, ColourPicture, bits, GameData))
     return;
   RasteriseOneAtATime(Env, Build, *original, titles, ColourPicture, bits, GameData);

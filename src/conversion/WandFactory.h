@@ -4,16 +4,16 @@
 
 #include <memory>
 
-#include "conversion/Conversion.h"
+#include "conversion/ConversionEnv.h"
 #include "imaging/MagickWand.h"
 
 namespace brisolt {
 
 inline std::unique_ptr<TMagickWand> NewLoggedWand(const TConversionEnv& Env) {
   auto wand = std::make_unique<TMagickWand>();
-  if (Env.Options.LogDebug && Env.AddLog) {
-    auto addLog = Env.AddLog;
-    wand->OnLog = [addLog](const void*, const std::string& Text) { addLog(Text); };
+  if (Env.Options.LogDebug) {
+    TReporter* reporter = Env.Reporter;
+    wand->OnLog = [reporter](const void*, const std::string& Text) { reporter->Log(Text); };
   }
   return wand;
 }

@@ -22,6 +22,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <mutex>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
@@ -41,6 +42,15 @@ namespace brisolt {
 namespace {
 
 constexpr int kPreviewDelayMs = 250;
+
+// The option lists' positions as real values: "32K", "256"; "4-bit" … "1-bit".
+// A position outside a list gives a value the conversion refuses.
+TPictureColours PictureColoursAt(int Position) {
+  return Position == 1   ? TPictureColours::Colours256
+         : Position == 0 ? TPictureColours::Colours32K
+                         : static_cast<TPictureColours>(Position < 0 ? 99 : Position);
+}
+int SegmentBitsAt(int Position) { return Position >= 0 && Position <= 3 ? 4 - Position : 0; }
 constexpr const char* kCaption = "Brisolt";
 
 QLabel* MakeLabel(const QString& Caption, int Width, QWidget* Parent) {
@@ -505,9 +515,9 @@ TOptions TMainWindow::Options() const {
   o.Stretch = FControls.Fullscreen->isChecked();
   o.Despeckle = FControls.Despeckle->isChecked();
   o.OpaquePaint = FControls.RemoveGradient->isChecked();
-  o.ColorsLayer1 = FControls.PictureColours->currentIndex();
-  o.ColorsLayer2 = FControls.SegmentBits->currentIndex();
-  o.ThumbnailQuality = 100 - FControls.JpegQuality->value();
+  o.PictureColours = PictureColoursAt(FControls.PictureColours->currentIndex());
+  o.SegmentBits = SegmentBitsAt(FControls.SegmentBits->currentIndex());
+  o.JpegQuality = FControls.JpegQuality->value();
   o.UseCache = FControls.UseCache->isChecked();
   o.Jobs = FControls.Threads->value();
   o.LogDebug = FLogDebug;
@@ -665,10 +675,10 @@ void TMainWindow::RequestPreview() {
 
 bool TMainWindow::IsPreviewDue() const { return FControls.PreviewDelay->isActive(); }
 
-TConversionEnv TMainWindow::Request() const {
-  TConversionEnv request;
+TConversionRequest TMainWindow::Request() const {
+  TConversionRequest request;
   request.Game = FGame;
-  request.MultiScreen = FScreen;
+  request.Screen = FScreen;
   request.Options = Options();
   return request;
 }
@@ -682,16 +692,12 @@ void TMainWindow::BuildDuePreview() {
     return;
   }
   CancelBuild();
-  const TConversionEnv request = Request();
+  const TConversionRequest request = Request();
   auto picture = std::make_shared<TPreviewCanvas>();
   FBuild = StartWork(
       [request, picture](TPostingReporter& Reporter, uint64_t) {
         if (Reporter.Cancelled()) return;  // replaced before it began
-        TConversionEnv env = request;
-        env.Canvas = picture.get();
-        env.AddLog = [&Reporter](const std::string& Line) { Reporter.Log(Line); };
-        env.Abort = &Reporter.CancelFlag();
-        RefreshPreview(env);
+        RefreshPreview(request, *picture, Reporter);
       },
       [this, picture](uint64_t Id, const std::string& Failure) {
         if (!FBuild || FBuild->Id != Id) return;  // replaced: never shown
@@ -825,7 +831,7 @@ TMainWindow::TWork TMainWindow::StartWork(const std::function<void(TPostingRepor
       [this, id](const std::string& Line) {
         if ((FRun && FRun->Id == id) || (FBuild && FBuild->Id == id)) AddLog(Line);
       },
-      [this, id](const TWorkProgress& Progress) {
+      [this, id](const TProgress& Progress) {
         if (FRun && FRun->Id == id) ShowProgress(Progress);
       });
   FWorker.start([this, id, Work, Ended, Reporter = work.Reporter] {
@@ -875,26 +881,27 @@ void TMainWindow::RunEnded() {
   for (const auto& action : after) action();
 }
 
-void TMainWindow::ShowProgress(const TWorkProgress& Progress) {
+void TMainWindow::ShowProgress(const TProgress& Progress) {
   const int games = std::max(1, Progress.GameCount);
-  const int game = std::clamp(Progress.Game, 0, games);
+  const int finished = std::clamp(Progress.Game, 0, games);
   const int segments = std::max(0, Progress.SegmentCount);
   const int segment = std::clamp(Progress.Segment, 0, segments);
-  // Each game takes an equal share of the bar, its segments fill the share.
+  // Each game takes an equal share of the bar; the segments of the game
+  // being counted fill its share. The bar never goes back.
   constexpr int kSteps = 1000;
-  const double done = std::max(0, game - 1) + (segments > 0 ? double(segment) / segments : 0.0);
-  FControls.Progress->setRange(0, games * kSteps);
-  FControls.Progress->setValue(static_cast<int>(done * kSteps));
+  const int value = finished * kSteps + (segments > 0 ? segment * kSteps / segments : 0);
+  QProgressBar* bar = FControls.Progress;
+  bar->setRange(0, games * kSteps);
+  bar->setValue(std::clamp(std::max(bar->value(), value), 0, games * kSteps));
   QString text;
-  if (games > 1) text = QString("Game %1 of %2").arg(game).arg(games);
-  if (segments > 0) {
-    if (!text.isEmpty())
-      text += QString::fromUtf8(" \u2014 segment ");
-    else
-      text = "Segment ";
-    text += QString("%1 of %2").arg(segment).arg(segments);
+  if (games > 1 && segments > 0) {
+    text = QString("Game %1 of %2 \u2014 segment %3 of %4").arg(Progress.Current + 1).arg(games).arg(segment).arg(segments);
+  } else if (games > 1) {
+    text = QString("%1 of %2 games done").arg(finished).arg(games);
+  } else if (segments > 0) {
+    text = QString("Segment %1 of %2").arg(segment).arg(segments);
   }
-  FControls.Progress->setFormat(text);
+  bar->setFormat(text);
 }
 
 // A folder that cannot take the files fails every game alike: said once, up
@@ -929,68 +936,46 @@ void TMainWindow::PostPicture(uint64_t RunId, int Index, std::shared_ptr<TPrevie
 // "Convert": the selected game; the preview shows its picture afterwards.
 void TMainWindow::ConvertSelectedGame() {
   if (FRun || !OutputFolderUsable()) return;
-  const TConversionEnv request = Request();
+  const TConversionRequest request = Request();
   const std::string name = FControls.GameList->currentText().toStdString();
   StartRun([this, request, name](TPostingReporter& Reporter, uint64_t Id) {
-    TRunHooks hooks;
-    hooks.AddLog = [&Reporter](const std::string& Line) { Reporter.Log(Line); };
     RunConvert(
         name,
-        [&] {
+        [&](TReporter& GameReporter) {
           auto picture = std::make_shared<TPreviewCanvas>();
-          TConversionEnv env = request;
-          env.Canvas = picture.get();
-          env.AddLog = hooks.AddLog;
-          env.Abort = &Reporter.CancelFlag();
-          env.OnSegmentProgress = [&Reporter](int Done, int Total) { Reporter.Progress({1, 1, Done, Total}); };
-          ConvertGame(env);
+          ConvertGame(request, *picture, GameReporter);
           PostPicture(Id, 0, picture);
         },
-        hooks);
+        Reporter);
   });
 }
 
-// "Convert All": every game of the list, in list order; the list follows the
-// game being converted.
+// "Convert All": every game of the list, up to "Threads" of them at the same
+// time; the list follows the games as they start.
 void TMainWindow::ConvertAllGames() {
   if (FRun || !OutputFolderUsable()) return;
-  const TConversionEnv request = Request();
+  const TConversionRequest request = Request();
   std::vector<std::string> names;
-  for (int i = 0; i < FControls.GameList->count(); ++i) names.push_back(FControls.GameList->itemText(i).toStdString());
+  for (int i = 0; i < FControls.GameList->count(); ++i)
+    names.push_back(FControls.GameList->itemText(i).toStdString());
   auto catalogue = std::make_shared<const TCatalogue>(TCatalogue::ReadFile(FCatalogueFile));
   const std::vector<std::string> drivers = FDrivers;
   StartRun([this, request, names, drivers, catalogue](TPostingReporter& Reporter, uint64_t Id) {
-    TRunHooks hooks;
-    hooks.AddLog = [&Reporter](const std::string& Line) { Reporter.Log(Line); };
-    std::atomic<bool> skipRest{false};
-    hooks.Abort = &skipRest;
-    const int count = static_cast<int>(names.size());
-    const auto select = [&](int i) {
-      if (Reporter.Cancelled()) skipRest = true;
-      QMetaObject::invokeMethod(
-          this, [this, Id, i] { FollowGame(Id, i); }, Qt::QueuedConnection);
-      Reporter.Progress({i + 1, count, 0, 0});
-      return names[static_cast<size_t>(i)];
-    };
-    const auto convert = [&](int i) {
-      auto picture = std::make_shared<TPreviewCanvas>();
-      TConversionEnv env = request;
-      catalogue->LoadGame(drivers[static_cast<size_t>(i)], env.Game);
-      env.Canvas = picture.get();
-      env.AddLog = hooks.AddLog;
-      env.Abort = &Reporter.CancelFlag();
-      env.OnSegmentProgress = [&Reporter, i, count](int Done, int Total) {
-        Reporter.Progress({i + 1, count, Done, Total});
-      };
-      try {
-        ConvertGame(env);
-      } catch (...) {
-        if (Reporter.Cancelled()) skipRest = true;
-        throw;
+    std::mutex catalogueMutex;
+    const auto convert = [&](int Index, TReporter& GameReporter) {
+      QMetaObject::invokeMethod(this, [this, Id, Index] { FollowGame(Id, Index); }, Qt::QueuedConnection);
+      TConversionRequest game = request;
+      {
+        std::lock_guard<std::mutex> lock(catalogueMutex);
+        catalogue->LoadGame(drivers[static_cast<size_t>(Index)], game.Game);
       }
-      PostPicture(Id, i, picture);
+      auto picture = std::make_shared<TPreviewCanvas>();
+      ConvertGame(game, *picture, GameReporter);
+      PostPicture(Id, Index, picture);
     };
-    RunConvertAll(count, select, convert, hooks);
+    RunConvertAll(
+        static_cast<int>(names.size()), [&](int Index) { return names[static_cast<size_t>(Index)]; }, convert,
+        request.Options.Jobs, Reporter);
   });
 }
 

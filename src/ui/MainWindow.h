@@ -60,7 +60,7 @@ namespace brisolt {
 class TLogPane;
 class TPostingReporter;
 class TPreviewImage;
-struct TWorkProgress;
+struct TProgress;
 
 class TMainWindow : public QMainWindow {
   Q_OBJECT
@@ -102,7 +102,8 @@ class TMainWindow : public QMainWindow {
   void LoadSettings();
   void SaveSettings();
 
-  // The values of the option controls, as a conversion takes them.
+  // The values of the option controls, as a conversion takes them: the
+  // lists' positions become the colours and segment bits they name.
   TOptions Options() const;
 
   const TMameGame& Game() const { return FGame; }
@@ -205,7 +206,7 @@ class TMainWindow : public QMainWindow {
 
   // Work on the worker thread.
   // The request the controls make: the selected game and screen, the options.
-  TConversionEnv Request() const;
+  TConversionRequest Request() const;
   // Queues Work (given its reporter and its id); Ended(id, failure) runs on the
   // window's thread after everything the work reported; failure is empty
   // when the work succeeded.
@@ -216,7 +217,7 @@ class TMainWindow : public QMainWindow {
   void RunEnded();
   void PostPicture(uint64_t RunId, int Index, std::shared_ptr<TPreviewCanvas> Picture);
   void FollowGame(uint64_t RunId, int Index);
-  void ShowProgress(const TWorkProgress& Progress);
+  void ShowProgress(const TProgress& Progress);
   void ShowPicture(const TPreviewCanvas& Picture);
   void Lock(bool Locked);
   void UpdateCommandButtons(bool Locked);

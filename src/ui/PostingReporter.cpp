@@ -14,7 +14,7 @@ void TPostingReporter::Log(const std::string& Line) {
       FReceiver, [Handler = FOnLog, Line] { Handler(Line); }, Qt::QueuedConnection);
 }
 
-void TPostingReporter::Progress(const TWorkProgress& Progress) {
+void TPostingReporter::Progress(const TProgress& Progress) {
   if (!FOnProgress) return;
   QMetaObject::invokeMethod(
       FReceiver, [Handler = FOnProgress, Progress] { Handler(Progress); }, Qt::QueuedConnection);

@@ -536,10 +536,12 @@ TEST(CliConvert, ControlCharactersInRunLinesAreShownEscaped) {
                          "1 ERROR(S)", "", "FINISHED"}));
 }
 
-// Ctrl-C during a run acts as "Abort": the current game fails, no later game starts.
+// Ctrl-C during a run acts as "Abort": the games running fail, no later game
+// starts. One game at a time, that is the first game alone.
 TEST(CliConvert, InterruptAbortsTheRun) {
   TempDir out;
-  TCliProcess run({"convert", "--all", "--no-cache", "--catalogue", kDemoCatalogue, "--output", out.folder()});
+  TCliProcess run({"convert", "--all", "--no-cache", "--jobs", "1", "--catalogue", kDemoCatalogue, "--output",
+                   out.folder()});
   const std::string first = "Fishing Pier ...\n";
   ASSERT_TRUE(run.ReadUntil([&](const std::string& o) { return o.find(first) != std::string::npos; },
                             std::chrono::seconds(30)))
@@ -557,6 +559,48 @@ TEST(CliConvert, InterruptAbortsTheRun) {
   EXPECT_FALSE(fs::exists(out.file("demo_fishing.bin")));
   EXPECT_FALSE(fs::exists(out.file("demo_fishing.jpg")));
   ExpectNoTerminalCodes(r);
+}
+
+// Two games at a time: every game that had started ends with "OK" or
+// "ERROR => ABORT", its lines together and in list order; the rest are
+// skipped; a game file never stands without its thumbnail.
+TEST(CliConvert, InterruptAbortsEveryRunningGame) {
+  TempDir out;
+  TCliProcess run({"convert", "--all", "--no-cache", "--jobs", "2", "--catalogue", kDemoCatalogue, "--output",
+                   out.folder()});
+  ASSERT_TRUE(run.ReadUntil([&](const std::string& o) { return o.find("Fishing Pier ...\n") != std::string::npos; },
+                            std::chrono::seconds(30)))
+      << run.Out();
+  run.Signal(SIGINT);
+  const TCliResult r = run.Wait();
+  EXPECT_EQ(r.ExitCode, 130) << r.Err;
+  const std::vector<std::string> names{"Fishing Pier", "Ball Juggler", "Kitchen Panic",
+                                       "Twin Bridge",  "Lighthouse",   "Rocket Run"};
+  std::istringstream lines(r.Out);
+  std::string line;
+  size_t game = 0;
+  int aborted = 0, converted = 0;
+  while (std::getline(lines, line)) {
+    if (line.size() > 4 && line.compare(line.size() - 4, 4, " ...") == 0) {
+      ASSERT_LT(game, names.size()) << r.Out;
+      EXPECT_EQ(line, names[game] + " ...") << r.Out;
+      ++game;
+    } else if (line == "ERROR => ABORT") {
+      ++aborted;
+    } else if (line == "OK") {
+      ++converted;
+    }
+  }
+  EXPECT_GE(aborted, 1) << r.Out;
+  EXPECT_EQ(size_t(aborted + converted), game) << r.Out;
+  EXPECT_NE(r.Out.find(std::to_string(aborted) + " ERROR(S)\n\nFINISHED\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Err.find("Summary: " + std::to_string(converted) + " of 6 game(s) converted, " +
+                       std::to_string(aborted) + " failed, " + std::to_string(6 - game) + " skipped by the abort."),
+            std::string::npos)
+      << r.Err;
+  for (const std::string driver :
+       {"demo_fishing", "demo_juggler", "demo_kitchen", "demo_twinbridge", "demo_lighthouse", "demo_rocket"})
+    EXPECT_EQ(fs::exists(out.file(driver + ".bin")), fs::exists(out.file(driver + ".jpg"))) << driver;
 }
 
 // On a terminal a progress line goes to standard error; standard output keeps only the log lines.

@@ -19,6 +19,7 @@
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
 #include "conversion/Runs.h"
+#include "RecordingReporter.h"
 
 namespace brisolt {
 namespace {
@@ -69,17 +70,17 @@ TConverted Convert(const std::string& Driver, const std::string& Input, int Scre
   TempDir out;
   TPreviewCanvas canvas;
   TConverted result;
-  TConversionEnv env;
+  TConversionRequest env;
   LoadGame(kCatalogue, Driver, env.Game);
-  env.MultiScreen = Screen;
+  env.Screen = Screen;
   env.Options.PathInput = Input;
   env.Options.PathOutput = out.folder();
   env.Options.PathCache = out.folder() + "cache/";
   env.Options.UseCache = false;  // the cache state cannot make the two sides differ
   env.Options.WithUnit = WithUnit;
-  env.Canvas = &canvas;
-  env.AddLog = [&](const std::string& Line) { result.Log.push_back(Line); };
-  ConvertGame(env);
+  TRecordingReporter reporter;
+  ConvertGame(env, canvas, reporter);
+  result.Log = reporter.Lines;
   result.Bin = test::ReadFile(out.file(Driver + ".bin"));
   result.Jpg = test::ReadFile(out.file(Driver + ".jpg"));
   return result;
@@ -128,14 +129,14 @@ TEST(ArchiveInputPreviewTest, PreviewFromArchivesShowsTheSameScreen) {
   TempDir zipped, out;
   WriteZippedDemoInput(zipped.folder());
   auto preview = [&](const std::string& Input, TPreviewCanvas& Canvas) {
-    TConversionEnv env;
+    TConversionRequest env;
     LoadGame(kCatalogue, "demo_twinbridge", env.Game);
     env.Options.PathInput = Input;
     env.Options.PathOutput = out.folder();
     env.Options.PathCache = out.folder() + "cache/";
     env.Options.UseCache = false;
-    env.Canvas = &Canvas;
-    RefreshPreview(env);
+    TLineCollector log;
+    RefreshPreview(env, Canvas, log);
   };
   TPreviewCanvas fromFolders, fromArchives;
   preview(kInput, fromFolders);
@@ -214,27 +215,22 @@ TEST_P(HostileArchiveTest, FailsItsGameClearlyAndTheBatchGoesOn) {
 
   const std::vector<TGameListEntry> games = LoadGameList(catalogue);
   ASSERT_EQ(games.size(), 3u);
-  TPreviewCanvas canvas;
-  std::atomic<bool> abort{false};
-  std::vector<std::string> log;
-  TConversionEnv env;
+  TConversionRequest env;
   env.Options.PathInput = input;
   env.Options.PathOutput = output;
   env.Options.PathCache = output + "cache/";
   env.Options.UseCache = true;
-  env.Canvas = &canvas;
-  env.AddLog = [&](const std::string& Line) { log.push_back(Line); };
-  env.Abort = &abort;
-  TRunHooks hooks;
-  hooks.AddLog = env.AddLog;
-  hooks.Abort = &abort;
+  TLineCollector reporter;
   const int errors = RunConvertAll(
       3, [&](int i) { return games[i].DisplayName; },
-      [&](int i) {
-        LoadGame(catalogue, games[i].DriverName, env.Game);
-        ConvertGame(env);
+      [&](int i, TReporter& GameReporter) {
+        TConversionRequest request = env;
+        LoadGame(catalogue, games[i].DriverName, request.Game);
+        TPreviewCanvas own;
+        ConvertGame(request, own, GameReporter);
       },
-      hooks);
+      0, reporter);
+  const std::vector<std::string>& log = reporter.Lines;
 
   EXPECT_EQ(errors, 1);
   const auto hostileLine = std::find(log.begin(), log.end(), "Hostile ...");

@@ -742,14 +742,14 @@ TEST(RepairArtwork, ConversionFromAnArchiveUsesThePicturesRepairedIntoTheCache) 
 
   auto convert = [&](const std::string& Input, const std::string& Output) {
     TPreviewCanvas canvas;
-    TConversionEnv env;
+    TConversionRequest env;
     LoadGame(root.file("games.ini"), game, env.Game);
     env.Options.PathInput = Input;
     env.Options.PathOutput = Output;
     env.Options.PathCache = Output + "cache/";
     env.Options.UseCache = false;
-    env.Canvas = &canvas;
-    ConvertGame(env);
+    TLineCollector log;
+    ConvertGame(env, canvas, log);
   };
   const std::string folderOutput = root.folder() + "folder-output/";
   const std::string zipOutput = root.folder() + "zip-output/";

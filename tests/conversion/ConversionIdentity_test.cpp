@@ -63,17 +63,16 @@ struct TOptionVariant {
   void (*Apply)(TOptions&);
 };
 
-TConversionEnv MakeEnv(const TScreenCase& Case, const std::string& Output, const std::string& Cache, bool UseCache,
-                       TPreviewCanvas& Canvas) {
-  TConversionEnv env;
+TConversionRequest MakeRequest(const TScreenCase& Case, const std::string& Output, const std::string& Cache,
+                               bool UseCache) {
+  TConversionRequest env;
   LoadGame(kCatalogue, Case.Driver, env.Game);
-  env.MultiScreen = Case.Screen;
+  env.Screen = Case.Screen;
   env.Options.PathInput = kInput;
   env.Options.PathOutput = Output;
   env.Options.PathCache = Cache;
   env.Options.UseCache = UseCache;
   env.Options.WithUnit = Case.WithUnit;
-  env.Canvas = &Canvas;
   return env;
 }
 
@@ -81,11 +80,12 @@ TConverted Convert(const TScreenCase& Case, const std::string& Cache, bool UseCa
                    void (*Variant)(TOptions&) = nullptr, int Jobs = 0) {
   TempDir out;
   TPreviewCanvas canvas;
-  TConversionEnv env = MakeEnv(Case, out.folder(), Cache, UseCache, canvas);
+  TConversionRequest env = MakeRequest(Case, out.folder(), Cache, UseCache);
   env.OneSegmentAtATime = OneAtATime;
   env.Options.Jobs = Jobs;
   if (Variant) Variant(env.Options);
-  ConvertGame(env);
+  TLineCollector log;
+  ConvertGame(env, canvas, log);
   return {test::ReadFile(out.file(Case.Driver + ".bin")), test::ReadFile(out.file(Case.Driver + ".jpg")),
           CanvasBytes(canvas)};
 }
@@ -93,7 +93,8 @@ TConverted Convert(const TScreenCase& Case, const std::string& Cache, bool UseCa
 std::vector<uint8_t> Preview(const TScreenCase& Case, const std::string& Cache, bool UseCache) {
   TempDir out;
   TPreviewCanvas canvas;
-  RefreshPreview(MakeEnv(Case, out.folder(), Cache, UseCache, canvas));
+  TLineCollector log;
+  RefreshPreview(MakeRequest(Case, out.folder(), Cache, UseCache), canvas, log);
   return CanvasBytes(canvas);
 }
 
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        o.UseResizeFilter = true;
                                        o.Filter = 22;
                                      }},
-                      TOptionVariant{"TwoBitSegments", [](TOptions& o) { o.ColorsLayer2 = 2; }}),
+                      TOptionVariant{"TwoBitSegments", [](TOptions& o) { o.SegmentBits = 2; }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

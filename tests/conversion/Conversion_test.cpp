@@ -36,6 +36,7 @@
 #include "common/PreviewCanvas.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/Runs.h"
+#include "RecordingReporter.h"
 #include "gamefile/GameFileReader.h"
 #include "imaging/MagickWand.h"
 #include "svg/SvgDocument.h"
@@ -58,33 +59,38 @@ const std::string kInput = kDemo + "/input/";
 // turns it on.
 struct TConversionRig {
   TPreviewCanvas Canvas;
-  std::vector<std::string> Log;
-  std::atomic<bool> Abort{false};
-  TConversionEnv Env;
+  TRecordingReporter Reporter;
+  std::vector<std::string>& Log = Reporter.Lines;
+  std::atomic<bool>& Abort = Reporter.Abort;
+  TConversionRequest Request;
 
   TConversionRig(const std::string& Driver, const std::string& Output, const std::string& Catalogue = kCatalogue,
                  const std::string& Input = kInput) {
-    LoadGame(Catalogue, Driver, Env.Game);
-    Env.Options.PathInput = Input;
-    Env.Options.PathOutput = Output;
-    Env.Options.PathCache = Output + "cache/";
-    Env.Options.UseCache = false;
-    Env.Canvas = &Canvas;
-    Env.AddLog = [this](const std::string& Line) { Log.push_back(Line); };
-    Env.Abort = &Abort;
+    LoadGame(Catalogue, Driver, Request.Game);
+    Request.Options.PathInput = Input;
+    Request.Options.PathOutput = Output;
+    Request.Options.PathCache = Output + "cache/";
+    Request.Options.UseCache = false;
   }
   TConversionRig(const TConversionRig&) = delete;
   TConversionRig& operator=(const TConversionRig&) = delete;
 
   // Sets the abort flag once Count segments are done.
   void AbortAfterSegments(int Count) {
-    Env.OnSegmentProgress = [this, Count](int Done, int) {
-      if (Done >= Count) Abort = true;
+    Reporter.OnProgress = [this, Count](const TProgress& Progress) {
+      if (Progress.SegmentCount > 0 && Progress.Segment >= Count) Abort = true;
     };
   }
 
-  std::string BinFile() const { return Env.Options.PathOutput + Env.Game.DriverName + ".bin"; }
-  std::string JpgFile() const { return Env.Options.PathOutput + Env.Game.DriverName + ".jpg"; }
+  void Convert() { ConvertGame(Request, Canvas, Reporter); }
+  void Preview() { RefreshPreview(Request, Canvas, Reporter); }
+  // "Convert" of this game, as a run writes it.
+  bool Run(const std::string& DisplayName, const TRunHooks& Hooks = {}) {
+    return RunConvert(DisplayName, [this](TReporter& R) { ConvertGame(Request, Canvas, R); }, Reporter, Hooks);
+  }
+
+  std::string BinFile() const { return Request.Options.PathOutput + Request.Game.DriverName + ".bin"; }
+  std::string JpgFile() const { return Request.Options.PathOutput + Request.Game.DriverName + ".jpg"; }
 };
 
 // Mean absolute difference per colour channel of two canvases.
@@ -269,16 +275,16 @@ const TConverted& Converted(const std::string& Name) {
   slot = std::make_unique<TConverted>();
   TConverted& r = *slot;
   r.Rig = std::make_unique<TConversionRig>(c.Driver, r.Output.folder());
-  TConversionEnv& env = r.Rig->Env;
-  env.MultiScreen = c.MultiScreen;
+  TConversionRequest& env = r.Rig->Request;
+  env.Screen = c.MultiScreen;
   env.Options.WithUnit = c.WithUnit;
   env.Options.NoBorders = c.NoBorders;
-  env.Options.ColorsLayer1 = c.ColorsLayer1;
+  env.Options.PictureColours = c.ColorsLayer1 == 1 ? TPictureColours::Colours256 : TPictureColours::Colours32K;
   env.Options.OpaquePaint = c.OpaquePaint;
   env.Options.LogDebug = c.Debug;
-  env.Options.ThumbnailQuality = c.ThumbnailIndex;
+  env.Options.JpegQuality = 100 - c.ThumbnailIndex;
   try {
-    ConvertGame(env);
+    r.Rig->Convert();
     r.Reader.LoadFromFile(r.Rig->BinFile());
     r.Reader.Render(r.Rendered);
   } catch (const std::exception& e) {
@@ -312,7 +318,7 @@ void ExpectGameFileHoldsTheScreenAndRendersLikeThePreview(const TGameCase& c, co
   }
 
   // Every segment of the screen's SVG, in document order, duplicates kept.
-  const std::string svg = ResolveInputPath(kInput, r.Rig->Env.Game.Screen[c.MultiScreen].FileSegments.Name);
+  const std::string svg = ResolveInputPath(kInput, r.Rig->Request.Game.Screen[c.MultiScreen].FileSegments.Name);
   std::vector<std::string> stored;
   for (const TGameFileSegment& s : r.Reader.Segments()) stored.push_back(s.Title());
   EXPECT_EQ(stored.size(), c.SegmentCount);
@@ -476,9 +482,9 @@ TEST(TwoScreenTest, ScreensShareTheOutputNameButNotTheirContent) {
 TEST(DrawModeTest, OtherDrawingModeStoresSegmentsOnlyAndDrawsNothing) {
   TempDir out;
   TConversionRig rig("demo_twinbridge", out.folder());
-  rig.Env.MultiScreen = 1;
-  rig.Env.Game.ScreenType = 0x103;  // the game file keeps the low byte
-  ASSERT_NO_THROW(ConvertGame(rig.Env));
+  rig.Request.Screen = 1;
+  rig.Request.Game.ScreenType = 0x103;  // the game file keeps the low byte
+  ASSERT_NO_THROW(rig.Convert());
   // The reader refuses drawing modes the emulator does not know, so the
   // header is read directly.
   const std::vector<uint8_t> bytes = test::ReadFile(rig.BinFile());
@@ -503,9 +509,9 @@ TEST_P(SegmentDepthTest, EverySegmentHoldsLevelsOfTheChosenDepth) {
   const int bits = 4 - index;
   TempDir out;
   TConversionRig rig("demo_twinbridge", out.folder());
-  rig.Env.MultiScreen = 1;
-  rig.Env.Options.ColorsLayer2 = index;
-  ASSERT_NO_THROW(ConvertGame(rig.Env));
+  rig.Request.Screen = 1;
+  rig.Request.Options.SegmentBits = bits;
+  ASSERT_NO_THROW(rig.Convert());
   TGameFileReader reader;
   ASSERT_NO_THROW(reader.LoadFromFile(rig.BinFile()));
   ASSERT_EQ(reader.Segments().size(), 29u);
@@ -573,8 +579,8 @@ TEST(ThumbnailTest, GreyAndBlackScreensGiveAColourJpeg) {
     grey.SaveToFile(input.folder() + background);
 
     TConversionRig rig("demo_fishing", out.folder(), kCatalogue, input.folder());
-    rig.Env.Game.Screen[0].FileImage1.Hash.clear();
-    ASSERT_NO_THROW(ConvertGame(rig.Env));
+    rig.Request.Game.Screen[0].FileImage1.Hash.clear();
+    ASSERT_NO_THROW(rig.Convert());
     // The converted screen really is without colour.
     for (int y = 0; y < TPreviewCanvas::kHeight; ++y)
       for (int x = 0; x < TPreviewCanvas::kWidth; ++x) {
@@ -609,11 +615,11 @@ TEST(HashMismatchTest, RoleAndCrcsAreNamedAndIgnoringGoesOn) {
     SCOPED_TRACE(c.Name);
     TempDir out;
     TConversionRig rig("demo_twinbridge", out.folder());
-    rig.Env.MultiScreen = 1;
-    c.Break(rig.Env.Game);
+    rig.Request.Screen = 1;
+    c.Break(rig.Request.Game);
     const std::string start = "File hash mismatch.\r\n\r\n" + kInput + c.Path + "\r\n\r\n" + c.Detail + ", found ";
     try {
-      ConvertGame(rig.Env);
+      rig.Convert();
       ADD_FAILURE() << "converted despite the mismatch";
     } catch (const Exception& e) {
       const std::string message = e.what();
@@ -625,8 +631,8 @@ TEST(HashMismatchTest, RoleAndCrcsAreNamedAndIgnoringGoesOn) {
     EXPECT_FALSE(fs::exists(rig.BinFile()));
 
     rig.Log.clear();
-    rig.Env.Options.IgnoreCrc = true;
-    ASSERT_NO_THROW(ConvertGame(rig.Env));
+    rig.Request.Options.IgnoreCrc = true;
+    ASSERT_NO_THROW(rig.Convert());
     EXPECT_TRUE(fs::exists(rig.BinFile()));
     ASSERT_FALSE(rig.Log.empty());
     EXPECT_EQ(rig.Log.front().rfind("WARNING => " + FlattenMessage(start), 0), 0u) << rig.Log.front();
@@ -638,10 +644,10 @@ TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedInsteadOfTheArtwork) {
   CopyDemoGame(input, "demo_twinbridge");
   auto convert = [&] {
     TConversionRig rig("demo_twinbridge", out.folder(), kCatalogue, input.folder());
-    rig.Env.MultiScreen = 1;
-    rig.Env.Options.UseCache = true;
-    rig.Env.OneSegmentAtATime = true;  // one cache picture per segment
-    ConvertGame(rig.Env);
+    rig.Request.Screen = 1;
+    rig.Request.Options.UseCache = true;
+    rig.Request.OneSegmentAtATime = true;  // one cache picture per segment
+    rig.Convert();
     return test::ReadFile(rig.BinFile());
   };
   std::vector<uint8_t> first;
@@ -708,8 +714,8 @@ TEST(ImageCacheTest, CacheOffNeitherReadsNorWritesTheCache) {
   for (const std::string& f : seeded) test::WriteFile(cache + f, "not a picture");
 
   TConversionRig off("demo_twinbridge", out.folder());
-  off.Env.MultiScreen = 1;
-  ASSERT_NO_THROW(ConvertGame(off.Env));
+  off.Request.Screen = 1;
+  ASSERT_NO_THROW(off.Convert());
   EXPECT_EQ(FilesBelow(cache), seeded);
   for (const std::string& f : seeded) {
     const std::vector<uint8_t> bytes = test::ReadFile(cache + f);
@@ -718,10 +724,10 @@ TEST(ImageCacheTest, CacheOffNeitherReadsNorWritesTheCache) {
 
   // The same folder with the cache on is read, and fails on the first picture.
   TConversionRig on("demo_twinbridge", out.folder());
-  on.Env.MultiScreen = 1;
-  on.Env.Options.UseCache = true;
-  on.Env.OneSegmentAtATime = true;
-  EXPECT_THROW(ConvertGame(on.Env), Exception);
+  on.Request.Screen = 1;
+  on.Request.Options.UseCache = true;
+  on.Request.OneSegmentAtATime = true;
+  EXPECT_THROW(on.Convert(), Exception);
 }
 
 // Cache names by layout and drawing mode, seen in conversions one segment at
@@ -740,12 +746,12 @@ TEST_P(CacheNameTest, AbortedConversionLeavesTheCacheOfItsFinishedSteps) {
   const TCacheNameCase& c = GetParam();
   TempDir out;
   TConversionRig rig(c.Driver, out.folder());
-  rig.Env.Options.UseCache = true;
-  rig.Env.Options.WithUnit = c.WithUnit;
-  rig.Env.OneSegmentAtATime = true;
+  rig.Request.Options.UseCache = true;
+  rig.Request.Options.WithUnit = c.WithUnit;
+  rig.Request.OneSegmentAtATime = true;
   rig.AbortAfterSegments(2);
   try {
-    ConvertGame(rig.Env);
+    rig.Convert();
     ADD_FAILURE() << "the conversion did not stop";
   } catch (const EAbort& e) {
     EXPECT_STREQ(e.what(), "ABORT");
@@ -801,27 +807,30 @@ struct TRunRig {
         Games(LoadGameList(CatalogueFile)),
         Catalogue(CatalogueFile) {}
 
-  int ConvertAll() {
-    TRunHooks hooks;
-    hooks.AddLog = Rig.Env.AddLog;
-    hooks.Abort = &Rig.Abort;
+  // "Convert All" with Jobs games at the same time; with one, every game is
+  // drawn on the rig's canvas.
+  int ConvertAll(int Jobs = 1) {
     return RunConvertAll(
         int(Games.size()), [&](int i) { return Games[i].DisplayName; },
-        [&](int i) {
-          LoadGame(Catalogue, Games[i].DriverName, Rig.Env.Game);
-          ConvertGame(Rig.Env);
+        [&](int i, TReporter& GameReporter) {
+          TConversionRequest request = Rig.Request;
+          LoadGame(Catalogue, Games[i].DriverName, request.Game);
+          TPreviewCanvas own;
+          ConvertGame(request, Jobs == 1 ? Rig.Canvas : own, GameReporter);
         },
-        hooks);
+        Jobs, Rig.Reporter);
   }
 
   std::string SizeLine(const std::string& Driver, const char* Ext) const {
-    const std::string file = Rig.Env.Options.PathOutput + Driver + Ext;
+    const std::string file = Rig.Request.Options.PathOutput + Driver + Ext;
     return Driver + Ext + " => " + std::to_string(fs::exists(file) ? fs::file_size(file) : 0) + " bytes";
   }
 };
 
+// Games run one after another or two at a time: the log is the same, each
+// game's lines together and in list order, and so are the files.
 TEST(ConvertAllTest, FailingGameInTheMiddleIsOneErrorLineAndTheRunGoesOn) {
-  TempDir dir, out;
+  TempDir dir;
   const std::string broken =
       Replaced(Replaced(Replaced(DemoSection("demo_twinbridge"), "[demo_twinbridge]", "[demo_broken]"),
                         "000=Twin Bridge", "000=Broken Bridge"),
@@ -829,30 +838,43 @@ TEST(ConvertAllTest, FailingGameInTheMiddleIsOneErrorLineAndTheRunGoesOn) {
   const std::string catalogue = dir.file("games.ini");
   test::WriteFile(catalogue, DemoSection("demo_twinbridge") + broken + DemoSection("demo_juggler"));
 
-  TRunRig run(catalogue, out.folder());
-  run.Rig.Env.Options.PathInput = kInput;
-  ASSERT_EQ(run.Games.size(), 3u);
-  EXPECT_EQ(run.ConvertAll(), 1);
-  EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{
-                             "Twin Bridge ...",
-                             run.SizeLine("demo_twinbridge", ".bin"),
-                             run.SizeLine("demo_twinbridge", ".jpg"),
-                             "OK",
-                             "",
-                             "Broken Bridge ...",
-                             "ERROR => File does not exist.  " + kInput + "demo_twinbridge/missing.bin",
-                             "",
-                             "Ball Juggler ...",
-                             run.SizeLine("demo_juggler", ".bin"),
-                             run.SizeLine("demo_juggler", ".jpg"),
-                             "OK",
-                             "",
-                             "1 ERROR(S)",
-                             "",
-                             "FINISHED",
-                         }));
-  EXPECT_EQ(FilesBelow(out.folder()), (std::set<std::string>{"demo_twinbridge.bin", "demo_twinbridge.jpg",
-                                                              "demo_juggler.bin", "demo_juggler.jpg"}));
+  std::map<std::string, std::vector<uint8_t>> firstFiles;
+  for (const int jobs : {1, 2}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    TempDir out;
+    TRunRig run(catalogue, out.folder());
+    run.Rig.Request.Options.PathInput = kInput;
+    ASSERT_EQ(run.Games.size(), 3u);
+    EXPECT_EQ(run.ConvertAll(jobs), 1);
+    EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{
+                               "Twin Bridge ...",
+                               run.SizeLine("demo_twinbridge", ".bin"),
+                               run.SizeLine("demo_twinbridge", ".jpg"),
+                               "OK",
+                               "",
+                               "Broken Bridge ...",
+                               "ERROR => File does not exist.  " + kInput + "demo_twinbridge/missing.bin",
+                               "",
+                               "Ball Juggler ...",
+                               run.SizeLine("demo_juggler", ".bin"),
+                               run.SizeLine("demo_juggler", ".jpg"),
+                               "OK",
+                               "",
+                               "1 ERROR(S)",
+                               "",
+                               "FINISHED",
+                           }));
+    const std::set<std::string> names{"demo_twinbridge.bin", "demo_twinbridge.jpg", "demo_juggler.bin",
+                                      "demo_juggler.jpg"};
+    EXPECT_EQ(FilesBelow(out.folder()), names);
+    for (const std::string& name : names) {
+      const std::vector<uint8_t> bytes = test::ReadFile(out.file(name));
+      if (jobs == 1)
+        firstFiles[name] = bytes;
+      else
+        EXPECT_EQ(bytes, firstFiles[name]) << name;
+    }
+  }
 }
 
 TEST(ConvertAllTest, AbortStopsTheCurrentGameBeforeItsNextSegmentAndSkipsTheRest) {
@@ -860,20 +882,20 @@ TEST(ConvertAllTest, AbortStopsTheCurrentGameBeforeItsNextSegmentAndSkipsTheRest
     SCOPED_TRACE(oneAtATime ? "one segment at a time" : "layers");
     TempDir out;
     TRunRig run(kCatalogue, out.folder());
-    run.Rig.Env.OneSegmentAtATime = oneAtATime;
+    run.Rig.Request.OneSegmentAtATime = oneAtATime;
     ASSERT_EQ(run.Games.at(0).DriverName, "demo_fishing");
     ASSERT_GT(run.Games.size(), 1u);
     // Aborted once the third segment (one at a time) or the second layer is done.
     int reports = 0, segmentsDone = 0, abortedAt = 0;
-    run.Rig.Env.OnSegmentProgress = [&](int Done, int) {
+    run.Rig.Reporter.OnProgress = [&](const TProgress& Progress) {
+      if (Progress.SegmentCount == 0) return;  // a game's end, not a segment's
       ++reports;
-      segmentsDone = Done;
+      segmentsDone = Progress.Segment;
       if (reports == (oneAtATime ? 3 : 2)) {
-        abortedAt = Done;
+        abortedAt = Progress.Segment;
         run.Rig.Abort = true;
       }
     };
-    run.Rig.Abort = true;  // left over from an earlier run: cleared at the start
     EXPECT_EQ(run.ConvertAll(), 1);
     EXPECT_EQ(reports, oneAtATime ? 3 : 2);
     EXPECT_EQ(segmentsDone, abortedAt);
@@ -903,10 +925,10 @@ TEST_P(DriverNameTest, UnsafeDriverNameIsRefusedBeforeAnythingIsTouched) {
   const std::set<std::string> present{"keep.bin", "a/b.bin", "a/b.jpg", "a\\b.bin", ".bin", ".jpg", "..bin", "...bin"};
   for (const std::string& f : present) test::WriteFile(out.file(f), "old");
   TConversionRig rig("demo_twinbridge", out.folder());
-  rig.Env.Options.UseCache = true;
-  rig.Env.Game.DriverName = c.Driver;
+  rig.Request.Options.UseCache = true;
+  rig.Request.Game.DriverName = c.Driver;
   try {
-    ConvertGame(rig.Env);
+    rig.Convert();
     ADD_FAILURE() << "converted under the name \"" << c.Driver << "\"";
   } catch (const Exception& e) {
     if (!c.Driver.empty()) {
@@ -933,10 +955,8 @@ TEST(ScreenCountTest, OtherCountsThanOneOrTwoAreRefusedWithoutTouchingOutputs) {
     TempDir out;
     test::WriteFile(out.file("demo_twinbridge.bin"), "old");
     TConversionRig rig("demo_twinbridge", out.folder());
-    rig.Env.Game.ScreenCount = count;
-    TRunHooks hooks;
-    hooks.AddLog = rig.Env.AddLog;
-    EXPECT_FALSE(RunConvert("Twin Bridge", [&] { ConvertGame(rig.Env); }, hooks));
+    rig.Request.Game.ScreenCount = count;
+    EXPECT_FALSE(rig.Run("Twin Bridge"));
     EXPECT_EQ(rig.Log, (std::vector<std::string>{
                            "Twin Bridge ...", "ERROR => ScreenCount " + std::to_string(count) + " not supported", ""}));
     EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{"demo_twinbridge.bin"});
@@ -949,7 +969,7 @@ TEST(ScreenCountTest, OtherCountsThanOneOrTwoAreRefusedWithoutTouchingOutputs) {
 // were and nothing new appears.
 struct TBadGameCase {
   const char* Name;
-  std::function<void(TConversionEnv&)> Change;
+  std::function<void(TConversionRequest&)> Change;
   std::string Message;
 };
 void PrintTo(const TBadGameCase& c, std::ostream* os) { *os << c.Name; }
@@ -962,10 +982,8 @@ TEST_P(BadGameTest, FailsWithOneErrorLineAndKeepsThePreviousOutputs) {
   test::WriteFile(out.file("demo_twinbridge.bin"), "stale");
   test::WriteFile(out.file("demo_twinbridge.jpg"), "stale");
   TConversionRig rig("demo_twinbridge", out.folder());
-  c.Change(rig.Env);
-  TRunHooks hooks;
-  hooks.AddLog = rig.Env.AddLog;
-  EXPECT_FALSE(RunConvert("Twin Bridge", [&] { ConvertGame(rig.Env); }, hooks));
+  c.Change(rig.Request);
+  EXPECT_FALSE(rig.Run("Twin Bridge"));
   EXPECT_EQ(rig.Log, (std::vector<std::string>{"Twin Bridge ...", "ERROR => " + c.Message, ""}));
   EXPECT_EQ(FilesBelow(out.folder()), (std::set<std::string>{"demo_twinbridge.bin", "demo_twinbridge.jpg"}));
   EXPECT_EQ(test::ReadFile(out.file("demo_twinbridge.bin")), Bytes("stale"));
@@ -977,31 +995,31 @@ const std::string kTop = kInput + "demo_twinbridge/top/";
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadGameTest,
     ::testing::Values(
-        TBadGameCase{"ViewWidthZero", [](TConversionEnv& e) { e.Game.Screen[0].View1.W = 0; },
+        TBadGameCase{"ViewWidthZero", [](TConversionRequest& e) { e.Game.Screen[0].View1.W = 0; },
                      "Invalid view rectangle."},
-        TBadGameCase{"ViewHeightNegative", [](TConversionEnv& e) { e.Game.Screen[0].View1.H = -480; },
+        TBadGameCase{"ViewHeightNegative", [](TConversionRequest& e) { e.Game.Screen[0].View1.H = -480; },
                      "Invalid view rectangle."},
-        TBadGameCase{"BackgroundWidthNegative", [](TConversionEnv& e) { e.Game.Screen[0].Background1.W = -1; },
+        TBadGameCase{"BackgroundWidthNegative", [](TConversionRequest& e) { e.Game.Screen[0].Background1.W = -1; },
                      "Invalid picture rectangle.  " + kTop + "bridge_top.png"},
         TBadGameCase{"ViewOutsideEveryPicture",
-                     [](TConversionEnv& e) { e.Game.Screen[0].View1 = {800, 0, 640, 480}; },
+                     [](TConversionRequest& e) { e.Game.Screen[0].View1 = {800, 0, 640, 480}; },
                      "View rectangle lies outside every picture."},
-        TBadGameCase{"SegmentRectangleEmpty", [](TConversionEnv& e) { e.Game.Screen[0].Screen1.H = 0; },
+        TBadGameCase{"SegmentRectangleEmpty", [](TConversionRequest& e) { e.Game.Screen[0].Screen1.H = 0; },
                      "Invalid segment rectangle."},
         TBadGameCase{"CropLeavesNothing",
-                     [](TConversionEnv& e) {
+                     [](TConversionRequest& e) {
                        e.Options.NoBorders = true;
                        e.Game.Screen[0].ViewCrop1 = {320, 320, 0, 0};
                      },
                      "Crop leaves no picture."},
-        TBadGameCase{"NoColourSelection", [](TConversionEnv& e) { e.Options.ColorsLayer1 = -1; },
+        TBadGameCase{"NoColourSelection", [](TConversionRequest& e) { e.Options.PictureColours = static_cast<TPictureColours>(-1); },
                      "colors layer 1 error"},
-        TBadGameCase{"NoSegmentDepthSelection", [](TConversionEnv& e) { e.Options.ColorsLayer2 = 4; },
+        TBadGameCase{"NoSegmentDepthSelection", [](TConversionRequest& e) { e.Options.SegmentBits = 5; },
                      "colors layer 2 error"},
         TBadGameCase{"MissingSvg",
-                     [](TConversionEnv& e) { e.Game.Screen[0].FileSegments = {"demo_twinbridge\\top\\none.svg", ""}; },
+                     [](TConversionRequest& e) { e.Game.Screen[0].FileSegments = {"demo_twinbridge\\top\\none.svg", ""}; },
                      "File does not exist.  " + kTop + "none.svg"},
-        TBadGameCase{"MelodyHashMismatch", [](TConversionEnv& e) { e.Game.FileRomMelody.Hash = "00000000"; },
+        TBadGameCase{"MelodyHashMismatch", [](TConversionRequest& e) { e.Game.FileRomMelody.Hash = "00000000"; },
                      "File hash mismatch.  " + kInput +
                          "demo_twinbridge/twinbridge_melody.bin  melody ROM, expected 00000000, found 12B3F340"}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -1029,10 +1047,10 @@ TEST_P(DamagedInputTest, DamagedArtworkGivesAClearErrorAndKeepsThePreviousOutput
   test::WriteFile(out.file("demo_twinbridge.bin"), "stale");
 
   TConversionRig rig("demo_twinbridge", out.folder(), kCatalogue, input.folder());
-  rig.Env.Game.Screen[0].FileImage1.Hash.clear();
-  rig.Env.Game.Screen[0].FileSegments.Hash.clear();
+  rig.Request.Game.Screen[0].FileImage1.Hash.clear();
+  rig.Request.Game.Screen[0].FileSegments.Hash.clear();
   try {
-    ConvertGame(rig.Env);
+    rig.Convert();
     ADD_FAILURE() << "converted damaged " << c.File;
   } catch (const Exception& e) {
     const std::string message = e.what();
@@ -1089,19 +1107,17 @@ TEST_P(PreviousOutputTest, FailedOrStoppedConversionKeepsTheEarlierGoodFiles) {
   TempDir input, out;
   CopyDemoGame(input, "demo_twinbridge");
   TConversionRig good("demo_twinbridge", out.folder(), kCatalogue, input.folder());
-  good.Env.MultiScreen = 1;
-  ASSERT_NO_THROW(ConvertGame(good.Env));
+  good.Request.Screen = 1;
+  ASSERT_NO_THROW(good.Convert());
   const TOutputs before = ReadOutputs(good);
   ASSERT_GT(before.Bin.size(), 80u);
   ASSERT_GT(before.Jpg.size(), 2u);
 
   TConversionRig rig("demo_twinbridge", out.folder(), kCatalogue, input.folder());
-  rig.Env.MultiScreen = 1;
-  rig.Env.Options.UseCache = true;
+  rig.Request.Screen = 1;
+  rig.Request.Options.UseCache = true;
   c.Break(rig, input);
-  TRunHooks hooks;
-  hooks.AddLog = rig.Env.AddLog;
-  EXPECT_FALSE(RunConvert("Twin Bridge", [&] { ConvertGame(rig.Env); }, hooks));
+  EXPECT_FALSE(rig.Run("Twin Bridge"));
   std::string message = c.Message;
   if (const size_t at = message.find("{in}"); at != std::string::npos) message.replace(at, 4, input.folder());
   ASSERT_GE(rig.Log.size(), 3u);
@@ -1122,16 +1138,16 @@ INSTANTIATE_TEST_SUITE_P(
         TFailingRunCase{"DamagedArtwork",
                         [](TConversionRig& r, const TempDir& in) {
                           test::WriteFile(in.folder() + "demo_twinbridge/bottom/bridge_bottom.png", "\x89PNG\r\n\x1a\n");
-                          r.Env.Game.Screen[1].FileImage1.Hash.clear();
+                          r.Request.Game.Screen[1].FileImage1.Hash.clear();
                         },
                         "MagickReadImage failed"},
         TFailingRunCase{"RomHashMismatch",
-                        [](TConversionRig& r, const TempDir&) { r.Env.Game.FileRomProgram.Hash = "00000000"; },
+                        [](TConversionRig& r, const TempDir&) { r.Request.Game.FileRomProgram.Hash = "00000000"; },
                         "File hash mismatch.  {in}demo_twinbridge/twinbridge.bin"},
         TFailingRunCase{"RomTooLarge",
                         [](TConversionRig& r, const TempDir& in) {
                           test::WriteFile(in.folder() + "demo_twinbridge/twinbridge.bin", std::string(3 << 20, '\0'));
-                          r.Env.Game.FileRomProgram.Hash.clear();
+                          r.Request.Game.FileRomProgram.Hash.clear();
                         },
                         "ROM file is too large (3145728 bytes, at most 1048576).  {in}demo_twinbridge/twinbridge.bin"},
         TFailingRunCase{"RomTooLargeInArchive",
@@ -1141,7 +1157,7 @@ INSTANTIATE_TEST_SUITE_P(
                           test::WriteFile(in.folder() + "demo_twinbridge/twinbridge.bin", rom);
                           test::ZipFolder(in.folder() + "demo_twinbridge", in.folder() + "demo_twinbridge.zip");
                           fs::remove_all(in.folder() + "demo_twinbridge");
-                          r.Env.Game.FileRomProgram.Hash.clear();
+                          r.Request.Game.FileRomProgram.Hash.clear();
                         },
                         "ROM file is too large (3145728 bytes, at most 1048576).  {in}demo_twinbridge.zip"}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -1153,9 +1169,9 @@ TEST(PreviousOutputTest, ThumbnailThatCannotBeWrittenLeavesTheGameFileAsItWas) {
   test::WriteFile(out.file("demo_twinbridge.bin"), "old game file");
   fs::create_directory(out.path() / "demo_twinbridge.jpg");
   TConversionRig rig("demo_twinbridge", out.folder());
-  rig.Env.MultiScreen = 1;
+  rig.Request.Screen = 1;
   try {
-    ConvertGame(rig.Env);
+    rig.Convert();
     ADD_FAILURE() << "wrote a thumbnail over a folder";
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot write file.\r\n\r\n" + rig.JpgFile());
@@ -1214,10 +1230,10 @@ TEST(TemporaryFilesTest, ConversionRemovesLeftoversOfKilledRunsInItsFoldersOnly)
   test::WriteFile(out.file(".demo_kitchen-55.partial.bin"), "partial");
 
   TConversionRig rig("demo_twinbridge", out.folder());
-  rig.Env.MultiScreen = 1;
-  rig.Env.Options.UseCache = true;
-  rig.Env.OneSegmentAtATime = true;  // one cache picture per segment
-  ASSERT_NO_THROW(ConvertGame(rig.Env));
+  rig.Request.Screen = 1;
+  rig.Request.Options.UseCache = true;
+  rig.Request.OneSegmentAtATime = true;  // one cache picture per segment
+  ASSERT_NO_THROW(rig.Convert());
 
   std::set<std::string> expected = kept;
   expected.insert({"demo_twinbridge.bin", "demo_twinbridge.jpg", "cache/demo_twinbridge/c1-b-image-1.png"});
@@ -1242,12 +1258,12 @@ TEST_P(PlainNameTest, DriverNameIsUsedAsItStands) {
 
   auto convert = [&](bool Debug) {
     auto rig = std::make_unique<TConversionRig>("demo_twinbridge", out.folder());
-    rig->Env.Game.DriverName = driver;
-    rig->Env.MultiScreen = 1;
-    rig->Env.Options.UseCache = true;
-    rig->Env.OneSegmentAtATime = true;  // one cache picture per segment
-    rig->Env.Options.LogDebug = Debug;
-    ConvertGame(rig->Env);
+    rig->Request.Game.DriverName = driver;
+    rig->Request.Screen = 1;
+    rig->Request.Options.UseCache = true;
+    rig->Request.OneSegmentAtATime = true;  // one cache picture per segment
+    rig->Request.Options.LogDebug = Debug;
+    rig->Convert();
     return rig;
   };
   ASSERT_NO_THROW(convert(false));
@@ -1297,12 +1313,12 @@ TEST(PlainNameTest, SegmentTitlesAndArtworkNamesAreUsedAsTheyStand) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "filling the cache" : "reading the cache");
     TConversionRig rig("demo_twinbridge", out.folder(), kCatalogue, input.folder());
-    rig.Env.MultiScreen = 1;
-    rig.Env.Options.UseCache = true;
-    rig.Env.OneSegmentAtATime = true;  // one cache picture per segment
-    rig.Env.Game.Screen[1].FileSegments = {"demo_twinbridge\\bottom\\png:%d[0].svg", ""};
-    rig.Env.Game.Screen[1].FileImage1 = {"demo_twinbridge\\bottom\\png:bridge[0]%d.png", ""};
-    ASSERT_NO_THROW(ConvertGame(rig.Env));
+    rig.Request.Screen = 1;
+    rig.Request.Options.UseCache = true;
+    rig.Request.OneSegmentAtATime = true;  // one cache picture per segment
+    rig.Request.Game.Screen[1].FileSegments = {"demo_twinbridge\\bottom\\png:%d[0].svg", ""};
+    rig.Request.Game.Screen[1].FileImage1 = {"demo_twinbridge\\bottom\\png:bridge[0]%d.png", ""};
+    ASSERT_NO_THROW(rig.Convert());
     EXPECT_EQ(FilesBelow(out.folder()), expected);
     TGameFileReader reader;
     ASSERT_NO_THROW(reader.LoadFromFile(rig.BinFile()));

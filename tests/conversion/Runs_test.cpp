@@ -1,28 +1,23 @@
-// The log lines, error count and abort behaviour of "Convert" and "Convert All".
+// The log lines, error count, order and cancel behaviour of "Convert" and
+// "Convert All".
 #include "conversion/Runs.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "RecordingReporter.h"
 #include "common/Error.h"
 
 namespace brisolt {
 namespace {
-
-struct RunLog {
-  std::vector<std::string> lines;
-  std::atomic<bool> abort{false};
-  TRunHooks Hooks() {
-    TRunHooks h;
-    h.AddLog = [this](const std::string& s) { lines.push_back(s); };
-    h.Abort = &abort;
-    return h;
-  }
-};
 
 TEST(RunsTest, FlattenReplacesEveryCrLfPairByOneSpace) {
   EXPECT_EQ(FlattenMessage("File does not exist.\r\n\r\n/x/y.png"), "File does not exist.  /x/y.png");
@@ -31,98 +26,145 @@ TEST(RunsTest, FlattenReplacesEveryCrLfPairByOneSpace) {
 }
 
 TEST(RunsTest, ConvertLogsNameResultAndSeparator) {
-  RunLog ok;
-  EXPECT_TRUE(RunConvert("Fish", [] {}, ok.Hooks()));
-  EXPECT_EQ(ok.lines, (std::vector<std::string>{"Fish ...", "OK", ""}));
+  TRecordingReporter ok;
+  EXPECT_TRUE(RunConvert("Fish", [](TReporter& R) { R.Log("fish.bin => 10 bytes"); }, ok));
+  EXPECT_EQ(ok.Lines, (std::vector<std::string>{"Fish ...", "fish.bin => 10 bytes", "OK", ""}));
 
-  RunLog failed;
-  EXPECT_FALSE(RunConvert("Fish", [] { throw Exception("File hash mismatch.\r\n\r\n/in/a.bin"); },
-                          failed.Hooks()));
-  EXPECT_EQ(failed.lines,
+  TRecordingReporter failed;
+  EXPECT_FALSE(RunConvert("Fish", [](TReporter&) { throw Exception("File hash mismatch.\r\n\r\n/in/a.bin"); },
+                          failed));
+  EXPECT_EQ(failed.Lines,
             (std::vector<std::string>{"Fish ...", "ERROR => File hash mismatch.  /in/a.bin", ""}));
 }
 
-TEST(RunsTest, ConvertClearsAStaleAbortFlag) {
-  RunLog log;
-  log.abort = true;
-  bool ran = false;
-  EXPECT_TRUE(RunConvert("A", [&] { ran = true; }, log.Hooks()));
-  EXPECT_TRUE(ran);
-  EXPECT_FALSE(log.abort);
+TEST(RunsTest, LinesReachTheReporterWithControlCharactersEscaped) {
+  TRecordingReporter log;
+  RunConvertAll(
+      1, [](int) { return std::string("Bell\a"); }, [](int, TReporter& R) { R.Log("esc\x1b[2J"); }, 1, log);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"Bell\\x07 ...", "esc\\x1b[2J", "OK", "", "FINISHED"}));
 }
 
 TEST(RunsTest, ConvertAllWithOneFailureInTheMiddle) {
-  RunLog log;
-  const std::vector<std::string> names{"One", "Two", "Three"};
-  const int errors = RunConvertAll(
-      3, [&](int i) { return names[i]; },
-      [](int i) {
-        if (i == 1) throw Exception("XML load failed");
-      },
-      log.Hooks());
-  EXPECT_EQ(errors, 1);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"One ...", "OK", "", "Two ...", "ERROR => XML load failed", "",
-                                                 "Three ...", "OK", "", "1 ERROR(S)", "", "FINISHED"}));
+  for (const int jobs : {1, 2}) {
+    SCOPED_TRACE(jobs);
+    TRecordingReporter log;
+    const std::vector<std::string> names{"One", "Two", "Three"};
+    const int errors = RunConvertAll(
+        3, [&](int i) { return names[i]; },
+        [](int i, TReporter&) {
+          if (i == 1) throw Exception("XML load failed");
+        },
+        jobs, log);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"One ...", "OK", "", "Two ...", "ERROR => XML load failed", "",
+                                                   "Three ...", "OK", "", "1 ERROR(S)", "", "FINISHED"}));
+  }
 }
 
 TEST(RunsTest, ConvertAllWithoutFailuresEndsWithFinishedOnly) {
-  RunLog log;
-  EXPECT_EQ(RunConvertAll(2, [](int i) { return "G" + std::to_string(i); }, [](int) {}, log.Hooks()), 0);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"G0 ...", "OK", "", "G1 ...", "OK", "", "FINISHED"}));
+  TRecordingReporter log;
+  EXPECT_EQ(RunConvertAll(2, [](int i) { return "G" + std::to_string(i); }, [](int, TReporter&) {}, 1, log), 0);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"G0 ...", "OK", "", "G1 ...", "OK", "", "FINISHED"}));
+  ASSERT_FALSE(log.Reports.empty());
+  EXPECT_EQ(log.Reports.back().Game, 2);
+  EXPECT_EQ(log.Reports.back().GameCount, 2);
 }
 
-TEST(RunsTest, AbortFailsTheCurrentGameAndSkipsTheRestSilently) {
-  RunLog log;
-  std::set<int> selected;
+// Two games at the same time: the second finishes while the first still
+// runs; its lines wait, the first game's lines go through as they come.
+TEST(RunsTest, GamesRunTogetherAndTheirLinesStayTogetherInListOrder) {
+  TRecordingReporter log;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool secondDone = false;
+  bool firstSawItsLinesAtOnce = false;
+  bool firstSawSecondFinish = false;
+  const int errors = RunConvertAll(
+      3, [](int i) { return "G" + std::to_string(i); },
+      [&](int i, TReporter& R) {
+        if (i == 0) {
+          R.Log("first line of G0");
+          // The earliest unfinished game's lines are written as they come.
+          firstSawItsLinesAtOnce = log.Lines == std::vector<std::string>{"G0 ...", "first line of G0"};
+          std::unique_lock<std::mutex> lock(mutex);
+          firstSawSecondFinish = changed.wait_for(lock, std::chrono::seconds(20), [&] { return secondDone; });
+          R.Log("last line of G0");
+        } else if (i == 1) {
+          R.Log("line of G1");
+          if (R.Cancelled()) throw EAbort();
+          std::lock_guard<std::mutex> lock(mutex);
+          secondDone = true;
+          changed.notify_all();
+        }
+      },
+      2, log);
+  EXPECT_EQ(errors, 0);
+  EXPECT_TRUE(firstSawItsLinesAtOnce);
+  EXPECT_TRUE(firstSawSecondFinish) << "the second game did not run while the first waited";
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"G0 ...", "first line of G0", "last line of G0", "OK", "",
+                                                 "G1 ...", "line of G1", "OK", "", "G2 ...", "OK", "",
+                                                 "FINISHED"}));
+}
+
+TEST(RunsTest, CancelFailsTheCurrentGameAndSkipsTheRestSilently) {
+  TRecordingReporter log;
+  std::set<int> named;
   const int errors = RunConvertAll(
       4,
       [&](int i) {
-        selected.insert(i);
+        named.insert(i);
         return "G" + std::to_string(i);
       },
-      [&](int i) {
+      [&](int i, TReporter& R) {
         if (i == 1) {
-          log.abort = true;  // the user presses "Abort" during the second game
-          throw EAbort();
+          log.Abort = true;  // the user presses "Abort" during the second game
+          if (R.Cancelled()) throw EAbort();
         }
       },
-      log.Hooks());
+      1, log);
   EXPECT_EQ(errors, 1);
-  EXPECT_EQ(selected, (std::set<int>{0, 1}));
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"G0 ...", "OK", "", "G1 ...", "ERROR => ABORT", "", "1 ERROR(S)", "",
+  EXPECT_EQ(named, (std::set<int>{0, 1}));
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"G0 ...", "OK", "", "G1 ...", "ERROR => ABORT", "", "1 ERROR(S)", "",
                                                  "FINISHED"}));
 }
 
 // What a front end needs for its end-of-run summary: which games failed with
-// which message, and which the abort skipped.
+// which message, and which the cancel skipped.
 TEST(RunsTest, FailedAndSkippedGamesAreReported) {
-  RunLog log;
+  TRecordingReporter log;
   std::vector<std::pair<int, std::string>> failed;
   std::vector<int> skipped;
-  TRunHooks hooks = log.Hooks();
+  TRunHooks hooks;
   hooks.OnGameFailed = [&](int i, const std::string& m) { failed.emplace_back(i, m); };
   hooks.OnGameSkipped = [&](int i) { skipped.push_back(i); };
   RunConvertAll(
       5, [](int i) { return "G" + std::to_string(i); },
-      [&](int i) {
+      [&](int i, TReporter&) {
         if (i == 0) throw Exception("File does not exist.\r\n\r\n/in/a.bin");
         if (i == 2) {
-          log.abort = true;
+          log.Abort = true;
           throw EAbort();
         }
       },
-      hooks);
+      1, log, hooks);
   EXPECT_EQ(failed, (std::vector<std::pair<int, std::string>>{{0, "File does not exist.  /in/a.bin"}, {2, "ABORT"}}));
   EXPECT_EQ(skipped, (std::vector<int>{3, 4}));
 
   failed.clear();
-  EXPECT_FALSE(RunConvert("One", [] { throw Exception("bad"); }, hooks));
+  EXPECT_FALSE(RunConvert("One", [](TReporter&) { throw Exception("bad"); }, log, hooks));
   EXPECT_EQ(failed, (std::vector<std::pair<int, std::string>>{{0, "bad"}}));
 }
 
 TEST(RunsTest, ErrorsOfOtherKindsAreNotSwallowed) {
-  RunLog log;
-  EXPECT_THROW(RunConvert("A", [] { throw std::logic_error("bug"); }, log.Hooks()), std::logic_error);
+  TRecordingReporter log;
+  EXPECT_THROW(RunConvert("A", [](TReporter&) { throw std::logic_error("bug"); }, log), std::logic_error);
+  EXPECT_THROW(RunConvertAll(
+                   2, [](int) { return std::string("G"); },
+                   [](int i, TReporter&) {
+                     if (i == 1) throw std::logic_error("bug");
+                   },
+                   2, log),
+               std::logic_error);
 }
 
 }  // namespace

@@ -46,18 +46,16 @@ std::vector<uint8_t> ConvertWithSvg(const std::string& Svg) {
   test::WriteFile(input.folder() + kSvg, Svg);
 
   TPreviewCanvas canvas;
-  std::atomic<bool> abort{false};
-  TConversionEnv env;
+  TConversionRequest env;
   LoadGame(kDemo + "/games.ini", "demo_twinbridge", env.Game);
   env.Game.Screen[1].FileSegments.Hash.clear();  // the file is ours now
-  env.MultiScreen = 1;
+  env.Screen = 1;
   env.Options.PathInput = input.folder();
   env.Options.PathOutput = out.folder();
   env.Options.UseCache = false;
-  env.Canvas = &canvas;
-  env.Abort = &abort;
   try {
-    ConvertGame(env);
+    TLineCollector log;
+    ConvertGame(env, canvas, log);
   } catch (const Exception& e) {
     ADD_FAILURE() << e.what();
     return {};

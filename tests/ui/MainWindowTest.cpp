@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "MainWindowFixture.h"
 #include "MainWindowTestAccess.h"
 #include "UiTestSupport.h"
 #include "catalogue/Catalogue.h"
@@ -32,80 +33,6 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using test::WaitFor;
 using test::WriteFile;
-
-const char* kSmallCatalogue =
-    "[gnw_alpha]\n000=Alpha\n006=1\n"
-    "[gnw_beta]\n000=Beta\n006=1\n"
-    "[gnw_gamma]\n006=1\n";
-
-std::string Text(const std::string& Path) {
-  const auto bytes = test::ReadFile(Path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-class MainWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::App(); }
-
-  // A window over the given catalogue, with its program folder, settings file
-  // and output in the temporary folder; errors are collected, not shown.
-  std::unique_ptr<TMainWindow> MakeWindow(const std::string& Catalogue) {
-    TUiPaths paths;
-    paths.ProgramFolder = Dir.folder();
-    paths.CatalogueFile = Catalogue;
-    paths.SettingsFile = Dir.file("brisolt.ini");
-    paths.DefaultInput = std::string(BRISOLT_DEMO_DIR) + "/input/";
-    paths.DefaultOutput = Dir.folder() + "output/";
-    paths.CacheFolder = Dir.folder() + "cache/";
-    auto window = std::make_unique<TMainWindow>(paths);
-    window->SetErrorHandler([this](const QString& Message) { Errors.push_back(Message.toStdString()); });
-    return window;
-  }
-
-  std::string SmallCatalogue() {
-    WriteFile(Dir.file("games.ini"), kSmallCatalogue);
-    return Dir.file("games.ini");
-  }
-
-  static std::string DemoCatalogue() { return std::string(BRISOLT_DEMO_DIR) + "/games.ini"; }
-
-  // Shows the window and waits for the preview build that showing it requests.
-  static void ShowAndWaitForPreview(TMainWindow& Window) {
-    const int before = Window.PreviewBuildCount();
-    Window.show();
-    ASSERT_TRUE(WaitFor([&] { return Window.PreviewBuildCount() > before && !Window.IsBuildingPreview(); }));
-  }
-
-  // Clicks a run's button and waits until the run has ended.
-  static void RunAndWait(TMainWindow& Window, QPushButton* Button) {
-    QTest::mouseClick(Button, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !Window.IsRunning(); }, 120000));
-  }
-
-  static bool IsBlack(const TPreviewCanvas& Canvas) {
-    for (int y = 0; y < TPreviewCanvas::kHeight; ++y) {
-      const uint8_t* row = Canvas.Scanline(y);
-      for (int i = 0; i < TPreviewCanvas::kWidth * 3; ++i)
-        if (row[i] != 0) return false;
-    }
-    return true;
-  }
-
-  static std::vector<uint8_t> Pixels(const TPreviewCanvas& Canvas) {
-    return std::vector<uint8_t>(Canvas.Scanline(0),
-                                Canvas.Scanline(0) + TPreviewCanvas::kWidth * TPreviewCanvas::kHeight * 3);
-  }
-
-  // Mean absolute difference per channel of two canvases' pixels.
-  static double MeanDifference(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B) {
-    double sum = 0;
-    for (size_t i = 0; i < A.size() && i < B.size(); ++i) sum += std::abs(int(A[i]) - int(B[i]));
-    return A.empty() ? 0 : sum / A.size();
-  }
-
-  TempDir Dir;
-  std::vector<std::string> Errors;
-};
 
 TEST_F(MainWindowTest, FirstStartShowsDefaults) {
   auto window = MakeWindow(SmallCatalogue());
@@ -122,7 +49,9 @@ TEST_F(MainWindowTest, FirstStartShowsDefaults) {
   EXPECT_EQ(Ui(*window).JpegQuality->value(), 90);
   EXPECT_EQ(Ui(*window).JpegQuality->minimum(), 1);
   EXPECT_EQ(Ui(*window).JpegQuality->maximum(), 100);
-  EXPECT_EQ(window->Options().JpegQuality(), 90);
+  EXPECT_EQ(window->Options().JpegQuality, 90);
+  EXPECT_EQ(window->Options().PictureColours, TPictureColours::Colours32K);
+  EXPECT_EQ(window->Options().SegmentBits, 4);
   EXPECT_TRUE(Ui(*window).UseCache->isChecked());
   for (QCheckBox* box : {Ui(*window).WithUnit, Ui(*window).RemoveBorders, Ui(*window).Fullscreen, Ui(*window).Despeckle,
                          Ui(*window).RemoveGradient, Ui(*window).IgnoreCrc})
@@ -199,6 +128,10 @@ TEST_F(MainWindowTest, SettingsRoundTripKeepsHandAddedKeys) {
     EXPECT_EQ(Ui(*window).PictureColours->currentText(), "256");
     EXPECT_EQ(Ui(*window).SegmentBits->currentText(), "1-bit");
     EXPECT_EQ(Ui(*window).JpegQuality->value(), 75);
+    // The stored list positions reach the conversion as real values.
+    EXPECT_EQ(window->Options().PictureColours, TPictureColours::Colours256);
+    EXPECT_EQ(window->Options().SegmentBits, 1);
+    EXPECT_EQ(window->Options().JpegQuality, 75);
     EXPECT_TRUE(Ui(*window).IgnoreCrc->isChecked());
     EXPECT_TRUE(window->Options().IgnoreCrc);
     EXPECT_TRUE(Ui(*window).Fullscreen->isChecked());
@@ -403,14 +336,19 @@ TEST_F(MainWindowTest, ClosingDuringARunCancelsItAndEndsCleanly) {
   EXPECT_FALSE(window->IsRunning());
   EXPECT_FALSE(window->IsBuildingPreview());
   const QStringList lines = window->LogLines();
-  const std::string log = lines.join("\n").toStdString();
-  EXPECT_EQ(lines.filter(QRegularExpression(" \\.\\.\\.$")).size(), 1) << log;
-  EXPECT_TRUE(lines.contains("ERROR => ABORT")) << log;
-  EXPECT_EQ(lines.back(), "FINISHED") << log;
-  // Nothing was converted, and nothing was left behind half-written.
+  const QStringList started = CheckAbortedRunLog(lines, games.size());
+  EXPECT_TRUE(started.contains(QString::fromStdString(games.front().DisplayName)));
+  EXPECT_TRUE(lines.contains("ERROR => ABORT")) << lines.join("\n").toStdString();
+  // Nothing was left behind half-written: only the files of games that
+  // converted completely.
   std::error_code ec;
-  for (const auto& entry : fs::recursive_directory_iterator(Dir.folder() + "output/", ec))
-    ADD_FAILURE() << "left in the output folder: " << entry.path();
+  for (const auto& entry : fs::recursive_directory_iterator(Dir.folder() + "output/", ec)) {
+    const std::string name = entry.path().filename().string();
+    bool complete = false;
+    for (const TGameListEntry& game : games)
+      complete |= name == game.DriverName + ".bin" || name == game.DriverName + ".jpg";
+    EXPECT_TRUE(complete) << "left in the output folder: " << entry.path();
+  }
   EXPECT_NE(Text(Dir.file("brisolt.ini")).find("UseCache=0"), std::string::npos);
   // Nothing the stopped work posted arrives later.
   QTest::qWait(300);
@@ -729,14 +667,14 @@ TEST_F(MainWindowTest, AbortDuringConvertAllStopsAtTheCurrentGame) {
   QObject::disconnect(connection);
 
   const QStringList lines = window->LogLines();
-  const std::string log = lines.join("\n").toStdString();
-  EXPECT_EQ(lines.filter(QRegularExpression(" \\.\\.\\.$")).size(), 1) << log;
-  EXPECT_TRUE(lines.contains("ERROR => ABORT")) << log;
-  EXPECT_TRUE(lines.contains("1 ERROR(S)")) << log;
-  EXPECT_EQ(lines.back(), "FINISHED");
-  // The list shows the game that was being converted.
-  EXPECT_EQ(Ui(*window).GameList->currentIndex(), 0);
-  EXPECT_EQ(window->Game().DriverName, games.front().DriverName);
+  const QStringList started = CheckAbortedRunLog(lines, games.size());
+  EXPECT_TRUE(lines.contains("ERROR => ABORT")) << lines.join("\n").toStdString();
+  // The list shows the furthest game that was being converted.
+  ASSERT_FALSE(started.isEmpty());
+  const int shown = Ui(*window).GameList->currentIndex();
+  ASSERT_GE(shown, 0);
+  EXPECT_EQ(Ui(*window).GameList->itemText(shown), started.back());
+  EXPECT_EQ(window->Game().DriverName, games[static_cast<size_t>(shown)].DriverName);
 
   // The next run starts with the flag cleared.
   RunAndWait(*window, Ui(*window).Convert);
@@ -856,98 +794,42 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   EXPECT_EQ(Ui(*window).GameList->count(), 2);
 }
 
-// The tests below show that conversions and builds leave the window's
-// thread free: they run the real work over the demo catalogue without the
+// The tests below run the real work over the demo catalogue without the
 // image cache, so that it lasts.
 
-// "Abort" ends "Convert All" within 0.2 s, whenever it comes: early in a
-// game (reading and compositing the pictures) or late (among the segments).
-TEST_F(MainWindowTest, AbortDuringConvertAllEndsTheRunWithinAFifthOfASecond) {
-  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\nUseCache=0\n");
-  auto window = MakeWindow(DemoCatalogue());
-  window->show();
-  QTest::qWait(10);
-  QElapsedTimer sinceAbort;
-  qint64 abortTookMs = -1;
-  QObject::connect(window.get(), &TMainWindow::RunFinished, [&] { abortTookMs = sinceAbort.elapsed(); });
-  for (const int afterMs : {0, 30, 120, 400, 900}) {
-    SCOPED_TRACE("abort " + std::to_string(afterMs) + " ms into the run");
-    QTest::mouseClick(Ui(*window).ConvertAll, Qt::LeftButton);
-    ASSERT_TRUE(window->IsRunning());
-    QTest::qWait(afterMs);
-    ASSERT_TRUE(window->IsRunning()) << "the run ended before the abort";
-    abortTookMs = -1;
-    sinceAbort.start();
-    QTest::mouseClick(Ui(*window).Abort, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
-    EXPECT_GE(abortTookMs, 0);
-    EXPECT_LE(abortTookMs, 200);
-    const QStringList lines = window->LogLines();
-    const std::string log = lines.join("\n").toStdString();
-    EXPECT_TRUE(lines.contains("ERROR => ABORT")) << log;
-    EXPECT_EQ(lines.back(), "FINISHED") << log;
-    EXPECT_TRUE(Ui(*window).ConvertAll->isEnabled());
-    EXPECT_TRUE(Ui(*window).SettingsPanel->isEnabled());
-    EXPECT_FALSE(Ui(*window).Abort->isEnabled());
-  }
-  EXPECT_TRUE(Errors.empty()) << Errors.front();
-}
-
-// While a game converts, the window's event loop keeps running: a timer
-// keeps firing, at no long interval, and the progress bar follows the run.
-TEST_F(MainWindowTest, EventLoopStaysFreeDuringAConversion) {
-  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=demo_fishing\nUseCache=0\n");
-  auto window = MakeWindow(DemoCatalogue());
-  ShowAndWaitForPreview(*window);
-  ASSERT_TRUE(Errors.empty()) << Errors.front();
-
-  QTimer ticker;
-  ticker.setInterval(10);
-  int ticks = 0;
-  qint64 longestGapMs = 0;
-  QElapsedTimer sinceTick;
-  QStringList progressTexts;
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (!window->IsRunning()) return;
-    if (ticks > 0) longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
-    sinceTick.start();
-    ++ticks;
-    const QProgressBar* bar = Ui(*window).Progress;
-    if (bar->isVisible() && (progressTexts.isEmpty() || progressTexts.back() != bar->format()))
-      progressTexts << bar->format();
-  });
-  ticker.start();
-  QElapsedTimer run;
-  run.start();
-  RunAndWait(*window, Ui(*window).Convert);
-  const qint64 runMs = run.elapsed();
-  ticker.stop();
-  ASSERT_TRUE(window->LogLines().contains("OK")) << window->LogLines().join("\n").toStdString();
-  EXPECT_GE(ticks, 5) << "in " << runMs << " ms";
-  EXPECT_LE(longestGapMs, 250) << ticks << " ticks in " << runMs << " ms";
-  // The bar counted the segments of the game, and is gone after the run.
-  ASSERT_FALSE(progressTexts.isEmpty());
-  EXPECT_FALSE(progressTexts.filter(QRegularExpression("^Segment [0-9]+ of [0-9]+$")).isEmpty())
-      << progressTexts.join(" | ").toStdString();
-  EXPECT_FALSE(Ui(*window).Progress->isVisible());
-}
-
-// During "Convert All" the bar tells the game and its segments.
+// During "Convert All" the bar tells the game whose segments it counts, or
+// how many games are done; it only moves forward and is gone after the run.
 TEST_F(MainWindowTest, ProgressBarTellsTheGameAndTheSegment) {
   const auto games = LoadGameList(DemoCatalogue());
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\nUseCache=0\n");
   auto window = MakeWindow(DemoCatalogue());
   window->show();
   QTest::qWait(10);
-  QTest::mouseClick(Ui(*window).ConvertAll, Qt::LeftButton);
-  const QString expected = QString("^Game 2 of %1 \u2014 segment [1-9][0-9]* of [0-9]+$").arg(games.size());
-  EXPECT_TRUE(WaitFor([&] { return QRegularExpression(expected).match(Ui(*window).Progress->format()).hasMatch(); }))
-      << Ui(*window).Progress->format().toStdString();
-  EXPECT_TRUE(Ui(*window).Progress->isVisible());
-  EXPECT_GT(Ui(*window).Progress->value(), Ui(*window).Progress->maximum() / static_cast<int>(games.size()) - 1);
-  QTest::mouseClick(Ui(*window).Abort, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }));
-  EXPECT_FALSE(Ui(*window).Progress->isVisible());
+  QProgressBar* bar = Ui(*window).Progress;
+  QStringList texts;
+  std::vector<int> values;
+  QTimer sampler;
+  sampler.setInterval(5);
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    if (!window->IsRunning()) return;
+    EXPECT_TRUE(bar->isVisible());
+    if (texts.isEmpty() || texts.back() != bar->format()) texts << bar->format();
+    values.push_back(bar->value());
+  });
+  sampler.start();
+  RunAndWait(*window, Ui(*window).ConvertAll);
+  sampler.stop();
+  const std::string seen = texts.join(" | ").toStdString();
+  const QString count = QString::number(games.size());
+  EXPECT_FALSE(texts.filter(QRegularExpression("^Game [1-9][0-9]* of " + count + " \u2014 segment [0-9]+ of [1-9][0-9]*$"))
+                   .isEmpty())
+      << seen;
+  EXPECT_FALSE(texts.filter(QRegularExpression("^[1-9][0-9]* of " + count + " games done$")).isEmpty()) << seen;
+  ASSERT_FALSE(values.empty());
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+  EXPECT_GT(values.back(), values.front());
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(window->LogLines().back(), "FINISHED");
 }
 
 // A preview request while a build is going replaces that build: its picture

@@ -1,0 +1,54 @@
+// TConversionEnv: what the steps of one conversion or preview build share —
+// the request, the canvas drawn on and the reporter.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "common/Error.h"
+#include "conversion/Conversion.h"
+
+namespace brisolt {
+
+struct TConversionEnv {
+  TConversionEnv(const TConversionRequest& Request, TPreviewCanvas& Canvas, TReporter& Reporter)
+      : Game(Request.Game), MultiScreen(Request.Screen), Options(Request.Options),
+        OneSegmentAtATime(Request.OneSegmentAtATime), Canvas(&Canvas), Reporter(&Reporter) {}
+  // The same work reporting elsewhere: a part of it that runs on its own thread.
+  TConversionEnv(const TConversionEnv& Other, TReporter& Reporter)
+      : Game(Other.Game), MultiScreen(Other.MultiScreen), Options(Other.Options),
+        OneSegmentAtATime(Other.OneSegmentAtATime), Canvas(Other.Canvas), Reporter(&Reporter) {}
+
+  const TMameGame& Game;
+  const int MultiScreen;
+  const TOptions& Options;
+  const bool OneSegmentAtATime;
+  TPreviewCanvas* const Canvas;
+  TReporter* const Reporter;
+
+  void AddLog(const std::string& Text) const { Reporter->Log(Text); }
+  // Writes Text to the log when "Debug" is on.
+  void DebugLog(const std::string& Text) const {
+    if (Options.LogDebug) Reporter->Log(Text);
+  }
+  // Raises EAbort when the reporter asks the work to stop.
+  void CheckCancelled() const {
+    if (Reporter->Cancelled()) throw EAbort();
+  }
+  void ReportSegments(int Done, int Total) const {
+    TProgress progress;
+    progress.Segment = Done;
+    progress.SegmentCount = Total;
+    Reporter->Progress(progress);
+  }
+
+  // What the input checks do with a hash mismatch: empty (the mismatch fails
+  // the work) unless "Ignore CRC Mismatches" is on; then the mismatch becomes
+  // the log line "WARNING => " + the flattened message and the work goes on.
+  std::function<void(const std::string&)> HashMismatchWarning() const;
+};
+
+// The role of a screen's file in messages, e.g. "segment SVG of screen 2".
+std::string ScreenFileRole(const std::string& What, const TConversionEnv& Env);
+
+}  // namespace brisolt
