@@ -264,19 +264,14 @@ void TMainWindow::CreateControls() {
     button->setAutoDefault(false);
     if (button != FControls.About) button->setMinimumWidth(75);
     buttons->addWidget(button);
-    if (button == FControls.Abort) {
-      // Between the run's buttons and the others: how far a run has come.
-      FControls.Progress = new QProgressBar(central);
-      FControls.Progress->setTextVisible(true);
-      FControls.Progress->setToolTip("How far the conversion has come: the game, and the segments of that game");
-      QSizePolicy policy = FControls.Progress->sizePolicy();
-      policy.setHorizontalPolicy(QSizePolicy::Expanding);
-      policy.setRetainSizeWhenHidden(true);  // the buttons keep their places
-      FControls.Progress->setSizePolicy(policy);
-      FControls.Progress->setVisible(false);
-      buttons->addWidget(FControls.Progress, 1);
-    }
+    if (button == FControls.Abort) buttons->addStretch(1);
   }
+  // How far a run has come, under the log; shown only during a run.
+  FControls.Progress = new QProgressBar(central);
+  FControls.Progress->setTextVisible(true);
+  FControls.Progress->setToolTip("How far the conversion has come: the game, and the segments of that game");
+  FControls.Progress->setVisible(false);
+  outer->addWidget(FControls.Progress);
   outer->addLayout(buttons);
 
   QWidget* order[] = {FControls.GameList,        FControls.InputFolder,  FControls.BrowseInput,
