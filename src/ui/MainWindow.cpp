@@ -218,7 +218,10 @@ void TMainWindow::CreateControls() {
   FControls.PictureColours->setToolTip("Colours of the screen pictures: 32K (16-bit pixels) or a 256-colour palette");
   FControls.SegmentBits->setToolTip("Shades per segment pixel: 4-bit (16 levels) down to 1-bit (on or off)");
   FControls.JpegQuality->setToolTip("JPEG quality of the 256 x 192 thumbnail, 1 (smallest) to 100 (best)");
-  FControls.UseCache->setToolTip("Keep intermediate pictures in the output folder's cache/ and reuse them");
+  FControls.UseCache->setToolTip(
+      "Keep intermediate pictures in the image cache (in the user's cache folder, not the output folder) "
+      "and reuse them");
+  FControls.Threads->setToolTip("Threads of a conversion and games converted at the same time; Auto: one per core");
   FControls.IgnoreCrc->setToolTip(
       "Convert even when a file's CRC-32 differs from the catalogue's (another artwork version); "
       "the log shows a warning for each such file");

@@ -90,7 +90,8 @@ TEST_F(MainWindowTest, EveryOptionHasATooltip) {
       Ui(*window).GameList,     Ui(*window).InputFolder,    Ui(*window).BrowseInput,    Ui(*window).OutputFolder,
       Ui(*window).BrowseOutput, Ui(*window).WithUnit,       Ui(*window).RemoveBorders,  Ui(*window).Fullscreen,
       Ui(*window).Despeckle,    Ui(*window).RemoveGradient, Ui(*window).PictureColours, Ui(*window).SegmentBits,
-      Ui(*window).JpegQuality,  Ui(*window).UseCache,       Ui(*window).IgnoreCrc,      Ui(*window).Preview};
+      Ui(*window).JpegQuality,  Ui(*window).UseCache,       Ui(*window).IgnoreCrc,      Ui(*window).Threads,
+      Ui(*window).Preview};
   std::set<QString> tips;
   for (QWidget* option : options) {
     EXPECT_GT(option->toolTip().size(), 10) << option->metaObject()->className();
