@@ -17,12 +17,16 @@
 #include <string>
 
 #include "catalogue/Catalogue.h"
+#include "common/Allocator.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
 #include "conversion/Runs.h"
 
 namespace brisolt {
 namespace {
+
+// Set up as the front ends do, before the first picture.
+const bool kAllocatorTuned = (TuneAllocatorForPictures(), true);
 
 namespace fs = std::filesystem;
 
@@ -114,8 +118,9 @@ void BM_ConvertAllDemo(benchmark::State& State) {
     const int errors = RunConvertAll(
         static_cast<int>(games.size()), [&](int i) { return games[i].DisplayName; },
         [&](int i, TReporter& GameReporter) {
+          const int layerJobs = variant == 0 ? 1 : variant == 1 ? 0 : LayerJobsForGame(0, int(games.size()), i);
           const TConversionRequest request = MakeRequest(kCatalogue, games[i].DriverName, kDemo + "/input/",
-                                                         out.Folder(), false, variant == 0, variant == 0 ? 1 : 0);
+                                                         out.Folder(), false, variant == 0, layerJobs);
           TPreviewCanvas canvas;
           ConvertGame(request, canvas, GameReporter);
         },

@@ -15,10 +15,9 @@ without the image cache and runs with it. After each kill:
     temporary file anywhere in the output folder (cache folders included);
   * the outputs are byte-identical to those of an uninterrupted run.
 
-Pictures built from the image cache differ slightly from pictures built
-straight from the artwork, and a run that fills the cache differs from one
-that reads it. The comparisons therefore always use a run in the same cache
-state: after a round without the cache, the rerun (also without the cache) is
+A run without the cache, one that fills it and one that reads it give the
+same bytes; the comparisons still use a run in the same cache state, so a
+difference points at the interrupted round and not at the cache: after a round without the cache, the rerun (also without the cache) is
 compared with an uninterrupted run without the cache; after a round with the
 cache, the first rerun completes the cache, and a second rerun, which reads
 every picture from it, is compared with an uninterrupted run that read a

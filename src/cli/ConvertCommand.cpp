@@ -114,6 +114,7 @@ int RunConversion(const TConvertArgs& Args, const char* Argv0) {
   const int count = static_cast<int>(games.size());
   auto convert = [&](int i, TReporter& gameReporter) {
     TConversionRequest request = base;
+    if (count > 1) request.Options.Jobs = LayerJobsForGame(base.Options.Jobs, count, i);
     definitions.LoadGame(games[i].DriverName, request.Game);
     {
       std::lock_guard<std::mutex> lock(summaryMutex);

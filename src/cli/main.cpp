@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "common/Allocator.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
 
@@ -51,6 +52,7 @@ int Run(int argc, char** argv) {
 }  // namespace brisolt::cli
 
 int main(int argc, char** argv) {
+  brisolt::TuneAllocatorForPictures();
   try {
     return brisolt::cli::Run(argc, argv);
   } catch (const brisolt::cli::UsageError& e) {

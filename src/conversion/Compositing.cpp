@@ -24,8 +24,15 @@ void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uin
 
 namespace {
 
-std::vector<uint8_t> EncodeStage(TMagickWand& Wand) {
+// PNG32 bytes of a stage picture: stored (zlib level 0) for the build to go
+// on from, quickly compressed for a cache file; both decode to the same
+// pixels. Filter "1" skips the encoder's adaptive search over the row filters
+// (with "0" the library falls back to that search), which would cost more
+// than the rest of the encoding.
+std::vector<uint8_t> EncodeStage(TMagickWand& Wand, bool Compressed) {
   Wand.SetImageFormat("PNG32");
+  Wand.SetOption("png:compression-level", Compressed ? "1" : "0");
+  Wand.SetOption("png:compression-filter", "1");
   return Wand.GetImageBlob();
 }
 
@@ -43,9 +50,9 @@ std::unique_ptr<TMagickWand> NewStageWand(const TConversionEnv& Env, const std::
 
 std::vector<uint8_t> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand,
                                         const std::string& CacheFileName) {
-  std::vector<uint8_t> bytes = EncodeStage(Wand);
-  if (Env.Options.UseCache) WriteFileAtomic(CacheFileName, bytes, TSync::None);  // the cache only saves time
-  return bytes;
+  if (Env.Options.UseCache)  // the cache only saves time
+    WriteFileAtomic(CacheFileName, EncodeStage(Wand, /*Compressed=*/true), TSync::None);
+  return EncodeStage(Wand, /*Compressed=*/false);
 }
 
 std::unique_ptr<TMagickWand> ReadStagePicture(const TConversionEnv& Env, const std::vector<uint8_t>& Bytes,

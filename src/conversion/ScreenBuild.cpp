@@ -4,6 +4,7 @@
 #include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "common/MemoryStream.h"
+#include "common/ParallelFor.h"
 #include "conversion/Compositing.h"
 #include "conversion/OutputFiles.h"
 #include "gamefile/BitmapEncoding.h"
@@ -28,6 +29,9 @@ void RepairScreenBuildArtwork(const TConversionEnv& Env, TScreenBuild& Build) {
 
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
   if (!LoadImageMagick()) throw Exception("ImageMagick initialization failed");
+  // The library's own threads: as many as the build may use (one when games
+  // of a run share the cores).
+  LimitImagingThreads(EffectiveJobs(Env.Options.Jobs));
   CheckDriverName(Env.Game.DriverName);
   TScreenBuild build;
   build.InputFolder = IncludeTrailingPathDelimiter(Env.Options.PathInput);

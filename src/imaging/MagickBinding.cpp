@@ -279,6 +279,9 @@ bool MagickSetImageBackgroundColor(PMagickWand Wand, PPixelWand Color) {
 bool MagickSetImageCompressionQuality(PMagickWand Wand, uint32_t Quality) {
   return IsTrue(::MagickSetImageCompressionQuality(Wand, Quality));
 }
+bool MagickSetOption(PMagickWand Wand, const char* Key, const char* Value) {
+  return IsTrue(::MagickSetOption(Wand, Key, Value));
+}
 bool MagickSetImageProperty(PMagickWand Wand, const char* Key, const char* Value) {
   return IsTrue(::MagickSetImageProperty(Wand, Key, Value));
 }

@@ -77,6 +77,7 @@ bool MagickSetSize(PMagickWand Wand, uint32_t Columns, uint32_t Rows);
 bool MagickSetBackgroundColor(PMagickWand Wand, PPixelWand Color);
 bool MagickSetImageBackgroundColor(PMagickWand Wand, PPixelWand Color);
 bool MagickSetImageCompressionQuality(PMagickWand Wand, uint32_t Quality);
+bool MagickSetOption(PMagickWand Wand, const char* Key, const char* Value);
 bool MagickSetImageProperty(PMagickWand Wand, const char* Key, const char* Value);
 bool MagickSetImageType(PMagickWand Wand, TImageType Type);
 bool MagickSetType(PMagickWand Wand, TImageType Type);

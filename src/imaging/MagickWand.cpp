@@ -320,6 +320,10 @@ void TMagickWand::SetImageProperty(const std::string& Key, const std::string& At
                     binding::MagickSetImageProperty(FHandle, Key.c_str(), Attribute.c_str()));
 }
 
+void TMagickWand::SetOption(const std::string& Key, const std::string& Value) {
+  BRISOLT_OPERATION("MagickSetOption", Key + " " + Value, Quick, binding::MagickSetOption(FHandle, Key.c_str(), Value.c_str()));
+}
+
 void TMagickWand::SetImageType(TImageType ImageType) {
   BRISOLT_OPERATION("MagickSetImageType", ImageTypeToStr(ImageType), Image,
                     binding::MagickSetImageType(FHandle, ImageType));

@@ -78,6 +78,8 @@ class TMagickWand {
   void SetImageBackgroundColor(const TPixelWand& Background);
   void SetImageCompressionQuality(uint32_t Quality);
   void SetImageProperty(const std::string& Key, const std::string& Attribute);
+  // An option of the wand's coders, e.g. "png:compression-level" "0".
+  void SetOption(const std::string& Key, const std::string& Value);
   void SetImageType(TImageType ImageType);
   // The image type the wand's next write uses (an encoder may otherwise pick
   // a smaller one, e.g. greyscale JPEG for a grey picture).

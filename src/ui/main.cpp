@@ -1,6 +1,7 @@
 // brisolt: the window program.
 #include <QApplication>
 
+#include "common/Allocator.h"
 #include "imaging/ImageMagickLoader.h"
 #include "ui/AppPaths.h"
 #include "ui/MainWindow.h"
@@ -10,6 +11,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  brisolt::TuneAllocatorForPictures();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Brisolt");
   int result = 0;
