@@ -16,9 +16,10 @@
 //   which then ends within a fraction of a second. A preview that falls due
 //   during a run is built once the run has ended; a run cancels a build that
 //   is going (the conversion draws the same game's picture).
-// - "Convert All": the game list follows the game being converted, the
-//   preview shows each game's picture as its conversion completes, and after
-//   the run the list shows the last game that was started.
+// - "Convert All" converts up to "Threads" games at the same time. The game
+//   list shows the furthest game in the list that has started, the preview
+//   the picture of the furthest game that has converted; both stay so after
+//   the run (after a complete run: the last game).
 // - Closing the window cancels the work that is going and waits for the
 //   worker thread to end; the settings file is written as always.
 //
