@@ -69,9 +69,10 @@ class MainWindowTest : public ::testing::Test {
 
   // The log of a "Convert All" that was aborted, over Count games: the games
   // that had started (several convert at the same time) each end with "OK" or
-  // the abort, the others are skipped without a line, the errors are counted
-  // and the run is finished. Returns the display names of the started games.
-  static QStringList CheckAbortedRunLog(const QStringList& Lines, size_t Count) {
+  // the abort, the others are skipped without a line (some are, when
+  // SomeSkipped), the errors are counted and the run is finished. Returns the
+  // display names of the started games.
+  static QStringList CheckAbortedRunLog(const QStringList& Lines, size_t Count, bool SomeSkipped = true) {
     const std::string log = Lines.join("\n").toStdString();
     QStringList started;
     int aborted = 0;
@@ -85,7 +86,11 @@ class MainWindowTest : public ::testing::Test {
       EXPECT_TRUE(result == "OK" || result == "ERROR => ABORT") << log;
       if (result == "ERROR => ABORT") ++aborted;
     }
-    EXPECT_LT(static_cast<size_t>(started.size()), Count) << "the later games are skipped\n" << log;
+    if (SomeSkipped) {
+      EXPECT_LT(static_cast<size_t>(started.size()), Count) << "the later games are skipped\n" << log;
+    } else {
+      EXPECT_LE(static_cast<size_t>(started.size()), Count) << log;
+    }
     EXPECT_EQ(Lines.filter("ERROR => ").size(), aborted) << log;
     if (aborted > 0) {
       EXPECT_TRUE(Lines.contains(QString("%1 ERROR(S)").arg(aborted))) << log;

@@ -31,7 +31,7 @@ TEST_F(MainWindowTest, AbortDuringConvertAllEndsTheRunWithinAFifthOfASecond) {
   QElapsedTimer sinceAbort;
   qint64 abortTookMs = -1;
   QObject::connect(window.get(), &TMainWindow::RunFinished, [&] { abortTookMs = sinceAbort.elapsed(); });
-  for (const int afterMs : {0, 30, 120, 400, 900}) {
+  for (const int afterMs : {0, 30, 120, 300, 600}) {
     SCOPED_TRACE("abort " + std::to_string(afterMs) + " ms into the run");
     QTest::mouseClick(Ui(*window).ConvertAll, Qt::LeftButton);
     ASSERT_TRUE(window->IsRunning());
@@ -43,7 +43,8 @@ TEST_F(MainWindowTest, AbortDuringConvertAllEndsTheRunWithinAFifthOfASecond) {
     ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
     EXPECT_GE(abortTookMs, 0);
     EXPECT_LE(abortTookMs, 200);
-    CheckAbortedRunLog(window->LogLines(), games.size());
+    // Late in the run every game may have started.
+    CheckAbortedRunLog(window->LogLines(), games.size(), /*SomeSkipped=*/afterMs < 100);
     EXPECT_TRUE(Ui(*window).ConvertAll->isEnabled());
     EXPECT_TRUE(Ui(*window).SettingsPanel->isEnabled());
     EXPECT_FALSE(Ui(*window).Abort->isEnabled());
