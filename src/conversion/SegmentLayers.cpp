@@ -105,24 +105,53 @@ TBoxTrace TraceInkBox(const TConversionEnv& Env, const TScreenBuild& Build, uint
 }
 
 std::vector<std::vector<size_t>> GroupIntoLayers(const std::vector<TBoxTrace>& Traces) {
-  std::vector<std::vector<size_t>> layers;
+  const size_t n = Traces.size();
   auto meets = [&](size_t A, size_t B) {
     const TBoxTrace &a = Traces[A], &b = Traces[B];
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
       if (a[i].Overlaps(b[i])) return true;
     return false;
   };
-  for (size_t i = 0; i < Traces.size(); ++i) {
-    bool placed = false;
-    for (auto& layer : layers) {
-      if (std::none_of(layer.begin(), layer.end(), [&](size_t j) { return meets(i, j); })) {
-        layer.push_back(i);
-        placed = true;
-        break;
+  std::vector<std::vector<uint32_t>> neighbours(n);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (meets(i, j)) {
+        neighbours[i].push_back(static_cast<uint32_t>(j));
+        neighbours[j].push_back(static_cast<uint32_t>(i));
+      }
+
+  // Colouring by saturation: the next segment is the one whose neighbours
+  // already fill the most layers (ties: most neighbours, then list order); it
+  // goes into the first layer none of its neighbours is in. Fewer layers than
+  // taking the segments in list order, since crowded segments choose first.
+  constexpr int kNone = -1;
+  std::vector<int> layerOf(n, kNone);
+  std::vector<std::vector<char>> blocked(n);  // blocked[i][k]: a neighbour of i is in layer k
+  std::vector<int> saturation(n, 0);
+  std::vector<std::vector<size_t>> layers;
+  for (size_t step = 0; step < n; ++step) {
+    size_t next = n;
+    for (size_t i = 0; i < n; ++i) {
+      if (layerOf[i] != kNone) continue;
+      if (next == n || saturation[i] > saturation[next] ||
+          (saturation[i] == saturation[next] && neighbours[i].size() > neighbours[next].size()))
+        next = i;
+    }
+    size_t layer = 0;
+    while (layer < blocked[next].size() && blocked[next][layer]) ++layer;
+    if (layer == layers.size()) layers.emplace_back();
+    layers[layer].push_back(next);
+    layerOf[next] = static_cast<int>(layer);
+    for (uint32_t other : neighbours[next]) {
+      std::vector<char>& b = blocked[other];
+      if (b.size() <= layer) b.resize(layer + 1, 0);
+      if (!b[layer]) {
+        b[layer] = 1;
+        ++saturation[other];
       }
     }
-    if (!placed) layers.push_back({i});
   }
+  for (auto& layer : layers) std::sort(layer.begin(), layer.end());
   return layers;
 }
 

@@ -38,9 +38,11 @@ using TBoxTrace = std::vector<TPixelBox>;
 TBoxTrace TraceInkBox(const TConversionEnv& Env, const TScreenBuild& Build, uint32_t RasterW, uint32_t RasterH,
                       const TSvgInkBox& Ink);
 
-// Groups the traces greedily into layers: each trace joins the first layer in
-// which it meets no member at any step, else starts a new one. Returns the
-// indices of each layer's traces, in increasing order.
+// Groups the traces into layers so that no two traces of a layer meet at any
+// step: greedily, the trace whose meeting traces already lie in the most
+// layers first, each into the first layer where it meets none. Returns the
+// indices of each layer's traces, in increasing order; the grouping depends
+// only on the traces.
 std::vector<std::vector<size_t>> GroupIntoLayers(const std::vector<TBoxTrace>& Traces);
 
 }  // namespace brisolt
