@@ -9,9 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QMessageBox>
-#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -23,15 +22,18 @@
 
 #include <exception>
 #include <filesystem>
+#include <mutex>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
+#include "conversion/Conversion.h"
 #include "conversion/OutputFolder.h"
 #include "conversion/Runs.h"
 #include "mame/Import.h"
 #include "ui/LogPane.h"
+#include "ui/PostingReporter.h"
 #include "ui/PreviewImage.h"
 #include "ui/Settings.h"
 
@@ -44,21 +46,12 @@ constexpr int kPreviewDelayMs = 250;
 // The option lists' positions as real values: "32K", "256"; "4-bit" … "1-bit".
 // A position outside a list gives a value the conversion refuses.
 TPictureColours PictureColoursAt(int Position) {
-  return Position == 1 ? TPictureColours::Colours256
+  return Position == 1   ? TPictureColours::Colours256
          : Position == 0 ? TPictureColours::Colours32K
                          : static_cast<TPictureColours>(Position < 0 ? 99 : Position);
 }
 int SegmentBitsAt(int Position) { return Position >= 0 && Position <= 3 ? 4 - Position : 0; }
 constexpr const char* kCaption = "Brisolt";
-
-// The busy mouse pointer for as long as the object lives.
-class TWaitCursor {
- public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 QLabel* MakeLabel(const QString& Caption, int Width, QWidget* Parent) {
   auto* label = new QLabel(Caption, Parent);
@@ -95,7 +88,7 @@ bool SameText(const std::string& A, const std::string& B) {
 
 }  // namespace
 
-TForm1::TForm1(TUiPaths Paths, QWidget* Parent)
+TMainWindow::TMainWindow(TUiPaths Paths, QWidget* Parent)
     : QMainWindow(Parent), FPaths(std::move(Paths)), FCatalogueFile(FPaths.CatalogueFile) {
   FDialogs.ChooseFolder = [this](const QString& Title, const QString& Start) {
     return QFileDialog::getExistingDirectory(this, Title, Start);
@@ -105,22 +98,28 @@ TForm1::TForm1(TUiPaths Paths, QWidget* Parent)
     return QFileDialog::getSaveFileName(this, Title, Start, "Catalogues (*.ini);;All files (*)", nullptr,
                                         QFileDialog::DontConfirmOverwrite);
   };
+  // One piece of work at a time: a build or run queued behind another starts
+  // once that one has ended.
+  FWorker.setMaxThreadCount(1);
   CreateControls();
-  FormCreate();
+  ResetControls();
 }
 
-TForm1::~TForm1() = default;
-
-void TForm1::SetErrorHandler(std::function<void(const QString&)> Handler) {
-  FErrorHandler = std::move(Handler);
+TMainWindow::~TMainWindow() {
+  // What the work still posts is dropped with the window.
+  CancelBuild();
+  if (FRun) FRun->Reporter->Cancel();
+  FWorker.waitForDone();
 }
 
-void TForm1::SetDialogs(TDialogs Dialogs) {
+void TMainWindow::SetErrorHandler(std::function<void(const QString&)> Handler) { FErrorHandler = std::move(Handler); }
+
+void TMainWindow::SetDialogs(TDialogs Dialogs) {
   if (Dialogs.ChooseFolder) FDialogs.ChooseFolder = std::move(Dialogs.ChooseFolder);
   if (Dialogs.ChooseCatalogue) FDialogs.ChooseCatalogue = std::move(Dialogs.ChooseCatalogue);
 }
 
-void TForm1::CreateControls() {
+void TMainWindow::CreateControls() {
   setWindowTitle(kCaption);
   auto* central = new QWidget(this);
   setCentralWidget(central);
@@ -129,223 +128,232 @@ void TForm1::CreateControls() {
   outer->setSpacing(6);
 
   // The top panel: game, folders, options and preview.
-  Panel1 = new QWidget(central);
-  auto* panel = new QVBoxLayout(Panel1);
+  FControls.SettingsPanel = new QWidget(central);
+  auto* panel = new QVBoxLayout(FControls.SettingsPanel);
   panel->setContentsMargins(0, 0, 0, 0);
   panel->setSpacing(6);
 
   auto* top = new QGridLayout();
   top->setHorizontalSpacing(6);
   top->setVerticalSpacing(6);
-  ComboBoxGame = new QComboBox(Panel1);
-  ComboBoxGame->setEditable(false);
-  ComboBoxGame->setMaxVisibleItems(30);
-  EditPathInput = new QLineEdit(Panel1);
-  ButtonBrowseInput = new QPushButton("...", Panel1);
-  EditPathOutput = new QLineEdit(Panel1);
-  ButtonBrowseOutput = new QPushButton("...", Panel1);
-  EditPathCatalogue = new QLineEdit(Panel1);
-  EditPathCatalogue->setReadOnly(true);
-  ButtonBrowseCatalogue = new QPushButton("...", Panel1);
-  for (QPushButton* button : {ButtonBrowseInput, ButtonBrowseOutput, ButtonBrowseCatalogue}) {
+  FControls.GameList = new QComboBox(FControls.SettingsPanel);
+  FControls.GameList->setEditable(false);
+  FControls.GameList->setMaxVisibleItems(30);
+  FControls.InputFolder = new QLineEdit(FControls.SettingsPanel);
+  FControls.BrowseInput = new QPushButton("...", FControls.SettingsPanel);
+  FControls.OutputFolder = new QLineEdit(FControls.SettingsPanel);
+  FControls.BrowseOutput = new QPushButton("...", FControls.SettingsPanel);
+  FControls.CataloguePath = new QLineEdit(FControls.SettingsPanel);
+  FControls.CataloguePath->setReadOnly(true);
+  FControls.BrowseCatalogue = new QPushButton("...", FControls.SettingsPanel);
+  for (QPushButton* button : {FControls.BrowseInput, FControls.BrowseOutput, FControls.BrowseCatalogue}) {
     button->setFixedWidth(28);
     button->setAutoDefault(false);
   }
-  top->addWidget(MakeLabel("Game", 67, Panel1), 0, 0);
-  top->addWidget(ComboBoxGame, 0, 1, 1, 2);
-  top->addWidget(MakeLabel("Input", 67, Panel1), 1, 0);
-  top->addWidget(EditPathInput, 1, 1);
-  top->addWidget(ButtonBrowseInput, 1, 2);
-  top->addWidget(MakeLabel("Output", 67, Panel1), 2, 0);
-  top->addWidget(EditPathOutput, 2, 1);
-  top->addWidget(ButtonBrowseOutput, 2, 2);
-  top->addWidget(MakeLabel("Catalogue", 67, Panel1), 3, 0);
-  top->addWidget(EditPathCatalogue, 3, 1);
-  top->addWidget(ButtonBrowseCatalogue, 3, 2);
+  top->addWidget(MakeLabel("Game", 67, FControls.SettingsPanel), 0, 0);
+  top->addWidget(FControls.GameList, 0, 1, 1, 2);
+  top->addWidget(MakeLabel("Input", 67, FControls.SettingsPanel), 1, 0);
+  top->addWidget(FControls.InputFolder, 1, 1);
+  top->addWidget(FControls.BrowseInput, 1, 2);
+  top->addWidget(MakeLabel("Output", 67, FControls.SettingsPanel), 2, 0);
+  top->addWidget(FControls.OutputFolder, 2, 1);
+  top->addWidget(FControls.BrowseOutput, 2, 2);
+  top->addWidget(MakeLabel("Catalogue", 67, FControls.SettingsPanel), 3, 0);
+  top->addWidget(FControls.CataloguePath, 3, 1);
+  top->addWidget(FControls.BrowseCatalogue, 3, 2);
   top->setColumnStretch(1, 1);
   panel->addLayout(top);
-  ComboBoxGame->setToolTip("The game to preview and convert, from the catalogue games.ini");
-  EditPathInput->setToolTip("Folder of the MAME artwork and ROM files the catalogue names");
-  ButtonBrowseInput->setToolTip("Choose the input folder");
-  EditPathOutput->setToolTip("Folder that receives the game files (.bin) and thumbnails (.jpg)");
-  ButtonBrowseOutput->setToolTip("Choose the output folder");
+  FControls.GameList->setToolTip("The game to preview and convert, from the catalogue games.ini");
+  FControls.InputFolder->setToolTip("Folder of the MAME artwork and ROM files the catalogue names");
+  FControls.BrowseInput->setToolTip("Choose the input folder");
+  FControls.OutputFolder->setToolTip("Folder that receives the game files (.bin) and thumbnails (.jpg)");
+  FControls.BrowseOutput->setToolTip("Choose the output folder");
 
   auto* middle = new QHBoxLayout();
   middle->setSpacing(6);
   auto* options = new QGridLayout();
   options->setHorizontalSpacing(6);
   options->setVerticalSpacing(6);
-  CheckBoxWithUnit = MakeCheckBox("With Unit", Panel1);
-  CheckBoxNoBorders = MakeCheckBox("Remove Borders", Panel1);
-  CheckBoxStretch = MakeCheckBox("Fullscreen", Panel1);
-  CheckBoxDespeckle = MakeCheckBox("Despeckle", Panel1);
-  CheckBoxOpaquePaint = MakeCheckBox("Remove Gradient", Panel1);
-  ComboBoxColorsLayer1 = MakeList({"32K", "256"}, Panel1);
-  ComboBoxColorsLayer2 = MakeList({"4-bit", "3-bit", "2-bit", "1-bit"}, Panel1);
-  SpinBoxThumbnailQuality = new QSpinBox(Panel1);
-  SpinBoxThumbnailQuality->setRange(1, 100);
-  SpinBoxThumbnailQuality->setValue(100);
-  CheckBoxUseCache = MakeCheckBox("Use Image Cache", Panel1);
-  CheckBoxIgnoreCrc = MakeCheckBox("Ignore CRC Mismatches", Panel1);
-  SpinBoxThreads = new QSpinBox(Panel1);
-  SpinBoxThreads->setRange(0, 256);
-  SpinBoxThreads->setSpecialValueText("Auto");
+  FControls.WithUnit = MakeCheckBox("With Unit", FControls.SettingsPanel);
+  FControls.RemoveBorders = MakeCheckBox("Remove Borders", FControls.SettingsPanel);
+  FControls.Fullscreen = MakeCheckBox("Fullscreen", FControls.SettingsPanel);
+  FControls.Despeckle = MakeCheckBox("Despeckle", FControls.SettingsPanel);
+  FControls.RemoveGradient = MakeCheckBox("Remove Gradient", FControls.SettingsPanel);
+  FControls.PictureColours = MakeList({"32K", "256"}, FControls.SettingsPanel);
+  FControls.SegmentBits = MakeList({"4-bit", "3-bit", "2-bit", "1-bit"}, FControls.SettingsPanel);
+  FControls.JpegQuality = new QSpinBox(FControls.SettingsPanel);
+  FControls.JpegQuality->setRange(1, 100);
+  FControls.JpegQuality->setValue(100);
+  FControls.UseCache = MakeCheckBox("Use Image Cache", FControls.SettingsPanel);
+  FControls.IgnoreCrc = MakeCheckBox("Ignore CRC Mismatches", FControls.SettingsPanel);
+  FControls.Threads = new QSpinBox(FControls.SettingsPanel);
+  FControls.Threads->setRange(0, 256);
+  FControls.Threads->setSpecialValueText("Auto");
   int row = 0;
-  for (QCheckBox* box : {CheckBoxWithUnit, CheckBoxNoBorders, CheckBoxStretch, CheckBoxDespeckle,
-                         CheckBoxOpaquePaint})
+  for (QCheckBox* box : {FControls.WithUnit, FControls.RemoveBorders, FControls.Fullscreen, FControls.Despeckle,
+                         FControls.RemoveGradient})
     options->addWidget(box, row++, 0, 1, 2);
-  const std::pair<const char*, QWidget*> lists[] = {{"Colors", ComboBoxColorsLayer1},
-                                                    {"Segments", ComboBoxColorsLayer2},
-                                                    {"JPEG Quality", SpinBoxThumbnailQuality}};
+  const std::pair<const char*, QWidget*> lists[] = {{"Colors", FControls.PictureColours},
+                                                    {"Segments", FControls.SegmentBits},
+                                                    {"JPEG Quality", FControls.JpegQuality}};
   int listWidth = 50;
   for (const auto& entry : lists) listWidth = std::max(listWidth, entry.second->sizeHint().width());
   for (const auto& [caption, list] : lists) {
     list->setFixedWidth(listWidth);
-    options->addWidget(MakeLabel(caption, 100, Panel1), row, 0);
+    options->addWidget(MakeLabel(caption, 100, FControls.SettingsPanel), row, 0);
     options->addWidget(list, row++, 1, Qt::AlignRight);
   }
-  options->addWidget(CheckBoxUseCache, row++, 0, 1, 2);
-  options->addWidget(CheckBoxIgnoreCrc, row++, 0, 1, 2);
-  options->addWidget(MakeLabel("Threads", 100, Panel1), row, 0);
-  options->addWidget(SpinBoxThreads, row++, 1, Qt::AlignRight);
+  options->addWidget(FControls.UseCache, row++, 0, 1, 2);
+  options->addWidget(FControls.IgnoreCrc, row++, 0, 1, 2);
+  options->addWidget(MakeLabel("Threads", 100, FControls.SettingsPanel), row, 0);
+  options->addWidget(FControls.Threads, row++, 1, Qt::AlignRight);
   options->setRowStretch(row, 1);
   middle->addLayout(options);
 
-  CheckBoxWithUnit->setToolTip("Show the screen inside the picture of the handheld unit, where the game has one");
-  CheckBoxNoBorders->setToolTip("Cut the border around the LCD screen off the picture");
-  CheckBoxStretch->setToolTip("Stretch the screen to the full 320 x 240 instead of keeping its proportions");
-  CheckBoxDespeckle->setToolTip("Smooth out small specks of noise in the screen pictures");
-  CheckBoxOpaquePaint->setToolTip(
-      "Even out the light gradient of the background (not with With Unit)");
-  ComboBoxColorsLayer1->setToolTip("Colours of the screen pictures: 32K (16-bit pixels) or a 256-colour palette");
-  ComboBoxColorsLayer2->setToolTip("Shades per segment pixel: 4-bit (16 levels) down to 1-bit (on or off)");
-  SpinBoxThumbnailQuality->setToolTip("JPEG quality of the 256 x 192 thumbnail, 1 (smallest) to 100 (best)");
-  CheckBoxUseCache->setToolTip("Keep intermediate pictures in the output folder's cache/ and reuse them");
-  CheckBoxIgnoreCrc->setToolTip(
+  FControls.WithUnit->setToolTip("Show the screen inside the picture of the handheld unit, where the game has one");
+  FControls.RemoveBorders->setToolTip("Cut the border around the LCD screen off the picture");
+  FControls.Fullscreen->setToolTip("Stretch the screen to the full 320 x 240 instead of keeping its proportions");
+  FControls.Despeckle->setToolTip("Smooth out small specks of noise in the screen pictures");
+  FControls.RemoveGradient->setToolTip("Even out the light gradient of the background (not with With Unit)");
+  FControls.PictureColours->setToolTip("Colours of the screen pictures: 32K (16-bit pixels) or a 256-colour palette");
+  FControls.SegmentBits->setToolTip("Shades per segment pixel: 4-bit (16 levels) down to 1-bit (on or off)");
+  FControls.JpegQuality->setToolTip("JPEG quality of the 256 x 192 thumbnail, 1 (smallest) to 100 (best)");
+  FControls.UseCache->setToolTip(
+      "Keep intermediate pictures in the image cache (in the user's cache folder, not the output folder) "
+      "and reuse them");
+  FControls.Threads->setToolTip("Threads of a conversion and games converted at the same time; Auto: one per core");
+  FControls.IgnoreCrc->setToolTip(
       "Convert even when a file's CRC-32 differs from the catalogue's (another artwork version); "
       "the log shows a warning for each such file");
 
   // The preview and, below it, which screen of a two-screen game it shows.
   auto* previewColumn = new QVBoxLayout();
   previewColumn->setSpacing(2);
-  Image1 = new TPreviewImage(FCanvas);
-  Image1->setToolTip("Preview. Double click: enlarge; right click: other screen of a two-screen game; "
-                     "click: reload the game from the catalogue");
-  ScrollBoxImage = new QScrollArea(Panel1);
-  ScrollBoxImage->setFrameShape(QFrame::NoFrame);
-  ScrollBoxImage->setWidgetResizable(false);
-  ScrollBoxImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  ScrollBoxImage->setWidget(Image1);
-  ScrollBoxImage->setFixedSize(Image1->size());
-  LabelScreen = new QLabel(Panel1);
-  LabelScreen->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-  previewColumn->addWidget(ScrollBoxImage, 0, Qt::AlignTop | Qt::AlignLeft);
-  previewColumn->addWidget(LabelScreen);
+  FControls.Preview = new TPreviewImage(FCanvas);
+  FControls.Preview->setToolTip(
+      "Preview. Double click: enlarge; right click: other screen of a two-screen game; "
+      "click: reload the game from the catalogue");
+  FControls.PreviewBox = new QScrollArea(FControls.SettingsPanel);
+  FControls.PreviewBox->setFrameShape(QFrame::NoFrame);
+  FControls.PreviewBox->setWidgetResizable(false);
+  FControls.PreviewBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  FControls.PreviewBox->setWidget(FControls.Preview);
+  FControls.PreviewBox->setFixedSize(FControls.Preview->size());
+  FControls.ScreenLabel = new QLabel(FControls.SettingsPanel);
+  FControls.ScreenLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  previewColumn->addWidget(FControls.PreviewBox, 0, Qt::AlignTop | Qt::AlignLeft);
+  previewColumn->addWidget(FControls.ScreenLabel);
   previewColumn->addStretch(1);
   middle->addLayout(previewColumn);
   middle->addStretch(1);
   panel->addLayout(middle);
-  outer->addWidget(Panel1);
+  outer->addWidget(FControls.SettingsPanel);
 
   // The log and the command buttons.
-  Memo1 = new TLogPane(central);
-  Memo1->setMinimumHeight(118);
-  outer->addWidget(Memo1, 1);
+  FControls.Log = new TLogPane(central);
+  FControls.Log->setMinimumHeight(118);
+  outer->addWidget(FControls.Log, 1);
 
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(6);
-  ButtonConvert = new QPushButton("Convert", central);
-  ButtonConvertAll = new QPushButton("Convert All", central);
-  ButtonAbort = new QPushButton("Abort", central);
-  ButtonImportMame = new QPushButton("Import MAME folder\u2026", central);
-  ButtonAbout = new QPushButton("?", central);
-  ButtonAbout->setFixedWidth(28);
-  for (QPushButton* button : {ButtonConvert, ButtonConvertAll, ButtonAbort, ButtonImportMame, ButtonAbout}) {
+  FControls.Convert = new QPushButton("Convert", central);
+  FControls.ConvertAll = new QPushButton("Convert All", central);
+  FControls.Abort = new QPushButton("Abort", central);
+  FControls.ImportMame = new QPushButton("Import MAME folder\u2026", central);
+  FControls.About = new QPushButton("?", central);
+  FControls.About->setFixedWidth(28);
+  for (QPushButton* button :
+       {FControls.Convert, FControls.ConvertAll, FControls.Abort, FControls.ImportMame, FControls.About}) {
     button->setAutoDefault(false);
-    if (button != ButtonAbout) button->setMinimumWidth(75);
+    if (button != FControls.About) button->setMinimumWidth(75);
     buttons->addWidget(button);
-    if (button == ButtonAbort) buttons->addStretch(1);
+    if (button == FControls.Abort) buttons->addStretch(1);
   }
+  // How far a run has come, under the log; shown only during a run.
+  FControls.Progress = new QProgressBar(central);
+  FControls.Progress->setTextVisible(true);
+  FControls.Progress->setToolTip("How far the conversion has come: the game, and the segments of that game");
+  FControls.Progress->setVisible(false);
+  outer->addWidget(FControls.Progress);
   outer->addLayout(buttons);
 
-  QWidget* order[] = {ComboBoxGame,         EditPathInput,        ButtonBrowseInput,
-                      EditPathOutput,       ButtonBrowseOutput,   EditPathCatalogue,
-                      ButtonBrowseCatalogue, CheckBoxWithUnit,
-                      CheckBoxNoBorders,    CheckBoxStretch,      CheckBoxDespeckle,
-                      CheckBoxOpaquePaint,  ComboBoxColorsLayer1, ComboBoxColorsLayer2,
-                      SpinBoxThumbnailQuality, CheckBoxUseCache, CheckBoxIgnoreCrc, Memo1,
-                      ButtonConvert,        ButtonConvertAll,     ButtonAbort,
-                      ButtonImportMame,     ButtonAbout};
+  QWidget* order[] = {FControls.GameList,        FControls.InputFolder,  FControls.BrowseInput,
+                      FControls.OutputFolder,    FControls.BrowseOutput, FControls.CataloguePath,
+                      FControls.BrowseCatalogue, FControls.WithUnit,     FControls.RemoveBorders,
+                      FControls.Fullscreen,      FControls.Despeckle,    FControls.RemoveGradient,
+                      FControls.PictureColours,  FControls.SegmentBits,  FControls.JpegQuality,
+                      FControls.UseCache,        FControls.IgnoreCrc,    FControls.Log,
+                      FControls.Convert,         FControls.ConvertAll,   FControls.Abort,
+                      FControls.ImportMame,      FControls.About};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
-  TimerPreview = new QTimer(this);
-  TimerPreview->setSingleShot(true);
-  TimerPreview->setInterval(kPreviewDelayMs);
-  TimerImageClick = new QTimer(this);
-  TimerImageClick->setSingleShot(true);
+  FControls.PreviewDelay = new QTimer(this);
+  FControls.PreviewDelay->setSingleShot(true);
+  FControls.PreviewDelay->setInterval(kPreviewDelayMs);
+  FControls.ClickDelay = new QTimer(this);
+  FControls.ClickDelay->setSingleShot(true);
 
   // Handlers. The game list reacts to the user's choice only, so selecting a
   // game from code (settings, "Convert All") loads nothing by itself.
-  connect(ComboBoxGame, &QComboBox::activated, this, [this] { Guarded([this] { ComboBoxGameChange(); }); });
-  connect(ButtonBrowseInput, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonBrowseInputClick(); }); });
-  connect(ButtonBrowseOutput, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonBrowseOutputClick(); }); });
-  connect(ButtonBrowseCatalogue, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonBrowseCatalogueClick(); }); });
-  connect(ButtonImportMame, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonImportMameClick(); }); });
-  connect(CheckBoxWithUnit, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBoxWithUnitClick(); }); });
-  for (QCheckBox* box : {CheckBoxNoBorders, CheckBoxStretch, CheckBoxDespeckle, CheckBoxOpaquePaint, CheckBoxUseCache,
-                         CheckBoxIgnoreCrc})
-    connect(box, &QCheckBox::toggled, this, [this] { Guarded([this] { OptionChange(); }); });
+  connect(FControls.GameList, &QComboBox::activated, this, [this] { Guarded([this] { GameChosen(); }); });
+  connect(FControls.BrowseInput, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseInputFolder(); }); });
+  connect(FControls.BrowseOutput, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseOutputFolder(); }); });
+  connect(FControls.BrowseCatalogue, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseCatalogue(); }); });
+  connect(FControls.ImportMame, &QPushButton::clicked, this, [this] { Guarded([this] { ImportFromMameFolder(); }); });
+  connect(FControls.WithUnit, &QCheckBox::toggled, this, [this] { Guarded([this] { FollowWithUnit(); }); });
+  for (QCheckBox* box : {FControls.RemoveBorders, FControls.Fullscreen, FControls.Despeckle, FControls.RemoveGradient,
+                         FControls.UseCache, FControls.IgnoreCrc})
+    connect(box, &QCheckBox::toggled, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
   // A folder typed or chosen shows its effect like any option.
-  for (QLineEdit* edit : {EditPathInput, EditPathOutput})
-    connect(edit, &QLineEdit::textChanged, this, [this] { Guarded([this] { OptionChange(); }); });
-  for (QComboBox* list : {ComboBoxColorsLayer1, ComboBoxColorsLayer2})
-    connect(list, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { OptionChange(); }); });
-  connect(Image1, &TPreviewImage::MouseUp, this, [this](Qt::MouseButton b) { Guarded([this, b] { Image1MouseUp(b); }); });
-  connect(TimerPreview, &QTimer::timeout, this, [this] { Guarded([this] { TimerPreviewTimer(); }); });
-  connect(TimerImageClick, &QTimer::timeout, this, [this] { Guarded([this] { TimerImageClickTimer(); }); });
-  connect(ButtonConvert, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonConvertClick(); }); });
-  connect(ButtonConvertAll, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonConvertAllClick(); }); });
-  connect(ButtonAbort, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonAbortClick(); }); });
-  connect(ButtonAbout, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonAboutClick(); }); });
+  for (QLineEdit* edit : {FControls.InputFolder, FControls.OutputFolder})
+    connect(edit, &QLineEdit::textChanged, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
+  for (QComboBox* list : {FControls.PictureColours, FControls.SegmentBits})
+    connect(list, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
+  connect(FControls.Preview, &TPreviewImage::MouseUp, this,
+          [this](Qt::MouseButton b) { Guarded([this, b] { CountPreviewClick(b); }); });
+  connect(FControls.PreviewDelay, &QTimer::timeout, this, [this] { Guarded([this] { BuildDuePreview(); }); });
+  connect(FControls.ClickDelay, &QTimer::timeout, this, [this] { Guarded([this] { ActOnPreviewClicks(); }); });
+  connect(FControls.Convert, &QPushButton::clicked, this, [this] { Guarded([this] { ConvertSelectedGame(); }); });
+  connect(FControls.ConvertAll, &QPushButton::clicked, this, [this] { Guarded([this] { ConvertAllGames(); }); });
+  connect(FControls.Abort, &QPushButton::clicked, this, [this] { Guarded([this] { AbortRun(); }); });
+  connect(FControls.About, &QPushButton::clicked, this, [this] { Guarded([this] { ShowAbout(); }); });
 }
 
-void TForm1::FormCreate() {
+void TMainWindow::ResetControls() {
   FIgnoreChange = false;
-  EditPathInput->clear();
-  EditPathOutput->clear();
-  Memo1->Clear();
-  ButtonConvert->setEnabled(false);
-  ButtonConvertAll->setEnabled(false);
-  ButtonAbort->setEnabled(false);
-  ComboBoxColorsLayer1->setCurrentIndex(0);
-  ComboBoxColorsLayer2->setCurrentIndex(0);
-  SpinBoxThumbnailQuality->setValue(100);
+  FControls.InputFolder->clear();
+  FControls.OutputFolder->clear();
+  FControls.Log->Clear();
+  FControls.Convert->setEnabled(false);
+  FControls.ConvertAll->setEnabled(false);
+  FControls.Abort->setEnabled(false);
+  FControls.PictureColours->setCurrentIndex(0);
+  FControls.SegmentBits->setCurrentIndex(0);
+  FControls.JpegQuality->setValue(100);
   FCanvas.Clear();
-  FLastGoodCanvas.Clear();
-  TimerImageClick->setInterval(QApplication::doubleClickInterval());
+  FControls.ClickDelay->setInterval(QApplication::doubleClickInterval());
   LoadGameList();
-  ButtonConvertAll->setEnabled(!FGameList.empty());
-  EditPathCatalogue->setText(QString::fromStdString(FCatalogueFile));
+  FControls.ConvertAll->setEnabled(!FDrivers.empty());
+  FControls.CataloguePath->setText(QString::fromStdString(FCatalogueFile));
 
   // The starting size is the smallest: the layout's, at least 520 × 499.
   const QSize hint = sizeHint();
   resize(std::max(hint.width(), 520), std::max(hint.height(), 499));
 }
 
-void TForm1::showEvent(QShowEvent* Event) {
+void TMainWindow::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
   if (FShown) return;
   FShown = true;
   setMinimumSize(size());
   if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-  Guarded([this] { FormShow(); });
+  Guarded([this] { ApplyStartSettings(); });
   RestoreWindowPlace();
 }
 
 // The place and size of the last session, as long as the window would still
 // show on one of the screens; else the centred start place stays.
-void TForm1::RestoreWindowPlace() {
+void TMainWindow::RestoreWindowPlace() {
   const TSettings& s = FStartSettings;
   if (!s.HasWindow) return;
   const QRect stored(s.WindowLeft, s.WindowTop, std::max(s.WindowWidth, minimumWidth()),
@@ -359,7 +367,7 @@ void TForm1::RestoreWindowPlace() {
   }
 }
 
-void TForm1::FormShow() {
+void TMainWindow::ApplyStartSettings() {
   FIgnoreChange = true;
   try {
     LoadSettings();
@@ -368,27 +376,21 @@ void TForm1::FormShow() {
     throw;
   }
   FIgnoreChange = false;
-  if (ComboBoxGame->currentIndex() >= 0) {
+  if (FControls.GameList->currentIndex() >= 0) {
     LoadGame();
     RequestPreview();
   }
 }
 
-void TForm1::closeEvent(QCloseEvent* Event) {
-  if (FRunning || FPreviewBusy) {
-    // Stop what runs; the window closes as soon as it has ended.
-    FAbort = true;
-    FCloseRequested = true;
-    Event->ignore();
-    return;
-  }
-  TimerPreview->stop();
-  TimerImageClick->stop();
+void TMainWindow::closeEvent(QCloseEvent* Event) {
+  StopAllWork();
+  FControls.PreviewDelay->stop();
+  FControls.ClickDelay->stop();
   Guarded([this] { SaveSettings(); });
   Event->accept();
 }
 
-void TForm1::Guarded(const std::function<void()>& Handler) {
+void TMainWindow::Guarded(const std::function<void()>& Handler) {
   try {
     Handler();
   } catch (const std::exception& e) {
@@ -396,7 +398,7 @@ void TForm1::Guarded(const std::function<void()>& Handler) {
   }
 }
 
-void TForm1::ShowError(const std::string& Message) {
+void TMainWindow::ShowError(const std::string& Message) {
   QString text = QString::fromStdString(Message);
   text.replace("\r\n", "\n");
   if (FErrorHandler) {
@@ -408,25 +410,21 @@ void TForm1::ShowError(const std::string& Message) {
 
 // Log pane.
 
-void TForm1::AddLog(const std::string& Text) {
+void TMainWindow::AddLog(const std::string& Text) {
   const QString line = QString::fromStdString(EscapeControlCharacters(Text));
-  Memo1->AddLine(line);
+  FControls.Log->AddLine(line);
   emit LogLineAdded(line);
-  ProcessMessages();
 }
 
-void TForm1::DebugLog(const void*, const std::string& Text) {
+void TMainWindow::DebugLog(const std::string& Text) {
   if (FLogDebug) AddLog(Text);
 }
 
-void TForm1::ProcessMessages() {
-  Image1->update();
-  QCoreApplication::processEvents();
-}
+QStringList TMainWindow::LogLines() const { return FControls.Log->Lines(); }
 
 // Settings.
 
-void TForm1::LoadSettings() {
+void TMainWindow::LoadSettings() {
   TSettings defaults;
   defaults.PathInput = FPaths.DefaultInput;
   defaults.PathOutput = FPaths.DefaultOutput;
@@ -438,56 +436,56 @@ void TForm1::LoadSettings() {
     FCatalogueChosen = s.Catalogue;
     FCatalogueFile = s.Catalogue;
     LoadGameList();
-    ButtonConvertAll->setEnabled(!FGameList.empty());
+    FControls.ConvertAll->setEnabled(!FDrivers.empty());
   } else {
     FCatalogueChosen = s.Catalogue;
   }
-  EditPathCatalogue->setText(QString::fromStdString(FCatalogueFile));
-  EditPathInput->setText(QString::fromStdString(s.PathInput));
-  EditPathOutput->setText(QString::fromStdString(s.PathOutput));
+  FControls.CataloguePath->setText(QString::fromStdString(FCatalogueFile));
+  FControls.InputFolder->setText(QString::fromStdString(s.PathInput));
+  FControls.OutputFolder->setText(QString::fromStdString(s.PathOutput));
   int game = -1;
-  for (size_t i = 0; i < FGameList.size(); ++i) {
-    if (SameText(FGameList[i], s.Game)) {
+  for (size_t i = 0; i < FDrivers.size(); ++i) {
+    if (SameText(FDrivers[i], s.Game)) {
       game = static_cast<int>(i);
       break;
     }
   }
   // First start: the first game, so the window shows what it does right away.
-  if (s.Game.empty() && !FGameList.empty()) game = 0;
-  ComboBoxGame->setCurrentIndex(game);
-  ComboBoxColorsLayer1->setCurrentIndex(s.ColorsLayer1);
-  ComboBoxColorsLayer2->setCurrentIndex(s.ColorsLayer2);
-  SpinBoxThumbnailQuality->setValue(s.JpegQuality);
-  CheckBoxStretch->setChecked(s.Stretch);
-  CheckBoxNoBorders->setChecked(s.NoBorders);
-  CheckBoxUseCache->setChecked(s.UseCache);
-  CheckBoxDespeckle->setChecked(s.Despeckle);
+  if (s.Game.empty() && !FDrivers.empty()) game = 0;
+  FControls.GameList->setCurrentIndex(game);
+  FControls.PictureColours->setCurrentIndex(s.ColorsLayer1);
+  FControls.SegmentBits->setCurrentIndex(s.ColorsLayer2);
+  FControls.JpegQuality->setValue(s.JpegQuality);
+  FControls.Fullscreen->setChecked(s.Stretch);
+  FControls.RemoveBorders->setChecked(s.NoBorders);
+  FControls.UseCache->setChecked(s.UseCache);
+  FControls.Despeckle->setChecked(s.Despeckle);
   FLogDebug = s.LogDebug;
-  CheckBoxOpaquePaint->setChecked(s.RemapColors);
-  CheckBoxWithUnit->setChecked(s.WithUnit);
-  SpinBoxThreads->setValue(s.Jobs);
-  CheckBoxWithUnitClick();  // also when the stored value left the box as it was
-  CheckBoxIgnoreCrc->setChecked(s.IgnoreCrc);
-  FMultiScreen = s.MultiScreen;
+  FControls.RemoveGradient->setChecked(s.RemapColors);
+  FControls.WithUnit->setChecked(s.WithUnit);
+  FControls.Threads->setValue(s.Jobs);
+  FollowWithUnit();  // also when the stored value left the box as it was
+  FControls.IgnoreCrc->setChecked(s.IgnoreCrc);
+  FScreen = s.MultiScreen;
 }
 
-void TForm1::SaveSettings() {
+void TMainWindow::SaveSettings() {
   TSettings s;
-  s.PathInput = EditPathInput->text().toStdString();
-  s.PathOutput = EditPathOutput->text().toStdString();
-  s.Game = FMameGame.DriverName;
-  s.ColorsLayer1 = ComboBoxColorsLayer1->currentIndex();
-  s.ColorsLayer2 = ComboBoxColorsLayer2->currentIndex();
-  s.JpegQuality = SpinBoxThumbnailQuality->value();
-  s.Stretch = CheckBoxStretch->isChecked();
-  s.NoBorders = CheckBoxNoBorders->isChecked();
-  s.UseCache = CheckBoxUseCache->isChecked();
-  s.Despeckle = CheckBoxDespeckle->isChecked();
+  s.PathInput = FControls.InputFolder->text().toStdString();
+  s.PathOutput = FControls.OutputFolder->text().toStdString();
+  s.Game = FGame.DriverName;
+  s.ColorsLayer1 = FControls.PictureColours->currentIndex();
+  s.ColorsLayer2 = FControls.SegmentBits->currentIndex();
+  s.JpegQuality = FControls.JpegQuality->value();
+  s.Stretch = FControls.Fullscreen->isChecked();
+  s.NoBorders = FControls.RemoveBorders->isChecked();
+  s.UseCache = FControls.UseCache->isChecked();
+  s.Despeckle = FControls.Despeckle->isChecked();
   s.LogDebug = FLogDebug;
-  s.RemapColors = CheckBoxOpaquePaint->isChecked();
-  s.WithUnit = CheckBoxWithUnit->isChecked();
-  s.IgnoreCrc = CheckBoxIgnoreCrc->isChecked();
-  s.MultiScreen = FMultiScreen;
+  s.RemapColors = FControls.RemoveGradient->isChecked();
+  s.WithUnit = FControls.WithUnit->isChecked();
+  s.IgnoreCrc = FControls.IgnoreCrc->isChecked();
+  s.MultiScreen = FScreen;
   // The normal place (of the frame, as move() takes it) and size, also when
   // the window is maximised now; the size from before an enlarged preview.
   const bool normal = !isMaximized() && !isFullScreen();
@@ -501,27 +499,27 @@ void TForm1::SaveSettings() {
   s.WindowWidth = size.width();
   s.WindowHeight = size.height();
   s.Catalogue = FCatalogueChosen;
-  s.Jobs = SpinBoxThreads->value();
+  s.Jobs = FControls.Threads->value();
   WriteSettingsFile(FPaths.SettingsFile, s);
 }
 
-TOptions TForm1::Options() const {
+TOptions TMainWindow::Options() const {
   TOptions o;
-  o.PathInput = EditPathInput->text().toStdString();
-  o.PathOutput = EditPathOutput->text().toStdString();
+  o.PathInput = FControls.InputFolder->text().toStdString();
+  o.PathOutput = FControls.OutputFolder->text().toStdString();
   o.PathCache = FPaths.CacheFolder;
-  o.WithUnit = CheckBoxWithUnit->isChecked();
-  o.NoBorders = CheckBoxNoBorders->isChecked();
-  o.Stretch = CheckBoxStretch->isChecked();
-  o.Despeckle = CheckBoxDespeckle->isChecked();
-  o.OpaquePaint = CheckBoxOpaquePaint->isChecked();
-  o.PictureColours = PictureColoursAt(ComboBoxColorsLayer1->currentIndex());
-  o.SegmentBits = SegmentBitsAt(ComboBoxColorsLayer2->currentIndex());
-  o.JpegQuality = SpinBoxThumbnailQuality->value();
-  o.UseCache = CheckBoxUseCache->isChecked();
-  o.Jobs = SpinBoxThreads->value();
+  o.WithUnit = FControls.WithUnit->isChecked();
+  o.NoBorders = FControls.RemoveBorders->isChecked();
+  o.Stretch = FControls.Fullscreen->isChecked();
+  o.Despeckle = FControls.Despeckle->isChecked();
+  o.OpaquePaint = FControls.RemoveGradient->isChecked();
+  o.PictureColours = PictureColoursAt(FControls.PictureColours->currentIndex());
+  o.SegmentBits = SegmentBitsAt(FControls.SegmentBits->currentIndex());
+  o.JpegQuality = FControls.JpegQuality->value();
+  o.UseCache = FControls.UseCache->isChecked();
+  o.Jobs = FControls.Threads->value();
   o.LogDebug = FLogDebug;
-  o.IgnoreCrc = CheckBoxIgnoreCrc->isChecked();
+  o.IgnoreCrc = FControls.IgnoreCrc->isChecked();
   o.UseResizeFilter = FUseResizeFilter;
   o.Filter = FFilter;
   o.ColorSpace = FColorSpace;
@@ -530,32 +528,32 @@ TOptions TForm1::Options() const {
 
 // Game list and game.
 
-void TForm1::LoadGameList() {
-  FGameList.clear();
-  ComboBoxGame->clear();
+void TMainWindow::LoadGameList() {
+  FDrivers.clear();
+  FControls.GameList->clear();
   std::error_code ec;
   if (FCatalogueFile.empty() || !std::filesystem::is_regular_file(FCatalogueFile, ec)) {
     const QString text =
         "Catalogue not found: " + QString::fromStdString(FCatalogueFile.empty() ? "games.ini" : FCatalogueFile);
-    Memo1->AddLine("ERROR => " + text);
-    ComboBoxGame->setPlaceholderText(text);
+    FControls.Log->AddLine("ERROR => " + text);
+    FControls.GameList->setPlaceholderText(text);
     return;
   }
-  ComboBoxGame->setPlaceholderText(QString());
+  FControls.GameList->setPlaceholderText(QString());
   FCatalogueStamp = GetFileStamp(FCatalogueFile);
   FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
   FCatalogueReadFrom = FCatalogueFile;
   for (const TGameListEntry& entry : FCatalogue.GameList()) {
-    FGameList.push_back(entry.DriverName);
-    ComboBoxGame->addItem(QString::fromStdString(entry.DisplayName));
+    FDrivers.push_back(entry.DriverName);
+    FControls.GameList->addItem(QString::fromStdString(entry.DisplayName));
   }
-  ComboBoxGame->setCurrentIndex(-1);
+  FControls.GameList->setCurrentIndex(-1);
 }
 
-void TForm1::LoadGame() {
-  const int index = ComboBoxGame->currentIndex();
-  if (index < 0 || index >= static_cast<int>(FGameList.size())) {
-    ClearGameSelection(FMameGame);
+void TMainWindow::LoadGame() {
+  const int index = FControls.GameList->currentIndex();
+  if (index < 0 || index >= static_cast<int>(FDrivers.size())) {
+    ClearGameSelection(FGame);
   } else {
     // Edits to the catalogue take effect at the next selection.
     const TFileStamp stamp = GetFileStamp(FCatalogueFile);
@@ -564,42 +562,42 @@ void TForm1::LoadGame() {
       FCatalogueStamp = stamp;
       FCatalogueReadFrom = FCatalogueFile;
     }
-    FCatalogue.LoadGame(FGameList[static_cast<size_t>(index)], FMameGame);
+    FCatalogue.LoadGame(FDrivers[static_cast<size_t>(index)], FGame);
   }
   UpdateScreenLabel();
 }
 
-void TForm1::UpdateScreenLabel() {
-  LabelScreen->setText(FMameGame.ScreenCount == 2 ? QString("Screen %1 of 2").arg(FMultiScreen == 0 ? 1 : 2)
-                                                  : QString());
+void TMainWindow::UpdateScreenLabel() {
+  FControls.ScreenLabel->setText(FGame.ScreenCount == 2 ? QString("Screen %1 of 2").arg(FScreen == 0 ? 1 : 2)
+                                                        : QString());
 }
 // Reads the game list again, keeping the selected game when the list still
 // holds it.
-void TForm1::ReloadGameList() {
-  const std::string selected = FMameGame.DriverName;
+void TMainWindow::ReloadGameList() {
+  const std::string selected = FGame.DriverName;
   LoadGameList();
   int index = -1;
-  for (size_t i = 0; i < FGameList.size(); ++i) {
-    if (!selected.empty() && SameText(FGameList[i], selected)) {
+  for (size_t i = 0; i < FDrivers.size(); ++i) {
+    if (!selected.empty() && SameText(FDrivers[i], selected)) {
       index = static_cast<int>(i);
       break;
     }
   }
-  ComboBoxGame->setCurrentIndex(index);
-  ButtonConvert->setEnabled(index >= 0);
-  ButtonConvertAll->setEnabled(!FGameList.empty());
+  FControls.GameList->setCurrentIndex(index);
+  FControls.Convert->setEnabled(index >= 0);
+  FControls.ConvertAll->setEnabled(!FDrivers.empty());
   LoadGame();
   RequestPreview();
 }
 
-void TForm1::SetCatalogue(const std::string& File) {
+void TMainWindow::SetCatalogue(const std::string& File) {
   FCatalogueChosen = File;
   FCatalogueFile = File;
-  EditPathCatalogue->setText(QString::fromStdString(File));
+  FControls.CataloguePath->setText(QString::fromStdString(File));
   ReloadGameList();
 }
 
-void TForm1::ButtonBrowseCatalogueClick() {
+void TMainWindow::ChooseCatalogue() {
   const QString file = FDialogs.ChooseCatalogue("Catalogue", QString::fromStdString(FCatalogueFile));
   if (file.isEmpty()) return;
   SetCatalogue(file.toStdString());
@@ -608,199 +606,164 @@ void TForm1::ButtonBrowseCatalogueClick() {
 // Imports the sets of a MAME folder into the catalogue in use, reports one
 // line per driver, takes the folder as the input folder (the catalogue's
 // names are relative to it) and reads the game list again.
-void TForm1::ButtonImportMameClick() {
-  if (FRunning || FPreviewBusy) return;
-  QString folder = FDialogs.ChooseFolder("Import MAME folder", EditPathInput->text());
+void TMainWindow::ImportFromMameFolder() {
+  if (IsRunning()) return;
+  QString folder = FDialogs.ChooseFolder("Import MAME folder", FControls.InputFolder->text());
   if (folder.isEmpty()) return;
   if (FCatalogueFile.empty()) throw Exception("No catalogue file is chosen.");
   TImportRequest request;
   request.InputFolder = folder.toStdString();
   request.CatalogueFile = FCatalogueFile;
-  // Locked like a run: the log shows the import, nothing else starts meanwhile.
-  RunLocked([&](TReporter&) {
-    AddLog("Import " + request.InputFolder + " ...");
-    int skipped = 0;
-    for (const TImportResult& r : ImportMameFolder(request)) {
-      for (const std::string& note : r.Notes) AddLog(r.Driver + ": note: " + note);
-      AddLog(ImportLine(r));
-      if (r.Outcome == TImportOutcome::Skipped) ++skipped;
-    }
-    AddLog("Skipped: " + std::to_string(skipped));
-    AddLog("FINISHED");
-  });
+  // The import is quick and runs on the window's thread: nothing else
+  // starts meanwhile.
+  FControls.Log->Clear();
+  AddLog("Import " + request.InputFolder + " ...");
+  int skipped = 0;
+  for (const TImportResult& r : ImportMameFolder(request)) {
+    for (const std::string& note : r.Notes) AddLog(r.Driver + ": note: " + note);
+    AddLog(ImportLine(r));
+    if (r.Outcome == TImportOutcome::Skipped) ++skipped;
+  }
+  AddLog("Skipped: " + std::to_string(skipped));
+  AddLog("FINISHED");
   if (!folder.endsWith('/')) folder += '/';
-  EditPathInput->setText(folder);
+  FControls.InputFolder->setText(folder);
   ReloadGameList();
 }
 
-void TForm1::ComboBoxGameChange() {
-  ButtonConvert->setEnabled(ComboBoxGame->currentIndex() >= 0);
+void TMainWindow::GameChosen() {
+  FControls.Convert->setEnabled(FControls.GameList->currentIndex() >= 0);
   LoadGame();
   RequestPreview();
 }
 
 // Options.
 
-void TForm1::CheckBoxWithUnitClick() {
-  CheckBoxOpaquePaint->setEnabled(!CheckBoxWithUnit->isChecked());
+void TMainWindow::FollowWithUnit() {
+  FControls.RemoveGradient->setEnabled(!FControls.WithUnit->isChecked());
   if (!FIgnoreChange) RequestPreview();
 }
 
-void TForm1::OptionChange() {
+void TMainWindow::PreviewAfterChange() {
   if (!FIgnoreChange) RequestPreview();
 }
 
-void TForm1::BrowseFolder(QLineEdit* Edit, const QString& Title) {
+void TMainWindow::BrowseFolder(QLineEdit* Edit, const QString& Title) {
   QString folder = QFileDialog::getExistingDirectory(this, Title, Edit->text());
   if (folder.isEmpty()) return;
   if (!folder.endsWith('/')) folder += '/';
   Edit->setText(folder);
 }
 
-void TForm1::ButtonBrowseInputClick() { BrowseFolder(EditPathInput, "Input"); }
-void TForm1::ButtonBrowseOutputClick() { BrowseFolder(EditPathOutput, "Output"); }
+void TMainWindow::ChooseInputFolder() { BrowseFolder(FControls.InputFolder, "Input"); }
+void TMainWindow::ChooseOutputFolder() { BrowseFolder(FControls.OutputFolder, "Output"); }
 
-void TForm1::ButtonAboutClick() {
-  QMessageBox::information(this, kCaption,
-                           QString(kCaption) + "\n\nVersion " + QString(BRISOLT_VERSION));
+void TMainWindow::ShowAbout() {
+  QMessageBox::information(this, kCaption, QString(kCaption) + "\n\nVersion " + QString(BRISOLT_VERSION));
 }
 
 // Preview.
 
-void TForm1::RequestPreview() {
-  TimerPreview->stop();
-  TimerPreview->setInterval(kPreviewDelayMs);
-  TimerPreview->start();
+void TMainWindow::RequestPreview() {
+  CancelBuild();  // its picture would be out of date
+  FControls.PreviewDelay->stop();
+  FControls.PreviewDelay->setInterval(kPreviewDelayMs);
+  FControls.PreviewDelay->start();
 }
 
-TConversionRequest TForm1::MakeRequest() {
+bool TMainWindow::IsPreviewDue() const { return FControls.PreviewDelay->isActive(); }
+
+TConversionRequest TMainWindow::Request() const {
   TConversionRequest request;
-  request.Game = FMameGame;
-  request.Screen = FMultiScreen;
+  request.Game = FGame;
+  request.Screen = FScreen;
   request.Options = Options();
   return request;
 }
 
-// Log lines go to the log pane, which lets pending events run; the abort
-// flag cancels.
-class TForm1::TWindowReporter : public TReporter {
- public:
-  TWindowReporter(TForm1& Window, const std::atomic<bool>* Abort) : FWindow(Window), FAbort(Abort) {}
-  void Log(const std::string& Line) override { FWindow.AddLog(Line); }
-  void Progress(const TProgress&) override { FWindow.ProcessMessages(); }
-  bool Cancelled() const override { return FAbort && FAbort->load(); }
-
- private:
-  TForm1& FWindow;
-  const std::atomic<bool>* FAbort;
-};
-
-void TForm1::RefreshPreview(const std::atomic<bool>* Abort) {
-  struct TRepaint {
-    QWidget* Image;
-    ~TRepaint() { Image->repaint(); }
-  } repaint{Image1};
-  KeepingLastGoodPreview([&] {
-    TWindowReporter reporter(*this, Abort);
-    brisolt::RefreshPreview(MakeRequest(), FCanvas, reporter);
-  });
-}
-
-void TForm1::KeepingLastGoodPreview(const std::function<void()>& Work) {
-  try {
-    Work();
-  } catch (...) {
-    FCanvas = FLastGoodCanvas;  // a half-drawn picture would look like a result
-    Image1->update();
-    throw;
-  }
-  FLastGoodCanvas = FCanvas;
-}
-
-void TForm1::TimerPreviewTimer() {
-  TimerPreview->stop();
-  if (FRunning || FPreviewBusy) {
-    FPreviewPending = true;  // built once the run or build has ended
+// Starts a build of the preview of the selected game; a build that is going
+// is cancelled and its picture never shown.
+void TMainWindow::BuildDuePreview() {
+  FControls.PreviewDelay->stop();
+  if (FRun) {
+    FRun->AfterRun.push_back([this] { RequestPreview(); });
     return;
   }
-  ++FPreviewBuildCount;
-  std::string failure;
-  {
-    TWaitCursor cursor;
-    const QPointer<QWidget> focus = QApplication::focusWidget();
-    SetPreviewBusy(true);
-    try {
-      RefreshPreview(nullptr);  // a preview build is not aborted
-    } catch (const std::exception& e) {
-      failure = e.what();
-      if (failure.empty()) failure = "Unknown error";
-    }
-    SetPreviewBusy(false);
-    if (focus) focus->setFocus();
-  }
-  // A game whose files are wrong is told in the log, where runs report too.
-  if (!failure.empty()) AddLog("ERROR => " + FlattenMessage(failure));
-  emit PreviewBuilt();
-  AfterBusy();
+  CancelBuild();
+  const TConversionRequest request = Request();
+  auto picture = std::make_shared<TPreviewCanvas>();
+  FBuild = StartWork(
+      [request, picture](TPostingReporter& Reporter, uint64_t) {
+        if (Reporter.Cancelled()) return;  // replaced before it began
+        RefreshPreview(request, *picture, Reporter);
+      },
+      [this, picture](uint64_t Id, const std::string& Failure) {
+        if (!FBuild || FBuild->Id != Id) return;  // replaced: never shown
+        FBuild.reset();
+        if (Failure.empty()) {
+          ShowPicture(*picture);
+        } else {
+          // A game whose files are wrong is told in the log, where runs report too.
+          AddLog("ERROR => " + FlattenMessage(Failure));
+        }
+        ++FPreviewBuildCount;
+        if (!FRun) UpdateCommandButtons(false);
+        emit PreviewBuilt();
+      });
 }
 
-void TForm1::SetPreviewBusy(bool Busy) {
-  FPreviewBusy = Busy;
-  UpdateCommandButtons(Busy);
+void TMainWindow::CancelBuild() {
+  if (!FBuild) return;
+  FBuild->Reporter->Cancel();
+  FBuild.reset();
 }
 
-void TForm1::SetRunning(bool Running) {
-  FRunning = Running;
-  UpdateCommandButtons(Running);
-  ButtonAbort->setEnabled(Running);
+void TMainWindow::ShowPicture(const TPreviewCanvas& Picture) {
+  FCanvas = Picture;
+  FControls.Preview->update();
 }
 
-void TForm1::UpdateCommandButtons(bool Locked) {
-  // After a build or a run, "Convert" needs a selected game and "Convert All"
-  // a game list: on their own they would only log an empty "OK" or "FINISHED".
-  ButtonConvert->setEnabled(!Locked && ComboBoxGame->currentIndex() >= 0);
-  ButtonConvertAll->setEnabled(!Locked && !FGameList.empty());
-  ButtonImportMame->setEnabled(!Locked);
-  Panel1->setEnabled(!Locked);
-}
-
-void TForm1::AfterBusy() {
-  if (FCloseRequested) {
-    FCloseRequested = false;
-    QTimer::singleShot(0, this, &QWidget::close);
-    return;
-  }
-  if (FPreviewPending) {
-    FPreviewPending = false;
-    RequestPreview();
-  }
-  if (FClickPending) {
-    FClickPending = false;
-    TimerImageClickTimer();
+void TMainWindow::Lock(bool Locked) {
+  UpdateCommandButtons(Locked);
+  FControls.Abort->setEnabled(Locked);
+  FControls.Progress->setVisible(Locked);
+  if (Locked) {
+    FControls.Progress->setRange(0, 1);
+    FControls.Progress->setValue(0);
+    FControls.Progress->setFormat(QString());
   }
 }
 
-void TForm1::Image1MouseUp(Qt::MouseButton Button) {
-  TimerImageClick->stop();
-  FImageClickButton = Button;
-  const uint32_t previous = FImageClickCount++;
+void TMainWindow::UpdateCommandButtons(bool Locked) {
+  // "Convert" needs a selected game and "Convert All" a game list: on their
+  // own they would only log an empty "OK" or "FINISHED".
+  FControls.Convert->setEnabled(!Locked && FControls.GameList->currentIndex() >= 0);
+  FControls.ConvertAll->setEnabled(!Locked && !FDrivers.empty());
+  FControls.ImportMame->setEnabled(!Locked);
+  FControls.SettingsPanel->setEnabled(!Locked);
+}
+
+void TMainWindow::CountPreviewClick(Qt::MouseButton Button) {
+  FControls.ClickDelay->stop();
+  FPreviewClickButton = Button;
+  const uint32_t previous = FPreviewClickCount++;
   if (previous == 1) {
-    TimerImageClickTimer();  // the second release: a double click
+    ActOnPreviewClicks();  // the second release: a double click
   } else {
-    TimerImageClick->start();
+    FControls.ClickDelay->start();
   }
 }
 
-void TForm1::TimerImageClickTimer() {
-  TimerImageClick->stop();
-  if (FRunning || FPreviewBusy) {
-    FClickPending = true;
+void TMainWindow::ActOnPreviewClicks() {
+  FControls.ClickDelay->stop();
+  if (FRun) {
+    FRun->AfterRun.push_back([this] { ActOnPreviewClicks(); });
     return;
   }
-  const uint32_t count = FImageClickCount;
-  FImageClickCount = 0;
-  if (count == 2 && FImageClickButton == Qt::LeftButton) {
-    const int width = Image1->width();
+  const uint32_t count = FPreviewClickCount;
+  FPreviewClickCount = 0;
+  if (count == 2 && FPreviewClickButton == Qt::LeftButton) {
+    const int width = FControls.Preview->width();
     if (width == 320) {
       SetPreviewSize({640, 480});
     } else if (width == 640) {
@@ -809,10 +772,10 @@ void TForm1::TimerImageClickTimer() {
       SetPreviewSize({320, 240});
     }
   } else if (count == 1) {
-    if (FImageClickButton == Qt::LeftButton) {
-      ComboBoxGameChange();
-    } else if (FImageClickButton == Qt::RightButton && FMameGame.ScreenCount == 2) {
-      FMultiScreen = (FMultiScreen + 1) % 2;
+    if (FPreviewClickButton == Qt::LeftButton) {
+      GameChosen();
+    } else if (FPreviewClickButton == Qt::RightButton && FGame.ScreenCount == 2) {
+      FScreen = (FScreen + 1) % 2;
       UpdateScreenLabel();
       RequestPreview();
     }
@@ -822,11 +785,11 @@ void TForm1::TimerImageClickTimer() {
 // Sizes the preview and makes room for it: the window grows as far as the
 // screen allows, and the rest of the picture can be scrolled to. Back at
 // 320 × 240 the window returns to the size it had before.
-void TForm1::SetPreviewSize(const QSize& Size) {
-  const QSize around = size() - ScrollBoxImage->size();  // the window without the picture
-  Image1->setFixedSize(Size);
+void TMainWindow::SetPreviewSize(const QSize& Size) {
+  const QSize around = size() - FControls.PreviewBox->size();  // the window without the picture
+  FControls.Preview->setFixedSize(Size);
   if (Size == QSize(TPreviewCanvas::kWidth, TPreviewCanvas::kHeight)) {
-    ScrollBoxImage->setFixedSize(Size);
+    FControls.PreviewBox->setFixedSize(Size);
     if (FWindowSizeBeforeEnlarging.isValid()) {
       const QSize before = FWindowSizeBeforeEnlarging;
       FWindowSizeBeforeEnlarging = QSize();
@@ -849,83 +812,181 @@ void TForm1::SetPreviewSize(const QSize& Size) {
   if (box.width() < Size.width()) box.setHeight(box.height() - bar);
   if (box.height() < Size.height()) box.setWidth(box.width() - bar);
   box = box.expandedTo(QSize(TPreviewCanvas::kWidth, TPreviewCanvas::kHeight));
-  ScrollBoxImage->setFixedSize(box);
+  FControls.PreviewBox->setFixedSize(box);
   if (!isMaximized() && !isFullScreen()) resize(size().expandedTo(around + box));
 }
 
-// Conversion runs.
+// Work on the worker thread.
 
-// Runs one "Convert" or "Convert All" with the window locked: cleared log,
-// cleared abort flag, and the window unlocked again on every path.
-void TForm1::RunLocked(const std::function<void(TReporter&)>& Run) {
-  if (FRunning || FPreviewBusy) return;
-  TWaitCursor cursor;
-  SetRunning(true);
-  Memo1->Clear();
-  FAbort = false;
-  TWindowReporter reporter(*this, &FAbort);
-  try {
-    Run(reporter);
-  } catch (...) {
-    SetRunning(false);
-    emit RunFinished();
-    AfterBusy();
-    throw;
-  }
-  SetRunning(false);
+TMainWindow::TWork TMainWindow::StartWork(const std::function<void(TPostingReporter&, uint64_t Id)>& Work,
+                                          const std::function<void(uint64_t Id, const std::string& Failure)>& Ended) {
+  TWork work;
+  work.Id = ++FLastWorkId;
+  const uint64_t id = work.Id;
+  // Lines of work that was replaced or has ended are not shown.
+  work.Reporter = std::make_shared<TPostingReporter>(
+      this,
+      [this, id](const std::string& Line) {
+        if ((FRun && FRun->Id == id) || (FBuild && FBuild->Id == id)) AddLog(Line);
+      },
+      [this, id](const TProgress& Progress) {
+        if (FRun && FRun->Id == id) ShowProgress(Progress);
+      });
+  FWorker.start([this, id, Work, Ended, Reporter = work.Reporter] {
+    std::string failure;
+    try {
+      Work(*Reporter, id);
+    } catch (const std::exception& e) {
+      failure = e.what();
+      if (failure.empty()) failure = "Unknown error";
+    } catch (...) {
+      failure = "Unknown error";
+    }
+    // Posted after every line the work reported, so handled after them.
+    QMetaObject::invokeMethod(
+        this, [id, Ended, failure] { Ended(id, failure); }, Qt::QueuedConnection);
+  });
+  return work;
+}
+
+void TMainWindow::StopAllWork() {
+  CancelBuild();
+  if (FRun) FRun->Reporter->Cancel();
+  FWorker.waitForDone();
+  // What the work posted (its last lines, its end) is handled now.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+// Starts a run with the window locked and the log cleared; the window is
+// unlocked again when it ends, on every path.
+void TMainWindow::StartRun(const std::function<void(TPostingReporter&, uint64_t Id)>& Run) {
+  CancelBuild();  // the run draws the picture itself
+  FControls.Log->Clear();
+  Lock(true);
+  FRun = StartWork(Run, [this](uint64_t Id, const std::string& Failure) {
+    if (!FRun || FRun->Id != Id) return;
+    // The runs report their own failures; anything escaping them is told too.
+    if (!Failure.empty()) AddLog("ERROR => " + FlattenMessage(Failure));
+    RunEnded();
+  });
+}
+
+void TMainWindow::RunEnded() {
+  std::vector<std::function<void()>> after = std::move(FRun->AfterRun);
+  FRun.reset();
+  Lock(false);
   emit RunFinished();
-  AfterBusy();
+  for (const auto& action : after) action();
+}
+
+void TMainWindow::ShowProgress(const TProgress& Progress) {
+  const int games = std::max(1, Progress.GameCount);
+  const int finished = std::clamp(Progress.Game, 0, games);
+  const int segments = std::max(0, Progress.SegmentCount);
+  const int segment = std::clamp(Progress.Segment, 0, segments);
+  // Each game takes an equal share of the bar; the segments of the game
+  // being counted fill its share. The bar never goes back.
+  constexpr int kSteps = 1000;
+  const int value = finished * kSteps + (segments > 0 ? segment * kSteps / segments : 0);
+  QProgressBar* bar = FControls.Progress;
+  bar->setRange(0, games * kSteps);
+  bar->setValue(std::clamp(std::max(bar->value(), value), 0, games * kSteps));
+  QString text;
+  if (games > 1 && segments > 0) {
+    text = QString("Game %1 of %2 \u2014 segment %3 of %4").arg(Progress.Current + 1).arg(games).arg(segment).arg(segments);
+  } else if (games > 1) {
+    text = QString("%1 of %2 games done").arg(finished).arg(games);
+  } else if (segments > 0) {
+    text = QString("Segment %1 of %2").arg(segment).arg(segments);
+  }
+  bar->setFormat(text);
 }
 
 // A folder that cannot take the files fails every game alike: said once, up
 // front, as the log's only error. True when the conversions may start.
-bool TForm1::OutputFolderUsable() {
+bool TMainWindow::OutputFolderUsable() {
   try {
-    CheckOutputFolder(IncludeTrailingPathDelimiter(EditPathOutput->text().toStdString()));
+    CheckOutputFolder(IncludeTrailingPathDelimiter(FControls.OutputFolder->text().toStdString()));
   } catch (const Exception& e) {
+    FControls.Log->Clear();
     AddLog("ERROR => " + FlattenMessage(e.what()));
     AddLog("");
+    emit RunFinished();
     return false;
   }
   return true;
 }
 
-// Converts the selected game; the picture shows the preview canvas afterwards.
-void TForm1::ConvertSelectedGame() {
-  struct TRepaint {
-    QWidget* Image;
-    ~TRepaint() { Image->repaint(); }
-  } repaint{Image1};
-  KeepingLastGoodPreview([&] {
-    TWindowReporter reporter(*this, &FAbort);
-    ConvertGame(MakeRequest(), FCanvas, reporter);
+// Hands the picture of game Index of a run over to the window. Games that
+// convert side by side may complete out of order: a game's picture replaces
+// only that of a game before it in the list.
+void TMainWindow::PostPicture(uint64_t RunId, int Index, std::shared_ptr<TPreviewCanvas> Picture) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, RunId, Index, Picture] {
+        if (!FRun || FRun->Id != RunId || Index < FRun->LastPictureShown) return;
+        FRun->LastPictureShown = Index;
+        ShowPicture(*Picture);
+      },
+      Qt::QueuedConnection);
+}
+
+// "Convert": the selected game; the preview shows its picture afterwards.
+void TMainWindow::ConvertSelectedGame() {
+  if (FRun || !OutputFolderUsable()) return;
+  const TConversionRequest request = Request();
+  const std::string name = FControls.GameList->currentText().toStdString();
+  StartRun([this, request, name](TPostingReporter& Reporter, uint64_t Id) {
+    RunConvert(
+        name,
+        [&](TReporter& GameReporter) {
+          auto picture = std::make_shared<TPreviewCanvas>();
+          ConvertGame(request, *picture, GameReporter);
+          PostPicture(Id, 0, picture);
+        },
+        Reporter);
   });
 }
 
-void TForm1::ButtonConvertClick() {
-  RunLocked([this](TReporter& Reporter) {
-    if (!OutputFolderUsable()) return;
-    RunConvert(ComboBoxGame->currentText().toStdString(), [this](TReporter&) { ConvertSelectedGame(); }, Reporter);
-  });
-}
-
-void TForm1::ButtonConvertAllClick() {
-  RunLocked([this](TReporter& Reporter) {
-    if (!OutputFolderUsable()) return;
-    const auto select = [this](int i) {
-      ComboBoxGame->setCurrentIndex(i);
-      return ComboBoxGame->itemText(i).toStdString();
+// "Convert All": every game of the list, up to "Threads" of them at the same
+// time; the list follows the games as they start.
+void TMainWindow::ConvertAllGames() {
+  if (FRun || !OutputFolderUsable()) return;
+  const TConversionRequest request = Request();
+  std::vector<std::string> names;
+  for (int i = 0; i < FControls.GameList->count(); ++i)
+    names.push_back(FControls.GameList->itemText(i).toStdString());
+  auto catalogue = std::make_shared<const TCatalogue>(TCatalogue::ReadFile(FCatalogueFile));
+  const std::vector<std::string> drivers = FDrivers;
+  StartRun([this, request, names, drivers, catalogue](TPostingReporter& Reporter, uint64_t Id) {
+    std::mutex catalogueMutex;
+    const auto convert = [&](int Index, TReporter& GameReporter) {
+      QMetaObject::invokeMethod(this, [this, Id, Index] { FollowGame(Id, Index); }, Qt::QueuedConnection);
+      TConversionRequest game = request;
+      {
+        std::lock_guard<std::mutex> lock(catalogueMutex);
+        catalogue->LoadGame(drivers[static_cast<size_t>(Index)], game.Game);
+      }
+      auto picture = std::make_shared<TPreviewCanvas>();
+      ConvertGame(game, *picture, GameReporter);
+      PostPicture(Id, Index, picture);
     };
-    const auto convert = [this](int, TReporter&) {
-      LoadGame();
-      RefreshPreview(&FAbort);
-      ConvertSelectedGame();
-    };
-    // One game at a time: each one is selected in the window's list.
-    RunConvertAll(ComboBoxGame->count(), select, convert, 1, Reporter);
+    RunConvertAll(
+        static_cast<int>(names.size()), [&](int Index) { return names[static_cast<size_t>(Index)]; }, convert,
+        request.Options.Jobs, Reporter);
   });
 }
 
-void TForm1::ButtonAbortClick() { FAbort = true; }
+// The game list selects the game a run has started on.
+void TMainWindow::FollowGame(uint64_t RunId, int Index) {
+  if (!FRun || FRun->Id != RunId || Index <= FRun->LastGameStarted) return;
+  FRun->LastGameStarted = Index;
+  FControls.GameList->setCurrentIndex(Index);
+  LoadGame();
+}
+
+void TMainWindow::AbortRun() {
+  if (FRun) FRun->Reporter->Cancel();
+}
 
 }  // namespace brisolt

@@ -1,27 +1,40 @@
-// TForm1: the main window. It holds the game list, the two folders, every
-// rendering option, the live preview, the log pane and the command buttons;
-// its controls are the program's settings, read into a TOptions whenever the
-// preview or a conversion runs.
+// TMainWindow: the main window. It holds the game list, the two folders, every
+// rendering option, the live preview, the log pane, the progress bar and the
+// command buttons; its controls are the program's settings, turned into one
+// conversion request whenever the preview or a conversion runs.
 //
-// Everything runs on the window's thread. Long work (a preview build, a
-// conversion run) lets pending events run at every log line and after every
-// segment, so the window repaints and "Abort" reaches a running conversion.
-// Re-entrance is prevented by disabling controls: during a run only "Abort"
-// and "?" can be used; a preview that falls due during a run or a build, and
-// a click on the preview evaluated meanwhile, wait until it has ended; closing
-// the window during a run aborts it and closes once it has ended.
+// Preview builds and conversion runs ("Convert", "Convert All") run on one
+// worker thread, one piece of work after the other; the window's thread only
+// shows what they report. Each piece of work draws on its own canvas; the
+// window shows a picture only once it is complete, so after a failed build or
+// conversion (also "Abort") the last complete picture simply stays.
 //
-// Failures of a preview build go to the log pane like those of a run; after
-// any failed build or conversion (also "Abort") the last complete picture
-// comes back. The settings file also keeps the window's place and size and
-// the selected screen of a two-screen game.
+// - A preview falls due 250 ms after the last change. A new request replaces
+//   the build that is going: that one is cancelled and its picture never
+//   shown.
+// - During a run only "Abort" and "?" can be used. "Abort" cancels the run,
+//   which then ends within a fraction of a second. A preview that falls due
+//   during a run is built once the run has ended; a run cancels a build that
+//   is going (the conversion draws the same game's picture).
+// - "Convert All" converts up to "Threads" games at the same time. The game
+//   list shows the furthest game in the list that has started, the preview
+//   the picture of the furthest game that has converted; both stay so after
+//   the run (after a complete run: the last game).
+// - Closing the window cancels the work that is going and waits for the
+//   worker thread to end; the settings file is written as always.
+//
+// Failures of a preview build go to the log pane like those of a run. The
+// settings file also keeps the window's place and size and the selected
+// screen of a two-screen game.
 #pragma once
 
 #include <QMainWindow>
+#include <QThreadPool>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,15 +43,14 @@
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
 #include "conversion/Options.h"
-#include "conversion/Runs.h"
 #include "ui/AppPaths.h"
 #include "ui/Settings.h"
 
 class QCheckBox;
 class QComboBox;
-class QSpinBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
@@ -47,14 +59,17 @@ class QTimer;
 namespace brisolt {
 
 class TLogPane;
+class TPostingReporter;
 class TPreviewImage;
+struct TProgress;
 
-class TForm1 : public QMainWindow {
+class TMainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TForm1(TUiPaths Paths, QWidget* Parent = nullptr);
-  ~TForm1() override;
+  explicit TMainWindow(TUiPaths Paths, QWidget* Parent = nullptr);
+  // Cancels the work that is going and waits for it.
+  ~TMainWindow() override;
 
   // How an error that escapes a handler reaches the user: a message box
   // unless replaced. The window stays usable afterwards.
@@ -73,140 +88,170 @@ class TForm1 : public QMainWindow {
   // (kept in the settings file), else the program's default.
   const std::string& CatalogueFile() const { return FCatalogueFile; }
 
-  // The log pane: AddLog appends one line and lets pending events run;
-  // DebugLog does the same only when "Debug" is on.
+  // The log pane: AddLog appends one line, its control characters escaped;
+  // DebugLog does the same only when "Debug" is on. LogLines: the pane's lines.
   void AddLog(const std::string& Text);
-  void DebugLog(const void* Sender, const std::string& Text);
+  void DebugLog(const std::string& Text);
+  QStringList LogLines() const;
 
-  // Restarts the 250 ms wait after which one preview build runs.
+  // Cancels the preview build that is going, if any, and restarts the 250 ms
+  // wait after which one preview build starts.
   void RequestPreview();
+  bool IsPreviewDue() const;
 
   // Applies the settings file to the controls; writes the controls back.
   void LoadSettings();
   void SaveSettings();
 
-  // The values of the option controls.
+  // The values of the option controls, as a conversion takes them: the
+  // lists' positions become the colours and segment bits they name.
   TOptions Options() const;
 
-  const TMameGame& Game() const { return FMameGame; }
-  int MultiScreen() const { return FMultiScreen; }
+  const TMameGame& Game() const { return FGame; }
+  int Screen() const { return FScreen; }  // 0 top, 1 bottom screen of a two-screen game
+  // The picture shown: that of the last build or conversion that completed.
   const TPreviewCanvas& Canvas() const { return FCanvas; }
-  const std::vector<std::string>& GameList() const { return FGameList; }
-  int PreviewBuildCount() const { return FPreviewBuildCount; }
-  bool IsRunning() const { return FRunning; }
-  bool IsPreviewBusy() const { return FPreviewBusy; }
+  const std::vector<std::string>& Drivers() const { return FDrivers; }  // one per entry of the game list
 
-  // Controls, named by kind and role.
-  QWidget* Panel1 = nullptr;
-  QComboBox* ComboBoxGame = nullptr;
-  QLineEdit* EditPathInput = nullptr;
-  QPushButton* ButtonBrowseInput = nullptr;
-  QLineEdit* EditPathOutput = nullptr;
-  QPushButton* ButtonBrowseOutput = nullptr;
-  QLineEdit* EditPathCatalogue = nullptr;
-  QPushButton* ButtonBrowseCatalogue = nullptr;
-  QCheckBox* CheckBoxWithUnit = nullptr;
-  QCheckBox* CheckBoxNoBorders = nullptr;
-  QCheckBox* CheckBoxStretch = nullptr;
-  QCheckBox* CheckBoxDespeckle = nullptr;
-  QCheckBox* CheckBoxOpaquePaint = nullptr;
-  QComboBox* ComboBoxColorsLayer1 = nullptr;
-  QComboBox* ComboBoxColorsLayer2 = nullptr;
-  QSpinBox* SpinBoxThumbnailQuality = nullptr;  // 1 … 100, the number stored as "JpegQuality"
-  QCheckBox* CheckBoxUseCache = nullptr;
-  QCheckBox* CheckBoxIgnoreCrc = nullptr;
-  QScrollArea* ScrollBoxImage = nullptr;  // holds Image1; scrolls when the enlarged picture outgrows the screen
-  QSpinBox* SpinBoxThreads = nullptr;  // threads of a conversion; 0 shows "Auto", one per core
-  TPreviewImage* Image1 = nullptr;
-  QLabel* LabelScreen = nullptr;          // "Screen 1 of 2" / "Screen 2 of 2" for a two-screen game
-  TLogPane* Memo1 = nullptr;
-  QPushButton* ButtonConvert = nullptr;
-  QPushButton* ButtonConvertAll = nullptr;
-  QPushButton* ButtonAbort = nullptr;
-  QPushButton* ButtonImportMame = nullptr;
-  QPushButton* ButtonAbout = nullptr;
-  QTimer* TimerPreview = nullptr;
-  QTimer* TimerImageClick = nullptr;
+  // Preview builds that ended and were reported (PreviewBuilt); builds that
+  // a newer one replaced are not counted.
+  int PreviewBuildCount() const { return FPreviewBuildCount; }
+  bool IsRunning() const { return FRun.has_value(); }
+  bool IsBuildingPreview() const { return FBuild.has_value(); }
 
  signals:
   void LogLineAdded(const QString& Text);
-  void PreviewBuilt();  // after every preview build, successful or not
-  void RunFinished();   // after every "Convert" and "Convert All"
+  void PreviewBuilt();  // after every preview build that was not replaced, successful or not
+  void RunFinished();   // after every "Convert" and "Convert All", once the window is unlocked
 
  protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
 
  private:
+  friend class TMainWindowTestAccess;
+
+  // The controls and timers, named by what they hold or do.
+  struct TControls {
+    QWidget* SettingsPanel = nullptr;  // game, folders, options and preview; locked during a run
+    QComboBox* GameList = nullptr;
+    QLineEdit* InputFolder = nullptr;
+    QPushButton* BrowseInput = nullptr;
+    QLineEdit* OutputFolder = nullptr;
+    QPushButton* BrowseOutput = nullptr;
+    QLineEdit* CataloguePath = nullptr;
+    QPushButton* BrowseCatalogue = nullptr;
+    QCheckBox* WithUnit = nullptr;
+    QCheckBox* RemoveBorders = nullptr;
+    QCheckBox* Fullscreen = nullptr;
+    QCheckBox* Despeckle = nullptr;
+    QCheckBox* RemoveGradient = nullptr;
+    QComboBox* PictureColours = nullptr;  // "32K", "256"
+    QComboBox* SegmentBits = nullptr;     // "4-bit" … "1-bit"
+    QSpinBox* JpegQuality = nullptr;      // 1 … 100, the number stored as "JpegQuality"
+    QCheckBox* UseCache = nullptr;
+    QCheckBox* IgnoreCrc = nullptr;
+    QSpinBox* Threads = nullptr;        // threads of a conversion; 0 shows "Auto", one per core
+    QScrollArea* PreviewBox = nullptr;  // scrolls when the enlarged picture outgrows the screen
+    TPreviewImage* Preview = nullptr;
+    QLabel* ScreenLabel = nullptr;  // "Screen 1 of 2" / "Screen 2 of 2" for a two-screen game
+    TLogPane* Log = nullptr;
+    QProgressBar* Progress = nullptr;  // shown during a run
+    QPushButton* Convert = nullptr;
+    QPushButton* ConvertAll = nullptr;
+    QPushButton* Abort = nullptr;
+    QPushButton* ImportMame = nullptr;
+    QPushButton* About = nullptr;
+    QTimer* PreviewDelay = nullptr;  // a preview build falls due when it fires
+    QTimer* ClickDelay = nullptr;    // tells a single click on the preview from a double click
+  };
+
+  // A piece of work on the worker thread: what it reports to, and its end.
+  struct TWork {
+    uint64_t Id = 0;
+    std::shared_ptr<TPostingReporter> Reporter;
+    std::vector<std::function<void()>> AfterRun;  // what fell due during a run, done once it has ended
+    int LastGameStarted = -1;                     // "Convert All": the game the list follows
+    int LastPictureShown = -1;                    // the game whose picture the preview shows
+  };
+
   void CreateControls();
-  void FormCreate();
-  void FormShow();
+  void ResetControls();
+  void ApplyStartSettings();
 
   // Handlers.
-  void ComboBoxGameChange();
-  void ButtonBrowseInputClick();
-  void ButtonBrowseOutputClick();
-  void ButtonBrowseCatalogueClick();
-  void ButtonImportMameClick();
-  void CheckBoxWithUnitClick();
-  void OptionChange();
-  void Image1MouseUp(Qt::MouseButton Button);
-  void TimerPreviewTimer();
-  void TimerImageClickTimer();
-  void ButtonConvertClick();
-  void ButtonConvertAllClick();
-  void ButtonAbortClick();
-  void ButtonAboutClick();
+  void GameChosen();
+  void ChooseInputFolder();
+  void ChooseOutputFolder();
+  void ChooseCatalogue();
+  void ImportFromMameFolder();
+  void FollowWithUnit();
+  void PreviewAfterChange();
+  void CountPreviewClick(Qt::MouseButton Button);
+  void ActOnPreviewClicks();
+  void BuildDuePreview();
+  void ConvertSelectedGame();
+  void ConvertAllGames();
+  void AbortRun();
+  void ShowAbout();
 
   void LoadGameList();
   void ReloadGameList();
   void SetCatalogue(const std::string& File);
   void LoadGame();
-  void RefreshPreview(const std::atomic<bool>* Abort);
-  void SetRunning(bool Running);
-  void SetPreviewBusy(bool Busy);
-  void UpdateCommandButtons(bool Locked);
-  void AfterBusy();
-  void ProcessMessages();
-  void SetPreviewSize(const QSize& Size);
   void UpdateScreenLabel();
   void RestoreWindowPlace();
-  // Runs Work, which draws on the preview; when it fails, the last picture
-  // that was drawn completely comes back, then the error goes on.
-  void KeepingLastGoodPreview(const std::function<void()>& Work);
+  void SetPreviewSize(const QSize& Size);
   void BrowseFolder(QLineEdit* Edit, const QString& Title);
-  class TWindowReporter;
-  TConversionRequest MakeRequest();
-  void RunLocked(const std::function<void(TReporter&)>& Run);
-  void ConvertSelectedGame();
   bool OutputFolderUsable();
+
+  // Work on the worker thread.
+  // The request the controls make: the selected game and screen, the options.
+  TConversionRequest Request() const;
+  // Queues Work (given its reporter and its id); Ended(id, failure) runs on the
+  // window's thread after everything the work reported; failure is empty
+  // when the work succeeded.
+  TWork StartWork(const std::function<void(TPostingReporter&, uint64_t Id)>& Work,
+                  const std::function<void(uint64_t Id, const std::string& Failure)>& Ended);
+  void CancelBuild();
+  void StartRun(const std::function<void(TPostingReporter&, uint64_t Id)>& Run);
+  void RunEnded();
+  void PostPicture(uint64_t RunId, int Index, std::shared_ptr<TPreviewCanvas> Picture);
+  void FollowGame(uint64_t RunId, int Index);
+  void ShowProgress(const TProgress& Progress);
+  void ShowPicture(const TPreviewCanvas& Picture);
+  void Lock(bool Locked);
+  void UpdateCommandButtons(bool Locked);
+  // Cancels all work and waits until the worker thread is idle and what the
+  // work posted has been handled.
+  void StopAllWork();
 
   // Runs a handler; an error escaping it goes to the error handler.
   void Guarded(const std::function<void()>& Handler);
   void ShowError(const std::string& Message);
 
+  TControls FControls;
   TUiPaths FPaths;
   std::function<void(const QString&)> FErrorHandler;
   TDialogs FDialogs;
   std::string FCatalogueFile;    // the catalogue in use
   std::string FCatalogueChosen;  // the catalogue chosen in the window; empty: the default
 
-  std::vector<std::string> FGameList;  // driver names, one per entry of ComboBoxGame
+  std::vector<std::string> FDrivers;  // driver names, one per entry of the game list
   // The catalogue as last read, and the stamp of the file it was read from:
   // a selection re-reads the file only when the stamp has changed.
   TCatalogue FCatalogue;
   TFileStamp FCatalogueStamp;
   std::string FCatalogueReadFrom;  // the file FCatalogue was read from
-  TMameGame FMameGame;
+  TMameGame FGame;
+  int FScreen = 0;
   TPreviewCanvas FCanvas;
-  TPreviewCanvas FLastGoodCanvas;  // the picture of the last build or conversion that succeeded
   QSize FWindowSizeBeforeEnlarging;  // restored when the preview is back at 320 × 240
-  TSettings FStartSettings;           // as read at start, for the window's place
-  bool FIgnoreChange = false;
-  std::atomic<bool> FAbort{false};
-  int FMultiScreen = 0;
-  Qt::MouseButton FImageClickButton = Qt::NoButton;
-  uint32_t FImageClickCount = 0;
+  TSettings FStartSettings;          // as read at start, for the window's place
+  bool FIgnoreChange = false;        // while settings are applied to the controls
+  bool FShown = false;
+  Qt::MouseButton FPreviewClickButton = Qt::NoButton;
+  uint32_t FPreviewClickCount = 0;
 
   // Options the window does not show: "Debug" comes from the settings file;
   // the resize filter and colour space keep their start values.
@@ -215,12 +260,11 @@ class TForm1 : public QMainWindow {
   int FFilter = 0;
   int FColorSpace = 0;
 
-  bool FShown = false;
-  bool FRunning = false;
-  bool FPreviewBusy = false;
-  bool FPreviewPending = false;  // a build fell due while busy
-  bool FClickPending = false;    // a click evaluation fell due while busy
-  bool FCloseRequested = false;  // the window was closed while busy
+  // The worker thread (one at a time), the run going and the newest build.
+  QThreadPool FWorker;
+  uint64_t FLastWorkId = 0;
+  std::optional<TWork> FRun;
+  std::optional<TWork> FBuild;
   int FPreviewBuildCount = 0;
 };
 

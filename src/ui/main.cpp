@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Brisolt");
   int result = 0;
   {
-    brisolt::TForm1 window(brisolt::DefaultUiPaths(
+    brisolt::TMainWindow window(brisolt::DefaultUiPaths(
         QCoreApplication::applicationFilePath().toStdString(), BRISOLT_INSTALLED_DATA_DIR));
     window.show();
     result = app.exec();

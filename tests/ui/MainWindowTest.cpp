@@ -1,7 +1,9 @@
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -16,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "MainWindowFixture.h"
+#include "MainWindowTestAccess.h"
 #include "UiTestSupport.h"
 #include "catalogue/Catalogue.h"
 #include "ui/LogPane.h"
@@ -30,107 +34,39 @@ using test::TempDir;
 using test::WaitFor;
 using test::WriteFile;
 
-const char* kSmallCatalogue =
-    "[gnw_alpha]\n000=Alpha\n006=1\n"
-    "[gnw_beta]\n000=Beta\n006=1\n"
-    "[gnw_gamma]\n006=1\n";
-
-std::string Text(const std::string& Path) {
-  const auto bytes = test::ReadFile(Path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-class MainWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::App(); }
-
-  // A window over the given catalogue, with its program folder, settings file
-  // and output in the temporary folder; errors are collected, not shown.
-  std::unique_ptr<TForm1> MakeWindow(const std::string& Catalogue) {
-    TUiPaths paths;
-    paths.ProgramFolder = Dir.folder();
-    paths.CatalogueFile = Catalogue;
-    paths.SettingsFile = Dir.file("brisolt.ini");
-    paths.DefaultInput = std::string(BRISOLT_DEMO_DIR) + "/input/";
-    paths.DefaultOutput = Dir.folder() + "output/";
-    paths.CacheFolder = Dir.folder() + "cache/";
-    auto window = std::make_unique<TForm1>(paths);
-    window->SetErrorHandler([this](const QString& Message) { Errors.push_back(Message.toStdString()); });
-    return window;
-  }
-
-  std::string SmallCatalogue() {
-    WriteFile(Dir.file("games.ini"), kSmallCatalogue);
-    return Dir.file("games.ini");
-  }
-
-  static std::string DemoCatalogue() { return std::string(BRISOLT_DEMO_DIR) + "/games.ini"; }
-
-  // Shows the window and waits for the preview build that showing it requests.
-  static void ShowAndWaitForPreview(TForm1& Window) {
-    const int before = Window.PreviewBuildCount();
-    Window.show();
-    ASSERT_TRUE(WaitFor([&] { return Window.PreviewBuildCount() > before && !Window.IsPreviewBusy(); }));
-  }
-
-  static bool IsBlack(const TPreviewCanvas& Canvas) {
-    for (int y = 0; y < TPreviewCanvas::kHeight; ++y) {
-      const uint8_t* row = Canvas.Scanline(y);
-      for (int i = 0; i < TPreviewCanvas::kWidth * 3; ++i)
-        if (row[i] != 0) return false;
-    }
-    return true;
-  }
-
-  static std::vector<uint8_t> Pixels(const TPreviewCanvas& Canvas) {
-    return std::vector<uint8_t>(Canvas.Scanline(0),
-                                Canvas.Scanline(0) + TPreviewCanvas::kWidth * TPreviewCanvas::kHeight * 3);
-  }
-
-  // Mean absolute difference per channel of two canvases' pixels.
-  static double MeanDifference(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B) {
-    double sum = 0;
-    for (size_t i = 0; i < A.size() && i < B.size(); ++i) sum += std::abs(int(A[i]) - int(B[i]));
-    return A.empty() ? 0 : sum / A.size();
-  }
-
-  TempDir Dir;
-  std::vector<std::string> Errors;
-};
-
 TEST_F(MainWindowTest, FirstStartShowsDefaults) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   QTest::qWait(10);
 
   EXPECT_EQ(window->windowTitle(), "Brisolt");
-  EXPECT_EQ(window->EditPathInput->text().toStdString(), std::string(BRISOLT_DEMO_DIR) + "/input/");
-  EXPECT_EQ(window->EditPathOutput->text().toStdString(), Dir.folder() + "output/");
-  ASSERT_EQ(window->ComboBoxGame->count(), 3);
-  EXPECT_EQ(window->ComboBoxGame->itemText(2), "gnw_gamma");  // no display name: the section name
-  EXPECT_EQ(window->ComboBoxColorsLayer1->currentText(), "32K");
-  EXPECT_EQ(window->ComboBoxColorsLayer2->currentText(), "4-bit");
-  EXPECT_EQ(window->SpinBoxThumbnailQuality->value(), 90);
-  EXPECT_EQ(window->SpinBoxThumbnailQuality->minimum(), 1);
-  EXPECT_EQ(window->SpinBoxThumbnailQuality->maximum(), 100);
+  EXPECT_EQ(Ui(*window).InputFolder->text().toStdString(), std::string(BRISOLT_DEMO_DIR) + "/input/");
+  EXPECT_EQ(Ui(*window).OutputFolder->text().toStdString(), Dir.folder() + "output/");
+  ASSERT_EQ(Ui(*window).GameList->count(), 3);
+  EXPECT_EQ(Ui(*window).GameList->itemText(2), "gnw_gamma");  // no display name: the section name
+  EXPECT_EQ(Ui(*window).PictureColours->currentText(), "32K");
+  EXPECT_EQ(Ui(*window).SegmentBits->currentText(), "4-bit");
+  EXPECT_EQ(Ui(*window).JpegQuality->value(), 90);
+  EXPECT_EQ(Ui(*window).JpegQuality->minimum(), 1);
+  EXPECT_EQ(Ui(*window).JpegQuality->maximum(), 100);
   EXPECT_EQ(window->Options().JpegQuality, 90);
   EXPECT_EQ(window->Options().PictureColours, TPictureColours::Colours32K);
   EXPECT_EQ(window->Options().SegmentBits, 4);
-  EXPECT_TRUE(window->CheckBoxUseCache->isChecked());
-  for (QCheckBox* box : {window->CheckBoxWithUnit, window->CheckBoxNoBorders, window->CheckBoxStretch,
-                         window->CheckBoxDespeckle, window->CheckBoxOpaquePaint, window->CheckBoxIgnoreCrc})
+  EXPECT_TRUE(Ui(*window).UseCache->isChecked());
+  for (QCheckBox* box : {Ui(*window).WithUnit, Ui(*window).RemoveBorders, Ui(*window).Fullscreen, Ui(*window).Despeckle,
+                         Ui(*window).RemoveGradient, Ui(*window).IgnoreCrc})
     EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
   EXPECT_FALSE(window->Options().LogDebug);
   EXPECT_FALSE(window->Options().IgnoreCrc);
-  EXPECT_TRUE(window->CheckBoxOpaquePaint->isEnabled());
-  EXPECT_FALSE(window->ButtonConvert->isEnabled());
-  EXPECT_TRUE(window->ButtonConvertAll->isEnabled());
-  EXPECT_FALSE(window->ButtonAbort->isEnabled());
-  EXPECT_TRUE(window->Memo1->Lines().isEmpty());
+  EXPECT_TRUE(Ui(*window).RemoveGradient->isEnabled());
+  EXPECT_FALSE(Ui(*window).Convert->isEnabled());
+  EXPECT_TRUE(Ui(*window).ConvertAll->isEnabled());
+  EXPECT_FALSE(Ui(*window).Abort->isEnabled());
+  EXPECT_TRUE(window->LogLines().isEmpty());
   // No game stored: the first game is selected, loaded and its preview requested.
-  EXPECT_EQ(window->ComboBoxGame->currentIndex(), 0);
+  EXPECT_EQ(Ui(*window).GameList->currentIndex(), 0);
   EXPECT_EQ(window->Game().DriverName, "gnw_alpha");
-  EXPECT_TRUE(window->TimerPreview->isActive());
+  EXPECT_TRUE(window->IsPreviewDue());
   EXPECT_TRUE(Errors.empty());
 }
 
@@ -139,24 +75,23 @@ TEST_F(MainWindowTest, FirstStartPreviewsTheFirstGame) {
   ASSERT_FALSE(games.empty());
   auto window = MakeWindow(DemoCatalogue());
   ShowAndWaitForPreview(*window);
-  EXPECT_EQ(window->ComboBoxGame->currentIndex(), 0);
+  EXPECT_EQ(Ui(*window).GameList->currentIndex(), 0);
   EXPECT_EQ(window->Game().DriverName, games.front().DriverName);
   EXPECT_FALSE(IsBlack(window->Canvas()));
-  EXPECT_TRUE(window->ButtonConvert->isEnabled());
+  EXPECT_TRUE(Ui(*window).Convert->isEnabled());
   EXPECT_TRUE(Errors.empty()) << Errors.front();
-  EXPECT_TRUE(window->Memo1->Lines().isEmpty()) << window->Memo1->Lines().join("\n").toStdString();
+  EXPECT_TRUE(window->LogLines().isEmpty()) << window->LogLines().join("\n").toStdString();
 }
 
 // Every option says what it does when the mouse rests on it.
 TEST_F(MainWindowTest, EveryOptionHasATooltip) {
   auto window = MakeWindow(SmallCatalogue());
   const std::vector<QWidget*> options = {
-      window->ComboBoxGame,         window->EditPathInput,        window->ButtonBrowseInput,
-      window->EditPathOutput,       window->ButtonBrowseOutput,   window->CheckBoxWithUnit,
-      window->CheckBoxNoBorders,    window->CheckBoxStretch,      window->CheckBoxDespeckle,
-      window->CheckBoxOpaquePaint,  window->ComboBoxColorsLayer1, window->ComboBoxColorsLayer2,
-      window->SpinBoxThumbnailQuality, window->CheckBoxUseCache,  window->CheckBoxIgnoreCrc,
-      window->Image1};
+      Ui(*window).GameList,     Ui(*window).InputFolder,    Ui(*window).BrowseInput,    Ui(*window).OutputFolder,
+      Ui(*window).BrowseOutput, Ui(*window).WithUnit,       Ui(*window).RemoveBorders,  Ui(*window).Fullscreen,
+      Ui(*window).Despeckle,    Ui(*window).RemoveGradient, Ui(*window).PictureColours, Ui(*window).SegmentBits,
+      Ui(*window).JpegQuality,  Ui(*window).UseCache,       Ui(*window).IgnoreCrc,      Ui(*window).Threads,
+      Ui(*window).Preview};
   std::set<QString> tips;
   for (QWidget* option : options) {
     EXPECT_GT(option->toolTip().size(), 10) << option->metaObject()->className();
@@ -169,11 +104,12 @@ TEST_F(MainWindowTest, EmptyCatalogueLeavesConvertAllDisabled) {
   auto window = MakeWindow(Dir.file("missing.ini"));
   window->show();
   QTest::qWait(10);
-  EXPECT_EQ(window->ComboBoxGame->count(), 0);
-  EXPECT_FALSE(window->ButtonConvertAll->isEnabled());
-  EXPECT_FALSE(window->TimerPreview->isActive());
+  EXPECT_EQ(Ui(*window).GameList->count(), 0);
+  EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
+  EXPECT_FALSE(window->IsPreviewDue());
   // The missing catalogue is named, not just an empty list.
-  EXPECT_EQ(window->Memo1->Lines(), QStringList{"ERROR => Catalogue not found: " + QString::fromStdString(Dir.file("missing.ini"))});
+  EXPECT_EQ(window->LogLines(),
+            QStringList{"ERROR => Catalogue not found: " + QString::fromStdString(Dir.file("missing.ini"))});
   EXPECT_TRUE(Errors.empty());
 }
 
@@ -186,36 +122,36 @@ TEST_F(MainWindowTest, SettingsRoundTripKeepsHandAddedKeys) {
     auto window = MakeWindow(SmallCatalogue());
     window->show();
     QTest::qWait(10);
-    EXPECT_EQ(window->EditPathInput->text(), "/art/in/");
-    EXPECT_EQ(window->EditPathOutput->text(), "/art/out/");
-    EXPECT_EQ(window->ComboBoxGame->currentText(), "Beta");
+    EXPECT_EQ(Ui(*window).InputFolder->text(), "/art/in/");
+    EXPECT_EQ(Ui(*window).OutputFolder->text(), "/art/out/");
+    EXPECT_EQ(Ui(*window).GameList->currentText(), "Beta");
     EXPECT_EQ(window->Game().DriverName, "gnw_beta");
-    EXPECT_EQ(window->ComboBoxColorsLayer1->currentText(), "256");
-    EXPECT_EQ(window->ComboBoxColorsLayer2->currentText(), "1-bit");
-    EXPECT_EQ(window->SpinBoxThumbnailQuality->value(), 75);
+    EXPECT_EQ(Ui(*window).PictureColours->currentText(), "256");
+    EXPECT_EQ(Ui(*window).SegmentBits->currentText(), "1-bit");
+    EXPECT_EQ(Ui(*window).JpegQuality->value(), 75);
     // The stored list positions reach the conversion as real values.
     EXPECT_EQ(window->Options().PictureColours, TPictureColours::Colours256);
     EXPECT_EQ(window->Options().SegmentBits, 1);
     EXPECT_EQ(window->Options().JpegQuality, 75);
-    EXPECT_TRUE(window->CheckBoxIgnoreCrc->isChecked());
+    EXPECT_TRUE(Ui(*window).IgnoreCrc->isChecked());
     EXPECT_TRUE(window->Options().IgnoreCrc);
-    EXPECT_TRUE(window->CheckBoxStretch->isChecked());
-    EXPECT_FALSE(window->CheckBoxUseCache->isChecked());
+    EXPECT_TRUE(Ui(*window).Fullscreen->isChecked());
+    EXPECT_FALSE(Ui(*window).UseCache->isChecked());
     EXPECT_TRUE(window->Options().LogDebug);
-    EXPECT_TRUE(window->CheckBoxWithUnit->isChecked());
-    EXPECT_FALSE(window->CheckBoxOpaquePaint->isEnabled());
+    EXPECT_TRUE(Ui(*window).WithUnit->isChecked());
+    EXPECT_FALSE(Ui(*window).RemoveGradient->isEnabled());
     // The stored game is loaded and previewed; "Convert" waits for that preview.
-    EXPECT_TRUE(window->TimerPreview->isActive());
-    EXPECT_FALSE(window->ButtonConvert->isEnabled());
+    EXPECT_TRUE(window->IsPreviewDue());
+    EXPECT_FALSE(Ui(*window).Convert->isEnabled());
 
-    window->SpinBoxThumbnailQuality->setValue(100);
-    window->CheckBoxDespeckle->click();
+    Ui(*window).JpegQuality->setValue(100);
+    Ui(*window).Despeckle->click();
     window->close();
   }
   const std::string text = Text(Dir.file("brisolt.ini"));
-  for (const char* line : {"AddedByHand=still here", "[Window]", "Left=10", "Game=gnw_beta",
-                           "JpegQuality=100", "Despeckle=1", "Stretch=1", "UseCache=0", "LogDebug=1",
-                           "WithUnit=1", "NoBorders=0", "PathInput=/art/in/", "IgnoreCrc=1"})
+  for (const char* line :
+       {"AddedByHand=still here", "[Window]", "Left=10", "Game=gnw_beta", "JpegQuality=100", "Despeckle=1", "Stretch=1",
+        "UseCache=0", "LogDebug=1", "WithUnit=1", "NoBorders=0", "PathInput=/art/in/", "IgnoreCrc=1"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
@@ -224,19 +160,19 @@ TEST_F(MainWindowTest, StoredGameNotInCatalogueSelectsNothing) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   QTest::qWait(10);
-  EXPECT_EQ(window->ComboBoxGame->currentIndex(), -1);
-  EXPECT_FALSE(window->TimerPreview->isActive());
+  EXPECT_EQ(Ui(*window).GameList->currentIndex(), -1);
+  EXPECT_FALSE(window->IsPreviewDue());
 }
 
 TEST_F(MainWindowTest, RemoveGradientIsDisabledExactlyWhileWithUnitIsChecked) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   QTest::qWait(10);
-  EXPECT_TRUE(window->CheckBoxOpaquePaint->isEnabled());
-  window->CheckBoxWithUnit->click();
-  EXPECT_FALSE(window->CheckBoxOpaquePaint->isEnabled());
-  window->CheckBoxWithUnit->click();
-  EXPECT_TRUE(window->CheckBoxOpaquePaint->isEnabled());
+  EXPECT_TRUE(Ui(*window).RemoveGradient->isEnabled());
+  Ui(*window).WithUnit->click();
+  EXPECT_FALSE(Ui(*window).RemoveGradient->isEnabled());
+  Ui(*window).WithUnit->click();
+  EXPECT_TRUE(Ui(*window).RemoveGradient->isEnabled());
 }
 
 TEST_F(MainWindowTest, QuickOptionChangesMakeOneBuild) {
@@ -246,19 +182,19 @@ TEST_F(MainWindowTest, QuickOptionChangesMakeOneBuild) {
   QTest::qWait(10);
   ASSERT_EQ(window->PreviewBuildCount(), 0);
 
-  window->CheckBoxStretch->click();
+  Ui(*window).Fullscreen->click();
   QTest::qWait(80);
-  window->ComboBoxColorsLayer2->setCurrentIndex(2);
+  Ui(*window).SegmentBits->setCurrentIndex(2);
   QTest::qWait(80);
-  window->CheckBoxDespeckle->click();
+  Ui(*window).Despeckle->click();
   QTest::qWait(150);  // 310 ms after the first change, 150 ms after the last
   EXPECT_EQ(window->PreviewBuildCount(), 0);
   QTest::qWait(600);
   EXPECT_EQ(window->PreviewBuildCount(), 1);
   // No game is selected: the build leaves the picture alone and enables the buttons.
   EXPECT_TRUE(IsBlack(window->Canvas()));
-  EXPECT_TRUE(window->ButtonConvertAll->isEnabled());
-  EXPECT_TRUE(window->Panel1->isEnabled());
+  EXPECT_TRUE(Ui(*window).ConvertAll->isEnabled());
+  EXPECT_TRUE(Ui(*window).SettingsPanel->isEnabled());
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
@@ -268,11 +204,11 @@ TEST_F(MainWindowTest, TypingAFolderRequestsOnePreview) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   QTest::qWait(10);
-  ASSERT_FALSE(window->TimerPreview->isActive());
-  for (QLineEdit* edit : {window->EditPathInput, window->EditPathOutput}) {
+  ASSERT_FALSE(window->IsPreviewDue());
+  for (QLineEdit* edit : {Ui(*window).InputFolder, Ui(*window).OutputFolder}) {
     const int builds = window->PreviewBuildCount();
     QTest::keyClicks(edit, "/elsewhere/");
-    EXPECT_TRUE(window->TimerPreview->isActive());
+    EXPECT_TRUE(window->IsPreviewDue());
     EXPECT_EQ(window->PreviewBuildCount(), builds) << "not before the pause";
     ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() == builds + 1; }, 3000));
     QTest::qWait(300);
@@ -288,24 +224,24 @@ TEST_F(MainWindowTest, LeftDoubleClicksCycleThePreviewSize) {
   QTest::qWait(10);
   const QSize expected[] = {{640, 480}, {960, 720}, {320, 240}, {640, 480}};
   for (const QSize& size : expected) {
-    QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(window->Image1->size(), size);
+    QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Ui(*window).Preview->size(), size);
     QTest::qWait(5);
   }
   // A left click followed by a right click is a right double click: nothing happens.
-  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
-  ASSERT_EQ(window->Image1->size(), QSize(320, 240));
+  QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_EQ(Ui(*window).Preview->size(), QSize(320, 240));
   QTest::qWait(5);
-  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::mouseClick(window->Image1, Qt::RightButton, {}, QPoint(5, 5));
-  EXPECT_EQ(window->Image1->size(), QSize(320, 240));
+  QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(Ui(*window).Preview, Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Ui(*window).Preview->size(), QSize(320, 240));
   QTest::qWait(QApplication::doubleClickInterval() + 50);
-  EXPECT_EQ(window->MultiScreen(), 0);
-  EXPECT_FALSE(window->TimerPreview->isActive());
+  EXPECT_EQ(window->Screen(), 0);
+  EXPECT_FALSE(window->IsPreviewDue());
 }
 
 TEST_F(MainWindowTest, LeftSingleClickReloadsTheGame) {
@@ -313,44 +249,45 @@ TEST_F(MainWindowTest, LeftSingleClickReloadsTheGame) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   QTest::qWait(10);
-  window->TimerPreview->stop();
+  Ui(*window).PreviewDelay->stop();
   // The catalogue changes on disk; a click on the preview reads it again.
   WriteFile(Dir.file("games.ini"), "[gnw_alpha]\n000=Alpha\n005=2\n006=1\n");
-  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(window->Game().ScreenType, 0);
   ASSERT_TRUE(WaitFor([&] { return window->Game().ScreenType == 2; }, 3000));
-  EXPECT_TRUE(window->TimerPreview->isActive());
-  EXPECT_TRUE(window->ButtonConvert->isEnabled());
+  EXPECT_TRUE(window->IsPreviewDue());
+  EXPECT_TRUE(Ui(*window).Convert->isEnabled());
 }
 
 TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
-  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\n");
-  auto window = MakeWindow(SmallCatalogue());
+  // The biggest demo game without the image cache: a run that lasts.
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=demo_fishing\nUseCache=0\n");
+  auto window = MakeWindow(DemoCatalogue());
   ShowAndWaitForPreview(*window);
   const int builds = window->PreviewBuildCount();
 
-  bool checked = false;
-  QObject::connect(window.get(), &TForm1::LogLineAdded, [&](const QString& Line) {
-    if (checked || !Line.endsWith(" ...")) return;
-    checked = true;
-    // Only "Abort" and "?" can be used during a run.
-    EXPECT_TRUE(window->IsRunning());
-    EXPECT_FALSE(window->Panel1->isEnabled());
-    EXPECT_FALSE(window->ButtonConvert->isEnabled());
-    EXPECT_FALSE(window->ButtonConvertAll->isEnabled());
-    EXPECT_TRUE(window->ButtonAbort->isEnabled());
-    EXPECT_TRUE(window->ButtonAbout->isEnabled());
-    // Let the pending preview timer fire in the middle of the run.
-    QTest::qWait(400);
-    EXPECT_EQ(window->PreviewBuildCount(), builds);
-  });
-  window->CheckBoxStretch->click();  // requests a preview
-  QTest::mouseClick(window->ButtonConvert, Qt::LeftButton);
-  EXPECT_TRUE(checked);
-  EXPECT_FALSE(window->IsRunning());
-  EXPECT_TRUE(window->Panel1->isEnabled());
-  EXPECT_FALSE(window->ButtonAbort->isEnabled());
-  EXPECT_EQ(window->Memo1->Lines().front(), "Alpha ...");
+  Ui(*window).Fullscreen->click();  // a preview falls due 250 ms later
+  QTest::qWait(150);
+  QTest::mouseClick(Ui(*window).Convert, Qt::LeftButton);
+  // Only "Abort" and "?" can be used during a run.
+  EXPECT_TRUE(window->IsRunning());
+  EXPECT_FALSE(Ui(*window).SettingsPanel->isEnabled());
+  EXPECT_FALSE(Ui(*window).Convert->isEnabled());
+  EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
+  EXPECT_TRUE(Ui(*window).Abort->isEnabled());
+  EXPECT_TRUE(Ui(*window).About->isEnabled());
+  // The preview falls due in the middle of the run and waits.
+  ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue(); }, 3000));
+  QTest::qWait(20);
+  ASSERT_TRUE(window->IsRunning()) << "the run ended before the preview fell due";
+  EXPECT_FALSE(window->IsBuildingPreview());
+  EXPECT_EQ(window->PreviewBuildCount(), builds);
+
+  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }));
+  EXPECT_TRUE(Ui(*window).SettingsPanel->isEnabled());
+  EXPECT_FALSE(Ui(*window).Abort->isEnabled());
+  EXPECT_EQ(window->LogLines().front(), "Fishing Pier ...") << window->LogLines().join("\n").toStdString();
+  EXPECT_TRUE(window->LogLines().contains("OK")) << window->LogLines().join("\n").toStdString();
   // The build that fell due runs once the run has ended.
   ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() == builds + 1; }, 3000));
 }
@@ -365,45 +302,87 @@ TEST_F(MainWindowTest, FailedPreviewIsReportedInTheLogAndTheWindowStaysUsable) {
   auto window = MakeWindow(DemoCatalogue());
   ShowAndWaitForPreview(*window);
   EXPECT_TRUE(Errors.empty()) << Errors.front();
-  const QStringList lines = window->Memo1->Lines();
+  const QStringList lines = window->LogLines();
   ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
-  EXPECT_TRUE(lines[0].startsWith("ERROR => File does not exist.  " + QString::fromStdString(Dir.folder()) + "nothing/"))
+  EXPECT_TRUE(
+      lines[0].startsWith("ERROR => File does not exist.  " + QString::fromStdString(Dir.folder()) + "nothing/"))
       << lines[0].toStdString();
-  const QTextCharFormat format = window->Memo1->document()->firstBlock().begin().fragment().charFormat();
+  const QTextCharFormat format = Ui(*window).Log->document()->firstBlock().begin().fragment().charFormat();
   EXPECT_EQ(format.foreground().color(), TLogPane::LineColor(lines[0]));
   EXPECT_TRUE(TLogPane::LineColor(lines[0]).isValid());
-  EXPECT_TRUE(window->Panel1->isEnabled());
-  EXPECT_TRUE(window->ButtonConvert->isEnabled());
-  EXPECT_TRUE(window->ButtonConvertAll->isEnabled());
+  EXPECT_TRUE(Ui(*window).SettingsPanel->isEnabled());
+  EXPECT_TRUE(Ui(*window).Convert->isEnabled());
+  EXPECT_TRUE(Ui(*window).ConvertAll->isEnabled());
 }
 
-TEST_F(MainWindowTest, ClosingDuringARunAbortsItAndClosesAfterwards) {
-  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\n");
-  auto window = MakeWindow(SmallCatalogue());
+// Closing during "Convert All" cancels the run and waits for it: when close()
+// returns the run has ended, its log is complete, the output folder holds no
+// half-written files and the settings are written.
+TEST_F(MainWindowTest, ClosingDuringARunCancelsItAndEndsCleanly) {
+  const auto games = LoadGameList(DemoCatalogue());
+  ASSERT_GE(games.size(), 2u);
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + games.back().DriverName + "\nUseCache=0\n");
+  auto window = MakeWindow(DemoCatalogue());
   ShowAndWaitForPreview(*window);
+  const std::string first = games.front().DisplayName + " ...";
   bool closedDuringRun = false;
-  QObject::connect(window.get(), &TForm1::LogLineAdded, [&](const QString& Line) {
-    if (Line == "Alpha ...") {
-      window->close();
-      closedDuringRun = window->isVisible();
-    }
+  QObject::connect(window.get(), &TMainWindow::LogLineAdded, [&](const QString& Line) {
+    if (Line.toStdString() != first) return;
+    closedDuringRun = window->IsRunning();
+    window->close();
   });
-  QTest::mouseClick(window->ButtonConvertAll, Qt::LeftButton);
-  EXPECT_TRUE(closedDuringRun);  // still open while the run was going
-  ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }, 3000));
-  const QStringList lines = window->Memo1->Lines();
-  EXPECT_FALSE(lines.contains("Beta ..."));
-  EXPECT_EQ(lines.back(), "FINISHED");
+  QTest::mouseClick(Ui(*window).ConvertAll, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+  EXPECT_TRUE(closedDuringRun);
+  EXPECT_FALSE(window->IsRunning());
+  EXPECT_FALSE(window->IsBuildingPreview());
+  const QStringList lines = window->LogLines();
+  const QStringList started = CheckAbortedRunLog(lines, games.size());
+  EXPECT_TRUE(started.contains(QString::fromStdString(games.front().DisplayName)));
+  EXPECT_TRUE(lines.contains("ERROR => ABORT")) << lines.join("\n").toStdString();
+  // Nothing was left behind half-written: only the files of games that
+  // converted completely.
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(Dir.folder() + "output/", ec)) {
+    const std::string name = entry.path().filename().string();
+    bool complete = false;
+    for (const TGameListEntry& game : games)
+      complete |= name == game.DriverName + ".bin" || name == game.DriverName + ".jpg";
+    EXPECT_TRUE(complete) << "left in the output folder: " << entry.path();
+  }
+  EXPECT_NE(Text(Dir.file("brisolt.ini")).find("UseCache=0"), std::string::npos);
+  // Nothing the stopped work posted arrives later.
+  QTest::qWait(300);
+  EXPECT_EQ(window->LogLines(), lines);
+}
+
+// Closing while a preview is being built cancels the build and waits for it.
+TEST_F(MainWindowTest, ClosingDuringAPreviewBuildEndsCleanly) {
+  const auto games = LoadGameList(DemoCatalogue());
+  ASSERT_FALSE(games.empty());
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + games.front().DriverName + "\nUseCache=0\n");
+  auto window = MakeWindow(DemoCatalogue());
+  window->show();
+  ASSERT_TRUE(WaitFor([&] { return window->IsBuildingPreview(); }, 3000));
+  const int builds = window->PreviewBuildCount();
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->IsBuildingPreview());
+  QTest::qWait(300);
+  EXPECT_EQ(window->PreviewBuildCount(), builds) << "a cancelled build is never reported";
+  EXPECT_TRUE(window->LogLines().isEmpty()) << window->LogLines().join("\n").toStdString();
   EXPECT_TRUE(fs::exists(Dir.file("brisolt.ini")));
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
 TEST_F(MainWindowTest, ErrorAndWarningLinesStandOut) {
   auto window = MakeWindow(SmallCatalogue());
-  window->Memo1->Clear();
-  for (const char* line : {"Alpha ...", "WARNING => File hash mismatch.  /a  program ROM", "ERROR => ABORT", "", "FINISHED"})
+  Ui(*window).Log->Clear();
+  for (const char* line :
+       {"Alpha ...", "WARNING => File hash mismatch.  /a  program ROM", "ERROR => ABORT", "", "FINISHED"})
     window->AddLog(line);
   std::vector<QColor> colours;
-  for (QTextBlock block = window->Memo1->document()->firstBlock(); block.isValid(); block = block.next()) {
+  for (QTextBlock block = Ui(*window).Log->document()->firstBlock(); block.isValid(); block = block.next()) {
     QTextCursor cursor(block);
     cursor.movePosition(QTextCursor::EndOfBlock);
     colours.push_back(block.text().isEmpty() ? QColor() : cursor.charFormat().foreground().color());
@@ -421,10 +400,10 @@ TEST_F(MainWindowTest, LogPaneKeepsEmptyLinesAndDebugLinesNeedDebug) {
   window->show();
   window->AddLog("first");
   window->AddLog("");
-  window->DebugLog(nullptr, "hidden");
+  window->DebugLog("hidden");
   window->AddLog("last");
-  EXPECT_EQ(window->Memo1->Lines(), QStringList({"first", "", "last"}));
-  EXPECT_EQ(window->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(window->LogLines(), QStringList({"first", "", "last"}));
+  EXPECT_EQ(Ui(*window).Log->lineWrapMode(), QPlainTextEdit::NoWrap);
 }
 
 // Every enlargement keeps the whole picture within reach: the window grows
@@ -439,19 +418,19 @@ TEST_F(MainWindowTest, EnlargedPreviewStaysFullyVisible) {
   const QRect screen = window->screen()->availableGeometry();
   for (const QSize picture : {QSize(640, 480), QSize(960, 720)}) {
     SCOPED_TRACE(picture.width());
-    QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::qWait(20);
-    ASSERT_EQ(window->Image1->size(), picture);
+    ASSERT_EQ(Ui(*window).Preview->size(), picture);
     // The window never outgrows the screen ...
     EXPECT_LE(window->width(), screen.width());
     EXPECT_LE(window->height(), screen.height());
     // ... its picture box lies inside it ...
-    QScrollArea* box = window->ScrollBoxImage;
+    QScrollArea* box = Ui(*window).PreviewBox;
     const QRect inWindow(box->mapTo(window.get(), QPoint(0, 0)), box->size());
-    EXPECT_TRUE(window->rect().contains(inWindow)) << inWindow.x() << "," << inWindow.y() << " " << inWindow.width()
-                                                   << "x" << inWindow.height() << " in " << window->width() << "x"
-                                                   << window->height();
+    EXPECT_TRUE(window->rect().contains(inWindow))
+        << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << "x" << inWindow.height() << " in "
+        << window->width() << "x" << window->height();
     // ... and every pixel of the picture is shown or can be scrolled to.
     const QSize view = box->viewport()->size();
     EXPECT_GE(view.width() + box->horizontalScrollBar()->maximum(), picture.width());
@@ -465,10 +444,10 @@ TEST_F(MainWindowTest, EnlargedPreviewStaysFullyVisible) {
     }
     QTest::qWait(QApplication::doubleClickInterval() + 20);
   }
-  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::qWait(20);
-  EXPECT_EQ(window->Image1->size(), QSize(320, 240));
+  EXPECT_EQ(Ui(*window).Preview->size(), QSize(320, 240));
   EXPECT_EQ(window->size(), start);
 }
 
@@ -477,16 +456,16 @@ TEST_F(MainWindowTest, UnusableOutputFolderIsReportedOnceBeforeAnyGame) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\nPathOutput=" + Dir.file("in-the-way") + "/out\n");
   auto window = MakeWindow(SmallCatalogue());
   ShowAndWaitForPreview(*window);
-  for (QPushButton* button : {window->ButtonConvert, window->ButtonConvertAll}) {
+  for (QPushButton* button : {Ui(*window).Convert, Ui(*window).ConvertAll}) {
     QTest::mouseClick(button, Qt::LeftButton);
-    const QStringList lines = window->Memo1->Lines();
+    const QStringList lines = window->LogLines();
     ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines[0].startsWith("ERROR => Output folder cannot be created.  " +
                                     QString::fromStdString(Dir.file("in-the-way")) + "/out/  "))
         << lines[0].toStdString();
     EXPECT_EQ(lines[1], "");
     EXPECT_FALSE(window->IsRunning());
-    EXPECT_TRUE(window->Panel1->isEnabled());
+    EXPECT_TRUE(Ui(*window).SettingsPanel->isEnabled());
   }
 }
 
@@ -497,13 +476,13 @@ TEST_F(MainWindowTest, LogPaneShowsControlCharactersEscaped) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\nPathInput=" + Dir.folder() + "nothing/\n");
   auto window = MakeWindow(Dir.file("games.ini"));
   ShowAndWaitForPreview(*window);
-  QTest::mouseClick(window->ButtonConvert, Qt::LeftButton);
-  const QStringList lines = window->Memo1->Lines();
+  RunAndWait(*window, Ui(*window).Convert);
+  const QStringList lines = window->LogLines();
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.front(), "Alpha\\x1b[31m\\x07 ...");
   window->AddLog("tab\there\r\nend\x1b");
-  EXPECT_EQ(window->Memo1->Lines().back(), "tab\\x09here\\x0d\\x0aend\\x1b");
-  for (const QString& line : window->Memo1->Lines())
+  EXPECT_EQ(window->LogLines().back(), "tab\\x09here\\x0d\\x0aend\\x1b");
+  for (const QString& line : window->LogLines())
     for (const QChar c : line) EXPECT_GE(c.unicode(), 0x20) << line.toStdString();
 }
 
@@ -529,11 +508,11 @@ TEST_F(MainWindowTest, WindowPlaceAndScreenAreKeptAcrossARestart) {
   {
     auto window = MakeWindow(DemoCatalogue());
     ShowAndWaitForPreview(*window);
-    EXPECT_EQ(window->LabelScreen->text(), "Screen 1 of 2");
-    EXPECT_TRUE(window->LabelScreen->isVisible());
-    QTest::mouseClick(window->Image1, Qt::RightButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(WaitFor([&] { return window->MultiScreen() == 1; }));
-    EXPECT_EQ(window->LabelScreen->text(), "Screen 2 of 2");
+    EXPECT_EQ(Ui(*window).ScreenLabel->text(), "Screen 1 of 2");
+    EXPECT_TRUE(Ui(*window).ScreenLabel->isVisible());
+    QTest::mouseClick(Ui(*window).Preview, Qt::RightButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(WaitFor([&] { return window->Screen() == 1; }));
+    EXPECT_EQ(Ui(*window).ScreenLabel->text(), "Screen 2 of 2");
     window->resize(window->width() + 61, window->height() + 37);
     window->move(23, 31);
     QTest::qWait(20);
@@ -541,26 +520,27 @@ TEST_F(MainWindowTest, WindowPlaceAndScreenAreKeptAcrossARestart) {
     window->close();
   }
   const std::string text = Text(Dir.file("brisolt.ini"));
-  for (const char* line : {"JpegQuality=77", "MultiScreen=1", "WindowWidth=", "WindowHeight=", "WindowLeft=",
-                           "WindowTop="})
+  for (const char* line :
+       {"JpegQuality=77", "MultiScreen=1", "WindowWidth=", "WindowHeight=", "WindowLeft=", "WindowTop="})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   {
     auto window = MakeWindow(DemoCatalogue());
     ShowAndWaitForPreview(*window);
-    EXPECT_EQ(window->MultiScreen(), 1);
-    EXPECT_EQ(window->LabelScreen->text(), "Screen 2 of 2");
+    EXPECT_EQ(window->Screen(), 1);
+    EXPECT_EQ(Ui(*window).ScreenLabel->text(), "Screen 2 of 2");
     EXPECT_EQ(window->geometry(), place);
-    EXPECT_EQ(window->SpinBoxThumbnailQuality->value(), 77);
+    EXPECT_EQ(Ui(*window).JpegQuality->value(), 77);
     // A one-screen game shows no screen label.
-    window->ComboBoxGame->setCurrentIndex(0);
-    QTest::mouseClick(window->Image1, Qt::LeftButton, {}, QPoint(5, 5));  // reloads the selected game
+    Ui(*window).GameList->setCurrentIndex(0);
+    QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));  // reloads the selected game
     ASSERT_TRUE(WaitFor([&] { return window->Game().ScreenCount == 1; }, 3000));
-    EXPECT_EQ(window->LabelScreen->text(), "");
+    EXPECT_EQ(Ui(*window).ScreenLabel->text(), "");
   }
 }
 
-// After "Abort" the half-drawn conversion gives way to the last whole picture.
-TEST_F(MainWindowTest, AbortBringsTheLastGoodPreviewBack) {
+// The window shows only complete pictures: while a conversion draws and
+// after it was aborted, the last whole picture stays.
+TEST_F(MainWindowTest, AbortedConversionNeverShowsAHalfDrawnPicture) {
   const auto games = LoadGameList(DemoCatalogue());
   ASSERT_FALSE(games.empty());
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + games.front().DriverName + "\nUseCache=0\nLogDebug=1\n");
@@ -570,21 +550,28 @@ TEST_F(MainWindowTest, AbortBringsTheLastGoodPreviewBack) {
   const std::vector<uint8_t> good = Pixels(window->Canvas());
   ASSERT_FALSE(IsBlack(window->Canvas()));
 
-  bool drawnDuringRun = false;
-  std::vector<uint8_t> halfDrawn;
-  const auto connection = QObject::connect(window.get(), &TForm1::LogLineAdded, [&](const QString& Line) {
+  // The conversion draws another picture (the handheld unit) than the one shown.
+  Ui(*window).WithUnit->click();
+  bool abortClicked = false;
+  int changedDuringRun = 0;
+  const auto connection = QObject::connect(window.get(), &TMainWindow::LogLineAdded, [&](const QString& Line) {
+    if (!window->IsRunning()) return;
+    if (Pixels(window->Canvas()) != good) ++changedDuringRun;
     // The background is drawn; the segments are about to follow.
-    if (drawnDuringRun || Line != "# SEGMENTS #" || !window->IsRunning()) return;
-    halfDrawn = Pixels(window->Canvas());
-    drawnDuringRun = true;
-    QTest::mouseClick(window->ButtonAbort, Qt::LeftButton);
+    if (abortClicked || Line != "# SEGMENTS #") return;
+    abortClicked = true;
+    QTest::mouseClick(Ui(*window).Abort, Qt::LeftButton);
   });
-  QTest::mouseClick(window->ButtonConvert, Qt::LeftButton);
+  RunAndWait(*window, Ui(*window).Convert);
   QObject::disconnect(connection);
-  ASSERT_TRUE(drawnDuringRun);
-  ASSERT_TRUE(window->Memo1->Lines().contains("ERROR => ABORT")) << window->Memo1->Lines().join("\n").toStdString();
-  EXPECT_GT(MeanDifference(halfDrawn, good), 0.5) << "the run had begun a new picture";
+  ASSERT_TRUE(abortClicked);
+  ASSERT_TRUE(window->LogLines().contains("ERROR => ABORT")) << window->LogLines().join("\n").toStdString();
+  EXPECT_EQ(changedDuringRun, 0);
   EXPECT_EQ(Pixels(window->Canvas()), good);
+  // The preview that fell due during the run shows the unit.
+  const int builds = window->PreviewBuildCount();
+  ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() > builds; }));
+  EXPECT_GT(MeanDifference(Pixels(window->Canvas()), good), 0.5);
 }
 
 TEST_F(MainWindowTest, DemoGamePreviewDrawsAPicture) {
@@ -595,7 +582,7 @@ TEST_F(MainWindowTest, DemoGamePreviewDrawsAPicture) {
   ShowAndWaitForPreview(*window);
   EXPECT_TRUE(Errors.empty()) << Errors.front();
   EXPECT_FALSE(IsBlack(window->Canvas()));
-  EXPECT_TRUE(window->ButtonConvert->isEnabled());
+  EXPECT_TRUE(Ui(*window).Convert->isEnabled());
 }
 
 TEST_F(MainWindowTest, RightClickSwitchesTheScreenOfATwoScreenGame) {
@@ -613,12 +600,12 @@ TEST_F(MainWindowTest, RightClickSwitchesTheScreenOfATwoScreenGame) {
   const auto top = Pixels(window->Canvas());
 
   for (int expected : {1, 0}) {
-    QTest::mouseClick(window->Image1, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseClick(Ui(*window).Preview, Qt::RightButton, {}, QPoint(5, 5));
     // The click is evaluated after the double-click time; the build it asks
     // for follows 250 ms later. A build still pending from before must not count.
-    ASSERT_TRUE(WaitFor([&] { return window->MultiScreen() == expected; }));
+    ASSERT_TRUE(WaitFor([&] { return window->Screen() == expected; }));
     const int builds = window->PreviewBuildCount();
-    ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() > builds && !window->IsPreviewBusy(); }));
+    ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() > builds && !window->IsBuildingPreview(); }));
     EXPECT_TRUE(Errors.empty()) << Errors.front();
     // The first build of a screen renders the artwork, later ones read the
     // image cache and show exactly the same picture.
@@ -648,8 +635,8 @@ TEST_F(MainWindowTest, ConvertWritesTheGameFileAndLogsTheRun) {
   auto window = MakeWindow(DemoCatalogue());
   ShowAndWaitForPreview(*window);
 
-  QTest::mouseClick(window->ButtonConvert, Qt::LeftButton);
-  const QStringList lines = window->Memo1->Lines();
+  RunAndWait(*window, Ui(*window).Convert);
+  const QStringList lines = window->LogLines();
   ASSERT_EQ(lines.size(), 5) << lines.join("\n").toStdString();
   EXPECT_EQ(lines[0].toStdString(), game.DisplayName + " ...");
   EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(game.DriverName + ".bin => ")));
@@ -660,7 +647,7 @@ TEST_F(MainWindowTest, ConvertWritesTheGameFileAndLogsTheRun) {
   const std::string bin = Text(Dir.folder() + "output/" + game.DriverName + ".bin");
   EXPECT_EQ(bin.substr(0, 4), "GAME");
   EXPECT_TRUE(fs::exists(Dir.folder() + "output/" + game.DriverName + ".jpg"));
-  EXPECT_TRUE(window->ButtonConvert->isEnabled());
+  EXPECT_TRUE(Ui(*window).Convert->isEnabled());
 }
 
 TEST_F(MainWindowTest, AbortDuringConvertAllStopsAtTheCurrentGame) {
@@ -671,28 +658,28 @@ TEST_F(MainWindowTest, AbortDuringConvertAllStopsAtTheCurrentGame) {
   QTest::qWait(10);
 
   bool aborted = false;
-  const auto connection = QObject::connect(window.get(), &TForm1::LogLineAdded, [&](const QString& Line) {
+  const auto connection = QObject::connect(window.get(), &TMainWindow::LogLineAdded, [&](const QString& Line) {
     if (aborted || !Line.endsWith(" ...")) return;
     aborted = true;
     // The click arrives at the conversion's next chance to process events.
-    QTimer::singleShot(0, window.get(), [&] { QTest::mouseClick(window->ButtonAbort, Qt::LeftButton); });
+    QTimer::singleShot(0, window.get(), [&] { QTest::mouseClick(Ui(*window).Abort, Qt::LeftButton); });
   });
-  QTest::mouseClick(window->ButtonConvertAll, Qt::LeftButton);
+  RunAndWait(*window, Ui(*window).ConvertAll);
   QObject::disconnect(connection);
 
-  const QStringList lines = window->Memo1->Lines();
-  const std::string log = lines.join("\n").toStdString();
-  EXPECT_EQ(lines.filter(QRegularExpression(" \\.\\.\\.$")).size(), 1) << log;
-  EXPECT_TRUE(lines.contains("ERROR => ABORT")) << log;
-  EXPECT_TRUE(lines.contains("1 ERROR(S)")) << log;
-  EXPECT_EQ(lines.back(), "FINISHED");
-  // The list shows the game that was being converted.
-  EXPECT_EQ(window->ComboBoxGame->currentIndex(), 0);
-  EXPECT_EQ(window->Game().DriverName, games.front().DriverName);
+  const QStringList lines = window->LogLines();
+  const QStringList started = CheckAbortedRunLog(lines, games.size());
+  EXPECT_TRUE(lines.contains("ERROR => ABORT")) << lines.join("\n").toStdString();
+  // The list shows the furthest game that was being converted.
+  ASSERT_FALSE(started.isEmpty());
+  const int shown = Ui(*window).GameList->currentIndex();
+  ASSERT_GE(shown, 0);
+  EXPECT_EQ(Ui(*window).GameList->itemText(shown), started.back());
+  EXPECT_EQ(window->Game().DriverName, games[static_cast<size_t>(shown)].DriverName);
 
   // The next run starts with the flag cleared.
-  QTest::mouseClick(window->ButtonConvert, Qt::LeftButton);
-  EXPECT_TRUE(window->Memo1->Lines().contains("OK")) << window->Memo1->Lines().join("\n").toStdString();
+  RunAndWait(*window, Ui(*window).Convert);
+  EXPECT_TRUE(window->LogLines().contains("OK")) << window->LogLines().join("\n").toStdString();
 }
 
 TEST_F(MainWindowTest, ConvertAllLeavesTheLastGameSelected) {
@@ -702,18 +689,25 @@ TEST_F(MainWindowTest, ConvertAllLeavesTheLastGameSelected) {
     auto window = MakeWindow(DemoCatalogue());
     window->show();
     QTest::qWait(10);
-    QTest::mouseClick(window->ButtonConvertAll, Qt::LeftButton);
-    const QStringList lines = window->Memo1->Lines();
+    RunAndWait(*window, Ui(*window).ConvertAll);
+    const QStringList lines = window->LogLines();
     EXPECT_EQ(lines.back(), "FINISHED");
     EXPECT_TRUE(lines.filter(" ERROR(S)").isEmpty()) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.filter("ERROR => ").isEmpty()) << lines.join("\n").toStdString();
-    EXPECT_EQ(window->ComboBoxGame->currentIndex(), static_cast<int>(games.size()) - 1);
+    EXPECT_EQ(Ui(*window).GameList->currentIndex(), static_cast<int>(games.size()) - 1);
     EXPECT_EQ(window->Game().DriverName, games.back().DriverName);
+    // The preview shows the last game's picture: the one its preview draws.
+    const std::vector<uint8_t> converted = Pixels(window->Canvas());
+    EXPECT_FALSE(IsBlack(window->Canvas()));
+    ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
+    const int builds = window->PreviewBuildCount();
+    QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));  // reloads and rebuilds
+    ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() > builds && !window->IsBuildingPreview(); }));
+    EXPECT_LT(MeanDifference(Pixels(window->Canvas()), converted), 1.0);
     window->close();
   }
   EXPECT_NE(Text(Dir.file("brisolt.ini")).find("Game=" + games.back().DriverName), std::string::npos);
 }
-
 
 // The catalogue is chosen in the window: the game list follows it, the
 // settings file keeps it (beside its other keys) and the next start uses it.
@@ -724,39 +718,39 @@ TEST_F(MainWindowTest, ChosenCatalogueReloadsTheListAndIsKeptInTheSettings) {
     auto window = MakeWindow(SmallCatalogue());
     window->show();
     QTest::qWait(10);
-    EXPECT_EQ(window->EditPathCatalogue->text().toStdString(), Dir.file("games.ini"));
+    EXPECT_EQ(Ui(*window).CataloguePath->text().toStdString(), Dir.file("games.ini"));
     QString asked;
     window->SetDialogs({nullptr, [&](const QString&, const QString& Start) {
                           asked = Start;
                           return QString::fromStdString(Dir.file("other.ini"));
                         }});
-    QTest::mouseClick(window->ButtonBrowseCatalogue, Qt::LeftButton);
+    QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
     EXPECT_EQ(asked.toStdString(), Dir.file("games.ini"));
     EXPECT_EQ(window->CatalogueFile(), Dir.file("other.ini"));
-    EXPECT_EQ(window->EditPathCatalogue->text().toStdString(), Dir.file("other.ini"));
-    ASSERT_EQ(window->ComboBoxGame->count(), 2);
-    EXPECT_EQ(window->ComboBoxGame->itemText(0), "One");
+    EXPECT_EQ(Ui(*window).CataloguePath->text().toStdString(), Dir.file("other.ini"));
+    ASSERT_EQ(Ui(*window).GameList->count(), 2);
+    EXPECT_EQ(Ui(*window).GameList->itemText(0), "One");
     // the selected game is still selected, now from the new catalogue
-    EXPECT_EQ(window->ComboBoxGame->currentText(), "Beta Again");
+    EXPECT_EQ(Ui(*window).GameList->currentText(), "Beta Again");
     EXPECT_EQ(window->Game().DriverName, "gnw_beta");
     // cancelling the dialog changes nothing
     window->SetDialogs({nullptr, [](const QString&, const QString&) { return QString(); }});
-    QTest::mouseClick(window->ButtonBrowseCatalogue, Qt::LeftButton);
+    QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
     EXPECT_EQ(window->CatalogueFile(), Dir.file("other.ini"));
     window->close();
   }
   const std::string text = Text(Dir.file("brisolt.ini"));
   for (const std::string& line : {"Catalogue=" + Dir.file("other.ini"), std::string("Game=gnw_beta"),
-                                 std::string("JpegQuality=75"), std::string("AddedByHand=yes")})
+                                  std::string("JpegQuality=75"), std::string("AddedByHand=yes")})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   {
     auto window = MakeWindow(SmallCatalogue());
     window->show();
     QTest::qWait(10);
     EXPECT_EQ(window->CatalogueFile(), Dir.file("other.ini"));
-    ASSERT_EQ(window->ComboBoxGame->count(), 2);
-    EXPECT_EQ(window->ComboBoxGame->currentText(), "Beta Again");
-    EXPECT_TRUE(window->ButtonConvertAll->isEnabled());
+    ASSERT_EQ(Ui(*window).GameList->count(), 2);
+    EXPECT_EQ(Ui(*window).GameList->currentText(), "Beta Again");
+    EXPECT_TRUE(Ui(*window).ConvertAll->isEnabled());
   }
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
@@ -771,34 +765,106 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   QTest::qWait(10);
   window->SetDialogs({[&](const QString&, const QString&) { return QString::fromStdString(mame); },
                       [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
-  QTest::mouseClick(window->ButtonBrowseCatalogue, Qt::LeftButton);
-  EXPECT_EQ(window->ComboBoxGame->count(), 0);  // a new, empty catalogue
-  EXPECT_FALSE(window->ButtonConvertAll->isEnabled());
+  QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
+  EXPECT_EQ(Ui(*window).GameList->count(), 0);  // a new, empty catalogue
+  EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
 
-  QTest::mouseClick(window->ButtonImportMame, Qt::LeftButton);
+  QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
   ASSERT_TRUE(Errors.empty()) << Errors.front();
-  const QStringList lines = window->Memo1->Lines();
+  const QStringList lines = window->LogLines();
   EXPECT_TRUE(lines.contains("demo_rocket: imported")) << lines.join("\n").toStdString();
   EXPECT_TRUE(lines.contains("demo_twinbridge: imported")) << lines.join("\n").toStdString();
-  EXPECT_EQ(window->EditPathInput->text().toStdString(), mame + "/");
-  ASSERT_EQ(window->ComboBoxGame->count(), 2);
-  EXPECT_EQ(window->ComboBoxGame->itemText(0), "Rocket Run");
-  EXPECT_EQ(window->ComboBoxGame->itemText(1), "Twin Bridge");
-  EXPECT_TRUE(window->ButtonConvertAll->isEnabled());
+  EXPECT_EQ(Ui(*window).InputFolder->text().toStdString(), mame + "/");
+  ASSERT_EQ(Ui(*window).GameList->count(), 2);
+  EXPECT_EQ(Ui(*window).GameList->itemText(0), "Rocket Run");
+  EXPECT_EQ(Ui(*window).GameList->itemText(1), "Twin Bridge");
+  EXPECT_TRUE(Ui(*window).ConvertAll->isEnabled());
   EXPECT_EQ(LoadGameList(Dir.file("mame.ini")).size(), 2u);
 
   // A second import keeps both sections.
-  QTest::mouseClick(window->ButtonImportMame, Qt::LeftButton);
-  EXPECT_TRUE(window->Memo1->Lines().contains("demo_rocket: kept"));
-  EXPECT_EQ(window->ComboBoxGame->count(), 2);
+  QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
+  EXPECT_TRUE(window->LogLines().contains("demo_rocket: kept"));
+  EXPECT_EQ(Ui(*window).GameList->count(), 2);
 
   // An import from a folder that does not exist is an error; the list stays.
-  window->SetDialogs({[&](const QString&, const QString&) { return QString::fromStdString(Dir.file("nowhere")); },
-                      nullptr});
-  QTest::mouseClick(window->ButtonImportMame, Qt::LeftButton);
+  window->SetDialogs(
+      {[&](const QString&, const QString&) { return QString::fromStdString(Dir.file("nowhere")); }, nullptr});
+  QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_NE(Errors[0].find("Input folder does not exist."), std::string::npos) << Errors[0];
-  EXPECT_EQ(window->ComboBoxGame->count(), 2);
+  EXPECT_EQ(Ui(*window).GameList->count(), 2);
+}
+
+// The tests below run the real work over the demo catalogue without the
+// image cache, so that it lasts.
+
+// During "Convert All" the bar tells the game whose segments it counts, or
+// how many games are done; it only moves forward and is gone after the run.
+TEST_F(MainWindowTest, ProgressBarTellsTheGameAndTheSegment) {
+  const auto games = LoadGameList(DemoCatalogue());
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\nUseCache=0\n");
+  auto window = MakeWindow(DemoCatalogue());
+  window->show();
+  QTest::qWait(10);
+  QProgressBar* bar = Ui(*window).Progress;
+  QStringList texts;
+  std::vector<int> values;
+  QTimer sampler;
+  sampler.setInterval(5);
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    if (!window->IsRunning()) return;
+    EXPECT_TRUE(bar->isVisible());
+    if (texts.isEmpty() || texts.back() != bar->format()) texts << bar->format();
+    values.push_back(bar->value());
+  });
+  sampler.start();
+  RunAndWait(*window, Ui(*window).ConvertAll);
+  sampler.stop();
+  const std::string seen = texts.join(" | ").toStdString();
+  const QString count = QString::number(games.size());
+  EXPECT_FALSE(texts.filter(QRegularExpression("^Game [1-9][0-9]* of " + count + " \u2014 segment [0-9]+ of [1-9][0-9]*$"))
+                   .isEmpty())
+      << seen;
+  EXPECT_FALSE(texts.filter(QRegularExpression("^[1-9][0-9]* of " + count + " games done$")).isEmpty()) << seen;
+  ASSERT_FALSE(values.empty());
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+  EXPECT_GT(values.back(), values.front());
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(window->LogLines().back(), "FINISHED");
+}
+
+// A preview request while a build is going replaces that build: its picture
+// is never shown, and the picture shown at the end is the newest request's.
+TEST_F(MainWindowTest, PreviewRequestDuringABuildReplacesIt) {
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=demo_fishing\nUseCache=0\n");
+  auto window = MakeWindow(DemoCatalogue());
+  ShowAndWaitForPreview(*window);
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  const std::vector<uint8_t> plain = Pixels(window->Canvas());
+
+  std::vector<std::vector<uint8_t>> shown;
+  const auto connection =
+      QObject::connect(window.get(), &TMainWindow::PreviewBuilt, [&] { shown.push_back(Pixels(window->Canvas())); });
+  // A build of the unit picture starts ...
+  Ui(*window).WithUnit->click();
+  ASSERT_TRUE(WaitFor([&] { return window->IsBuildingPreview(); }, 3000));
+  QTest::qWait(30);
+  ASSERT_TRUE(window->IsBuildingPreview()) << "the build ended before the next request";
+  // ... and the user goes back to the plain picture while it is going.
+  Ui(*window).WithUnit->click();
+  EXPECT_FALSE(window->IsBuildingPreview()) << "the request cancels the build that is going";
+  ASSERT_TRUE(WaitFor([&] { return !shown.empty() && !window->IsBuildingPreview() && !window->IsPreviewDue(); }));
+  QTest::qWait(300);
+  ASSERT_EQ(shown.size(), 1u) << "one build reported: the newest";
+  EXPECT_EQ(shown[0], plain);
+  EXPECT_EQ(Pixels(window->Canvas()), plain);
+  EXPECT_TRUE(window->LogLines().isEmpty()) << window->LogLines().join("\n").toStdString();
+
+  // The replaced build would have shown another picture.
+  Ui(*window).WithUnit->click();
+  ASSERT_TRUE(WaitFor([&] { return shown.size() == 2 && !window->IsBuildingPreview(); }));
+  EXPECT_GT(MeanDifference(shown[1], plain), 0.5);
+  QObject::disconnect(connection);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "catalogue/Catalogue.h"
+#include "MainWindowTestAccess.h"
 #include "ui/MainWindow.h"
 
 int main(int argc, char** argv) {
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     std::fclose(settings);
   }
 
-  brisolt::TForm1 window(paths);
+  brisolt::TMainWindow window(paths);
   bool failed = false;
   window.SetErrorHandler([&](const QString& Message) {
     std::fprintf(stderr, "%s\n", Message.toLocal8Bit().constData());
@@ -47,11 +48,15 @@ int main(int argc, char** argv) {
   });
   window.show();
   const bool built =
-      QTest::qWaitFor([&] { return window.PreviewBuildCount() > 0 && !window.IsPreviewBusy(); }, 60000);
+      QTest::qWaitFor([&] { return window.PreviewBuildCount() > 0 && !window.IsBuildingPreview(); }, 60000);
   // A real conversion fills the log pane.
-  if (built && !failed) QTest::mouseClick(window.ButtonConvert, Qt::LeftButton);
+  bool converted = true;
+  if (built && !failed) {
+    QTest::mouseClick(brisolt::Ui(window).Convert, Qt::LeftButton);
+    converted = QTest::qWaitFor([&] { return !window.IsRunning(); }, 60000);
+  }
   QTest::qWait(50);
   const bool saved = window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG");
   std::filesystem::remove_all(folder);
-  return saved && built && !failed ? 0 : 1;
+  return saved && built && converted && !failed ? 0 : 1;
 }
