@@ -152,6 +152,7 @@ std::vector<std::vector<size_t>> GroupIntoLayers(const std::vector<TBoxTrace>& T
     }
   }
   for (auto& layer : layers) std::sort(layer.begin(), layer.end());
+  std::sort(layers.begin(), layers.end(), [](const auto& A, const auto& B) { return A.front() < B.front(); });
   return layers;
 }
 

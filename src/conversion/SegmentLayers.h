@@ -41,8 +41,8 @@ TBoxTrace TraceInkBox(const TConversionEnv& Env, const TScreenBuild& Build, uint
 // Groups the traces into layers so that no two traces of a layer meet at any
 // step: greedily, the trace whose meeting traces already lie in the most
 // layers first, each into the first layer where it meets none. Returns the
-// indices of each layer's traces, in increasing order; the grouping depends
-// only on the traces.
+// indices of each layer's traces, in increasing order, the layers ordered by
+// their first index; the grouping depends only on the traces.
 std::vector<std::vector<size_t>> GroupIntoLayers(const std::vector<TBoxTrace>& Traces);
 
 }  // namespace brisolt

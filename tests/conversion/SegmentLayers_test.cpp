@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -35,6 +36,12 @@ void ExpectValidLayers(const std::vector<std::vector<size_t>>& Layers, size_t Co
       layerOf[i] = static_cast<int>(k);
     }
   for (size_t i = 0; i < Count; ++i) EXPECT_NE(layerOf[i], -1) << "segment " << i << " in no layer";
+  for (size_t k = 0; k < Layers.size(); ++k) {
+    EXPECT_TRUE(std::is_sorted(Layers[k].begin(), Layers[k].end()));
+    if (k > 0) {
+      EXPECT_LT(Layers[k - 1].front(), Layers[k].front()) << "layers in the order of their first segment";
+    }
+  }
   for (const auto& [a, b] : Meeting) EXPECT_NE(layerOf[a], layerOf[b]) << a << " and " << b << " meet";
 }
 
