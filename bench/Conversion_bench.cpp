@@ -21,6 +21,7 @@
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
 #include "conversion/Runs.h"
+#include "conversion/SegmentLayers.h"
 
 namespace brisolt {
 namespace {
@@ -196,6 +197,23 @@ BENCHMARK(BM_ConvertSyntheticScreen)
     ->ArgsProduct({{100, 1000, 3000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Grouping Range(0) segments into layers: traces of eight steps, boxes of a
+// few pixels spread over a 320 × 240 screen as a dense LCD places them.
+void BM_GroupIntoLayers(benchmark::State& State) {
+  const size_t count = static_cast<size_t>(State.range(0));
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int64_t> x(0, 310), y(0, 230), side(2, 10);
+  std::vector<TBoxTrace> traces(count);
+  for (TBoxTrace& trace : traces) {
+    const int64_t x0 = x(random), y0 = y(random), w = side(random), h = side(random);
+    for (int step = 0; step < 8; ++step) trace.push_back({x0 * 2 - step, y0 * 2 - step, (x0 + w) * 2 + step, (y0 + h) * 2 + step});
+  }
+  size_t layers = 0;
+  for (auto _ : State) layers = GroupIntoLayers(traces).size();
+  State.counters["layers"] = static_cast<double>(layers);
+}
+BENCHMARK(BM_GroupIntoLayers)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // A preview rebuilt after an option change (here "Despeckle"), with the image
 // cache warm from an earlier build.

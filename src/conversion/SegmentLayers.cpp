@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <tuple>
 
 #include "conversion/FitSize.h"
 #include "conversion/ScreenGeometry.h"
@@ -106,19 +108,32 @@ TBoxTrace TraceInkBox(const TConversionEnv& Env, const TScreenBuild& Build, uint
 
 std::vector<std::vector<size_t>> GroupIntoLayers(const std::vector<TBoxTrace>& Traces) {
   const size_t n = Traces.size();
-  auto meets = [&](size_t A, size_t B) {
-    const TBoxTrace &a = Traces[A], &b = Traces[B];
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-      if (a[i].Overlaps(b[i])) return true;
-    return false;
-  };
+  // The pairs that meet: at each step, a sweep over the boxes in the order of
+  // their left edges compares only boxes whose columns overlap.
+  std::vector<std::pair<uint32_t, uint32_t>> meeting;
+  size_t steps = 0;
+  for (const TBoxTrace& trace : Traces) steps = std::max(steps, trace.size());
+  std::vector<uint32_t> order;
+  for (size_t step = 0; step < steps; ++step) {
+    order.clear();
+    for (size_t i = 0; i < n; ++i)
+      if (step < Traces[i].size() && !Traces[i][step].Empty()) order.push_back(static_cast<uint32_t>(i));
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t A, uint32_t B) { return Traces[A][step].X0 < Traces[B][step].X0; });
+    for (size_t k = 0; k < order.size(); ++k) {
+      const TPixelBox& a = Traces[order[k]][step];
+      for (size_t m = k + 1; m < order.size() && Traces[order[m]][step].X0 < a.X1; ++m)
+        if (a.Overlaps(Traces[order[m]][step]))
+          meeting.emplace_back(std::min(order[k], order[m]), std::max(order[k], order[m]));
+    }
+  }
+  std::sort(meeting.begin(), meeting.end());
+  meeting.erase(std::unique(meeting.begin(), meeting.end()), meeting.end());
   std::vector<std::vector<uint32_t>> neighbours(n);
-  for (size_t i = 0; i < n; ++i)
-    for (size_t j = i + 1; j < n; ++j)
-      if (meets(i, j)) {
-        neighbours[i].push_back(static_cast<uint32_t>(j));
-        neighbours[j].push_back(static_cast<uint32_t>(i));
-      }
+  for (const auto& [a, b] : meeting) {
+    neighbours[a].push_back(b);
+    neighbours[b].push_back(a);
+  }
 
   // Colouring by saturation: the next segment is the one whose neighbours
   // already fill the most layers (ties: most neighbours, then list order); it
@@ -129,14 +144,15 @@ std::vector<std::vector<size_t>> GroupIntoLayers(const std::vector<TBoxTrace>& T
   std::vector<std::vector<char>> blocked(n);  // blocked[i][k]: a neighbour of i is in layer k
   std::vector<int> saturation(n, 0);
   std::vector<std::vector<size_t>> layers;
-  for (size_t step = 0; step < n; ++step) {
-    size_t next = n;
-    for (size_t i = 0; i < n; ++i) {
-      if (layerOf[i] != kNone) continue;
-      if (next == n || saturation[i] > saturation[next] ||
-          (saturation[i] == saturation[next] && neighbours[i].size() > neighbours[next].size()))
-        next = i;
-    }
+  // The segments still to place, the next one first.
+  auto key = [&](size_t i) {
+    return std::make_tuple(-saturation[i], -static_cast<int64_t>(neighbours[i].size()), i);
+  };
+  std::set<std::tuple<int, int64_t, size_t>> waiting;
+  for (size_t i = 0; i < n; ++i) waiting.insert(key(i));
+  while (!waiting.empty()) {
+    const size_t next = std::get<2>(*waiting.begin());
+    waiting.erase(waiting.begin());
     size_t layer = 0;
     while (layer < blocked[next].size() && blocked[next][layer]) ++layer;
     if (layer == layers.size()) layers.emplace_back();
@@ -147,7 +163,13 @@ std::vector<std::vector<size_t>> GroupIntoLayers(const std::vector<TBoxTrace>& T
       if (b.size() <= layer) b.resize(layer + 1, 0);
       if (!b[layer]) {
         b[layer] = 1;
-        ++saturation[other];
+        if (layerOf[other] == kNone) {
+          waiting.erase(key(other));
+          ++saturation[other];
+          waiting.insert(key(other));
+        } else {
+          ++saturation[other];
+        }
       }
     }
   }
