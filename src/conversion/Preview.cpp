@@ -1,12 +1,11 @@
 // The live preview of the selected screen: background, segment colours and all
 // segments lit together, built with the preview's own cache files.
 #include "common/Error.h"
-#include "conversion/Compositing.h"
 #include "conversion/Conversion.h"
 #include "conversion/ScreenBuild.h"
 #include "conversion/SegmentRaster.h"
-#include "conversion/WandFactory.h"
 #include "gamefile/SegmentBitmap.h"
+#include "imaging/MagickWand.h"
 #include "imaging/PixelWand.h"
 #include "svg/SvgDocument.h"
 
@@ -28,19 +27,13 @@ void BuildPreview(const TConversionEnv& Env) {
   TPixelWand transparent;
   transparent.SetColor("transparent");
   const std::string cacheFile = build.CacheFile("image-3");
-  std::unique_ptr<TMagickWand> wand;
-  if (CacheUsable(Env, cacheFile)) {
-    wand = ReadCachedStagePicture(Env, cacheFile, "");
-  } else {
+  const auto wand = SegmentStagePicture(Env, build, cacheFile, transparent, [&] {
     const TMameFile& svgFile = build.Layout.Screen.FileSegments;
     auto document = LoadSegmentSvg(build.InputFile(svgFile.Name), svgFile.Hash, ScreenFileRole("segment SVG", Env),
                                    Env.HashMismatchWarning());
     IsolateSegment(*document, game.DriverName, "");  // keeps every segment, black and opaque
-    auto render = NewLoggedWand(Env);
-    RenderSegmentsToStage(Env, build, *render, transparent, SaveSvgToString(*document));
-    Env.CheckCancelled();
-    wand = ReadStagePicture(Env, SettleStagePicture(Env, *render, cacheFile), "");
-  }
+    return SaveSvgToString(*document);
+  });
   const TScreenPlacement place = FitStageToScreen(Env, build, *wand, transparent);
   auto segments = wand->CreatePngImage();
   ReduceSegmentAlpha(*segments, CheckedSegmentBits(Env.Options));

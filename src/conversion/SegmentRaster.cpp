@@ -38,6 +38,16 @@ void RenderSegmentsToStage(const TConversionEnv& Env, const TScreenBuild& Build,
   PlaceOnStage(Env, Wand, Transparent, s, v);
 }
 
+std::unique_ptr<TMagickWand> SegmentStagePicture(const TConversionEnv& Env, const TScreenBuild& Build,
+                                                 const std::string& CacheFile, TPixelWand& Transparent,
+                                                 const std::function<std::string()>& SvgText) {
+  if (CacheUsable(Env, CacheFile)) return ReadCachedStagePicture(Env, CacheFile, "");
+  auto render = NewLoggedWand(Env);
+  RenderSegmentsToStage(Env, Build, *render, Transparent, SvgText());
+  Env.CheckCancelled();
+  return ReadStagePicture(Env, SettleStagePicture(Env, *render, CacheFile), "");
+}
+
 TScreenPlacement FitStageToScreen(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
                                   TPixelWand& Transparent) {
   Wand.SetImageBackgroundColor(Transparent);
@@ -111,16 +121,11 @@ void RasteriseOneAtATime(const TConversionEnv& Env, const TScreenBuild& Build, c
     transparent.SetColor("transparent");
     const std::string cacheFile = Build.CacheFile("image-3-seg-" + SegmentCacheName(title));
 
-    std::unique_ptr<TMagickWand> wand;
-    if (CacheUsable(Env, cacheFile)) {
-      wand = ReadCachedStagePicture(Env, cacheFile, "");
-    } else {
+    const auto wand = SegmentStagePicture(Env, Build, cacheFile, transparent, [&] {
       auto document = CopySvg(Original);  // every segment starts from a fresh document
       IsolateSegment(*document, Env.Game.DriverName, title);
-      auto render = NewLoggedWand(Env);
-      RenderSegmentsToStage(Env, Build, *render, transparent, SaveSvgToString(*document));
-      wand = ReadStagePicture(Env, SettleStagePicture(Env, *render, cacheFile), "");
-    }
+      return SaveSvgToString(*document);
+    });
 
     TRasterSegment segment;
     segment.Place = FitStageToScreen(Env, Build, *wand, transparent);
@@ -134,26 +139,11 @@ void RasteriseOneAtATime(const TConversionEnv& Env, const TScreenBuild& Build, c
   GameData.SetSegmentBitmaps(segments.Data(), segments.Size());
 }
 
-// The box of the pixels whose alpha is not 0 inside Region of Picture; the
-// empty box (0, 0, 0, 0) when there is none, as GetAlphaBounds gives it.
+// The alpha box of a segment inside its traced box on the fitted picture.
 TAlphaBounds AlphaBoundsWithin(const TPngImage& Picture, const TPixelBox& Region) {
-  const int x0 = static_cast<int>(std::max<int64_t>(Region.X0, 0));
-  const int y0 = static_cast<int>(std::max<int64_t>(Region.Y0, 0));
-  const int x1 = static_cast<int>(std::min<int64_t>(Region.X1, Picture.Width()));
-  const int y1 = static_cast<int>(std::min<int64_t>(Region.Y1, Picture.Height()));
-  int left = x1, top = y1, right = -1, bottom = -1;
-  for (int y = y0; y < y1; ++y) {
-    const uint8_t* alpha = Picture.AlphaScanline(y);
-    for (int x = x0; x < x1; ++x) {
-      if (alpha[x] == 0) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
-  if (right < 0) return {};
-  return {left, top, right + 1, bottom + 1};
+  auto clamp = [](int64_t V, int Limit) { return static_cast<int>(std::clamp<int64_t>(V, 0, Limit)); };
+  return GetAlphaBoundsWithin(Picture, {clamp(Region.X0, Picture.Width()), clamp(Region.Y0, Picture.Height()),
+                                        clamp(Region.X1, Picture.Width()), clamp(Region.Y1, Picture.Height())});
 }
 
 // A short stable name of a set of titles, for its cache file.
@@ -241,16 +231,11 @@ bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const 
   TPixelWand transparent;
   transparent.SetColor("transparent");
   const std::string cacheFile = Build.CacheFile("image-3-layer-" + TitleSetName(titles));
-  std::unique_ptr<TMagickWand> wand;
-  if (CacheUsable(Env, cacheFile)) {
-    wand = ReadCachedStagePicture(Env, cacheFile, "");
-  } else {
+  const auto wand = SegmentStagePicture(Env, Build, cacheFile, transparent, [&] {
     auto document = CopySvg(Original);
     IsolateSegmentSet(*document, Env.Game.DriverName, {titles.begin(), titles.end()}, false);
-    auto render = NewLoggedWand(Env);
-    RenderSegmentsToStage(Env, Build, *render, transparent, SaveSvgToString(*document));
-    wand = ReadStagePicture(Env, SettleStagePicture(Env, *render, cacheFile), "");
-  }
+    return SaveSvgToString(*document);
+  });
   const TScreenPlacement place = FitStageToScreen(Env, Build, *wand, transparent);
   auto picture = wand->CreatePngImage();
   if (!picture->HasAlpha()) return false;

@@ -3,6 +3,7 @@
 // it in the segment table and draws it on the preview canvas.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,13 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
 // turns it for a portrait screen. Shared with the preview's segments picture.
 void RenderSegmentsToStage(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
                            TPixelWand& Transparent, const std::string& SvgText);
+
+// The stage picture of a segment render: read from CacheFile when the image
+// cache holds it, else rendered from the SVG text that SvgText gives, brought
+// to its 8-bit form and, with the cache on, written to CacheFile.
+std::unique_ptr<TMagickWand> SegmentStagePicture(const TConversionEnv& Env, const TScreenBuild& Build,
+                                                 const std::string& CacheFile, TPixelWand& Transparent,
+                                                 const std::function<std::string()>& SvgText);
 
 // Crops the staged picture, fits it to the screen and returns its placement.
 struct TScreenPlacement {

@@ -33,10 +33,16 @@ int ColorsToBits(int Colors) {
 TAlphaBounds GetAlphaBounds(const TPngImage& Image) {
   const int w = Image.Width(), h = Image.Height();
   if (!Image.HasAlpha()) return w > 0 && h > 0 ? TAlphaBounds{0, 0, w, h} : TAlphaBounds{};
-  int left = w, top = h, right = -1, bottom = -1;
-  for (int y = 0; y < h; ++y) {
+  return GetAlphaBoundsWithin(Image, {0, 0, w, h});
+}
+
+TAlphaBounds GetAlphaBoundsWithin(const TPngImage& Image, const TAlphaBounds& Region) {
+  const int x0 = std::max(Region.Left, 0), y0 = std::max(Region.Top, 0);
+  const int x1 = std::min(Region.Right, Image.Width()), y1 = std::min(Region.Bottom, Image.Height());
+  int left = x1, top = y1, right = -1, bottom = -1;
+  for (int y = y0; y < y1; ++y) {
     const uint8_t* alpha = Image.AlphaScanline(y);
-    for (int x = 0; x < w; ++x) {
+    for (int x = x0; x < x1; ++x) {
       if (alpha[x] == 0) continue;
       left = std::min(left, x);
       right = std::max(right, x);

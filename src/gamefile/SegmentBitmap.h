@@ -40,6 +40,10 @@ int ColorsToBits(int Colors);
 // (0, 0, 0, 0) when there is none.
 TAlphaBounds GetAlphaBounds(const TPngImage& Image);
 
+// The same, counting only the pixels inside Region (clipped to the image) of
+// an image with alpha.
+TAlphaBounds GetAlphaBoundsWithin(const TPngImage& Image, const TAlphaBounds& Region);
+
 // A new image of the box's size and Image's colour type holding the colour
 // and alpha inside the box. The box must lie inside Image (Exception
 // otherwise); an empty box gives a 0 × 0 image.

@@ -46,9 +46,9 @@ constexpr int kPreviewDelayMs = 250;
 // The option lists' positions as real values: "32K", "256"; "4-bit" … "1-bit".
 // A position outside a list gives a value the conversion refuses.
 TPictureColours PictureColoursAt(int Position) {
-  return Position == 1   ? TPictureColours::Colours256
-         : Position == 0 ? TPictureColours::Colours32K
-                         : static_cast<TPictureColours>(Position < 0 ? 99 : Position);
+  if (Position == 0) return TPictureColours::Colours32K;
+  if (Position == 1) return TPictureColours::Colours256;
+  return static_cast<TPictureColours>(-1);
 }
 int SegmentBitsAt(int Position) { return Position >= 0 && Position <= 3 ? 4 - Position : 0; }
 constexpr const char* kCaption = "Brisolt";
