@@ -8,6 +8,7 @@ packages=(
   libmagickwand-6.q16hdri-dev
   librsvg2-dev
   liblz4-dev
+  libxxhash-dev
   zlib1g-dev
   libpng-dev
   libpugixml-dev

@@ -63,6 +63,7 @@ TOptions TOptionFlags::ToOptions(const std::string& InputFolder, const std::stri
   o.JpegQuality = JpegQuality;
   o.UseCache = !NoCache;
   o.PathCache = CacheDir;
+  o.CacheLimit = CacheLimitMiB << 20;
   o.Jobs = Jobs;
   o.LogDebug = Debug;
   o.IgnoreCrc = IgnoreCrc;
@@ -90,11 +91,19 @@ void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags) {
   Command.add_flag("--no-cache", Flags.NoCache, "Neither read nor write the image cache");
   Command.add_flag("--ignore-crc", Flags.IgnoreCrc,
                    "A file whose CRC-32 differs from the catalogue's gives a warning line instead of failing the game");
-  Command.add_option("--cache-dir", Flags.CacheDir,
-                     "Base folder of the image cache (default: $XDG_CACHE_HOME/brisolt or ~/.cache/brisolt)");
+  AddCacheFlags(Command, Flags.CacheDir, Flags.CacheLimitMiB);
   Command.add_option("--jobs", Flags.Jobs, "Threads of a conversion (default: one per core)")
       ->check(CLI::Range(1, 256));
   Command.add_flag("--debug", Flags.Debug, "Log every imaging step and the game file's sizes");
+}
+
+void AddCacheFlags(CLI::App& Command, std::string& CacheDir, uint64_t& CacheLimitMiB) {
+  Command.add_option("--cache-dir", CacheDir,
+                     "Base folder of the image cache (default: $XDG_CACHE_HOME/brisolt or ~/.cache/brisolt)");
+  Command.add_option("--cache-limit", CacheLimitMiB,
+                     "Size bound of the image cache in MiB; the least recently used pictures go first")
+      ->check(CLI::Range(uint64_t{0}, uint64_t{1} << 30))
+      ->capture_default_str();
 }
 
 void AddGameChoice(CLI::App& Command, TGameChoice& Choice) {

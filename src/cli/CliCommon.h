@@ -55,11 +55,15 @@ struct TOptionFlags {
   int JpegQuality = 90;
   bool NoCache = false, Debug = false, IgnoreCrc = false;
   std::string CacheDir;  // empty: the user's cache folder
+  uint64_t CacheLimitMiB = kDefaultCacheLimit >> 20;
   int Jobs = 0;          // threads of a conversion; 0: one per core
 
   TOptions ToOptions(const std::string& InputFolder, const std::string& OutputFolder) const;
 };
 void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags);
+
+// --cache-dir and --cache-limit, as convert and preview take them.
+void AddCacheFlags(CLI::App& Command, std::string& CacheDir, uint64_t& CacheLimitMiB);
 
 // --game DRIVER (repeatable) or --all.
 struct TGameChoice {

@@ -12,5 +12,6 @@ TCommand AddPreviewCommand(CLI::App& App, const char* Argv0);
 TCommand AddInspectCommand(CLI::App& App);
 TCommand AddCheckCommand(CLI::App& App, const char* Argv0);
 TCommand AddImportCommand(CLI::App& App);
+TCommand AddCacheCommand(CLI::App& App);
 
 }  // namespace brisolt::cli

@@ -20,6 +20,7 @@ int Run(int argc, char** argv) {
       {"inspect", AddInspectCommand(app)},
       {"check", AddCheckCommand(app, argv[0])},
       {"import", AddImportCommand(app)},
+      {"cache", AddCacheCommand(app)},
   };
   // A first word that is no option and no subcommand is a mistyped subcommand.
   if (argc > 1 && argv[1][0] != '-') {

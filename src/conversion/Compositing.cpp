@@ -1,5 +1,6 @@
 #include "conversion/Compositing.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/AtomicFile.h"
@@ -7,6 +8,7 @@
 #include "conversion/FileChecks.h"
 #include "conversion/FitSize.h"
 #include "conversion/OutputFiles.h"
+#include "conversion/Runs.h"
 #include "conversion/ScreenGeometry.h"
 #include "conversion/WandFactory.h"
 #include "imaging/GradientRemoval.h"
@@ -48,10 +50,13 @@ std::unique_ptr<TMagickWand> NewStageWand(const TConversionEnv& Env, const std::
 
 }  // namespace
 
-std::vector<uint8_t> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand,
-                                        const std::string& CacheFileName) {
-  if (Env.Options.UseCache)  // the cache only saves time
-    WriteFileAtomic(CacheFileName, EncodeStage(Wand, /*Compressed=*/true), TSync::None);
+std::vector<uint8_t> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand, const TCacheSlot& Cache,
+                                        const TCacheKey& Key) {
+  if (Cache.On()) {
+    const std::string problem = WriteCacheFile(Cache.FileFor(Key), EncodeStage(Wand, /*Compressed=*/true));
+    if (!problem.empty() && Cache.FirstWriteFailure())
+      Env.AddLog("WARNING => Image cache not written: " + FlattenMessage(problem));
+  }
   return EncodeStage(Wand, /*Compressed=*/false);
 }
 
@@ -62,12 +67,24 @@ std::unique_ptr<TMagickWand> ReadStagePicture(const TConversionEnv& Env, const s
   return wand;
 }
 
-std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const std::string& CacheFileName,
-                                                    const std::string& Background) {
-  CheckFileExists(CacheFileName);
-  auto wand = NewStageWand(Env, Background);
-  ReadPicture(*wand, CacheFileName);
-  return wand;
+std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const TCacheSlot& Cache,
+                                                    const TCacheKey& Key, const std::string& Background) {
+  if (!Cache.On()) return nullptr;
+  const std::string fileName = Cache.FileFor(Key);
+  std::vector<uint8_t> png;
+  if (!ReadCacheFile(fileName, png)) return nullptr;
+  try {
+    auto wand = NewStageWand(Env, Background);
+    wand->ReadImageBlob(png.data(), png.size(), fileName);
+    return wand;
+  } catch (const Exception&) {
+    Env.CheckCancelled();
+    return nullptr;  // undecodable: built anew and stored again
+  }
+}
+
+void AddStageGeometry(const TConversionEnv& Env, const TMameRect& View, TCacheKey& Key) {
+  Key.Add(View).Add(Env.Game.ScreenRotate).Add(Env.Options.UseResizeFilter ? 1 + Env.Options.Filter : 0);
 }
 
 namespace {
@@ -95,11 +112,6 @@ void ReadPicture(TMagickWand& Wand, const TInputFile& File, const std::vector<ui
   ReadNamed(name, [&] { Wand.ReadImageBlob(Bytes.data(), Bytes.size(), name); });
 }
 
-bool CacheUsable(const TConversionEnv& Env, const std::string& CacheFileName) {
-  std::error_code ec;
-  return Env.Options.UseCache && std::filesystem::exists(CacheFileName, ec);
-}
-
 void PlaceOnStage(const TConversionEnv& Env, TMagickWand& Wand, TPixelWand& Background, const TMameRect& Placement,
                   const TMameRect& View) {
   const TMameRect& p = Placement;
@@ -123,21 +135,25 @@ void FitStageToScreenSize(const TConversionEnv& Env, TMagickWand& Wand, const TC
 
 namespace {
 
-// Reads one layer, places it in the artwork space, cuts out the view, fits it
-// into the intermediate stage, turns it for a portrait screen and stacks it.
-void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel,
-              const TCreatePreviewImageLayer& Layer, const TMameRect& View) {
-  const std::vector<uint8_t> bytes =
-      ReadInputFile(Layer.File, Layer.FileImage.Hash, Layer.Role, Env.HashMismatchWarning());
+// Reads and checks the file of one layer.
+std::vector<uint8_t> ReadLayer(const TConversionEnv& Env, const TCreatePreviewImageLayer& Layer) {
+  std::vector<uint8_t> bytes = ReadInputFile(Layer.File, Layer.FileImage.Hash, Layer.Role, Env.HashMismatchWarning());
   const TMameRect& bg = Layer.Background;
   if (bg.W <= 0 || bg.H <= 0)
     throw Exception("Invalid picture rectangle." + std::string(kMessageBreak) + Layer.File.DisplayName());
+  return bytes;
+}
+
+// Places one layer's picture in the artwork space, cuts out the view, fits it
+// into the intermediate stage, turns it for a portrait screen and stacks it.
+void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel,
+              const TCreatePreviewImageLayer& Layer, const std::vector<uint8_t>& Bytes, const TMameRect& View) {
   Env.CheckCancelled();
   auto wand = NewLoggedWand(Env);
   Pixel.SetColor("transparent");
   wand->SetBackgroundColor(Pixel);
-  ReadPicture(*wand, Layer.File, bytes);
-  PlaceOnStage(Env, *wand, Pixel, bg, View);
+  ReadPicture(*wand, Layer.File, Bytes);
+  PlaceOnStage(Env, *wand, Pixel, Layer.Background, View);
   Result.CompositeImage(*wand, TCompositeOperator::SrcOverCompositeOp, 0, 0, 0);
 }
 
@@ -148,16 +164,23 @@ bool Overlaps(const TMameRect& A, const TMameRect& B) {
 
 }  // namespace
 
-std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const std::string& CacheFileName,
+std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const TCacheSlot& Cache,
                                               const TCreatePreviewImageLayers& Layers, int LayerCount,
                                               const TMameRect& View, const TCropRect& Crop,
                                               const std::string& OpaquePaintParams) {
   if (View.W <= 0 || View.H <= 0) throw Exception("Invalid view rectangle.");
-  std::unique_ptr<TMagickWand> result;
-  std::error_code ec;
-  if (CacheUsable(Env, CacheFileName)) {
-    result = ReadCachedStagePicture(Env, CacheFileName, "black");
-  } else {
+  const int count = std::clamp(LayerCount, 0, static_cast<int>(Layers.size()));
+  // Every input is read and checked, whether the cache holds the picture or not.
+  std::vector<std::vector<uint8_t>> bytes;
+  TCacheKey key("screen picture");
+  AddStageGeometry(Env, View, key);
+  key.Add(count);
+  for (int i = 0; i < count; ++i) {
+    bytes.push_back(ReadLayer(Env, Layers[i]));
+    key.AddContent(bytes.back().data(), bytes.back().size()).Add(Layers[i].BackgroundColor).Add(Layers[i].Background);
+  }
+  std::unique_ptr<TMagickWand> result = ReadCachedStagePicture(Env, Cache, key, "black");
+  if (!result) {
     auto stage = NewLoggedWand(Env);
     TPixelWand pixel;
     pixel.SetColor("black");
@@ -166,13 +189,13 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const s
                                                         : GetFitSize(View.H, View.W, kStageWidth, kStageHeight, false);
     stage->NewImage(canvas.W, canvas.H, pixel);
     bool covered = false;
-    for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i) {
-      AddLayer(Env, *stage, pixel, Layers[i], View);
+    for (int i = 0; i < count; ++i) {
+      AddLayer(Env, *stage, pixel, Layers[i], bytes[i], View);
       covered = covered || Overlaps(Layers[i].Background, View);
     }
     // A view that no picture reaches would become a black screen.
-    if (LayerCount > 0 && !covered) throw Exception("View rectangle lies outside every picture.");
-    result = ReadStagePicture(Env, SettleStagePicture(Env, *stage, CacheFileName), "black");
+    if (count > 0 && !covered) throw Exception("View rectangle lies outside every picture.");
+    result = ReadStagePicture(Env, SettleStagePicture(Env, *stage, Cache, key), "black");
   }
 
   Env.CheckCancelled();

@@ -12,6 +12,7 @@
 #include "catalogue/GameRecords.h"
 #include "common/PngImage.h"
 #include "conversion/ConversionEnv.h"
+#include "conversion/ImageCache.h"
 
 namespace brisolt {
 
@@ -43,27 +44,30 @@ void ReadPicture(TMagickWand& Wand, const std::string& FileName);
 // the PNG32 bytes the cache file holds. A build that computes a stage, one
 // that fills the cache and one that reads it therefore give the same bytes.
 //
-// Encodes the wand's stage picture as the cache stores it and, with "Use
-// Image Cache" on, writes those bytes to CacheFileName. Returns the bytes.
-std::vector<uint8_t> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand,
-                                        const std::string& CacheFileName);
+// Encodes the wand's stage picture as the cache stores it and, when Cache is
+// on, stores those bytes under Key (a failed write is a warning line, once
+// per build). Returns the bytes.
+std::vector<uint8_t> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand, const TCacheSlot& Cache,
+                                        const TCacheKey& Key);
 
 // A new wand holding a stage picture read back from its bytes (Background:
 // the wand's background colour before the read, or empty for none).
 std::unique_ptr<TMagickWand> ReadStagePicture(const TConversionEnv& Env, const std::vector<uint8_t>& Bytes,
                                               const std::string& Background);
 
-// A new wand holding the stage picture of a cache file, as ReadStagePicture.
-std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const std::string& CacheFileName,
-                                                    const std::string& Background);
+// A new wand holding the stage picture that Cache holds under Key, as
+// ReadStagePicture; null when the cache is off or misses (a damaged or
+// unreadable cache file is a miss).
+std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const TCacheSlot& Cache,
+                                                    const TCacheKey& Key, const std::string& Background);
+
+// Adds to Key what shapes every stage picture besides its inputs: the view,
+// the turn and the scaling filter.
+void AddStageGeometry(const TConversionEnv& Env, const TMameRect& View, TCacheKey& Key);
 
 // The same for the content of an input file read beforehand, reported under
 // its DisplayName.
 void ReadPicture(TMagickWand& Wand, const TInputFile& File, const std::vector<uint8_t>& Bytes);
-
-// True when "Use Image Cache" is on and CacheFileName exists: the build reads
-// it instead of computing its picture.
-bool CacheUsable(const TConversionEnv& Env, const std::string& CacheFileName);
 
 // The geometry chain every screen picture takes: scales the wand's picture to
 // Placement's size, places it there in the artwork space, cuts out View, fits
@@ -77,10 +81,11 @@ void PlaceOnStage(const TConversionEnv& Env, TMagickWand& Wand, TPixelWand& Back
 // margins leave nothing.
 void FitStageToScreenSize(const TConversionEnv& Env, TMagickWand& Wand, const TCropRect& Crop);
 
-// Returns a new picture, at most 320×240, with alpha. Reads the cache file
-// instead of the layers when it exists and "Use Image Cache" is on, and writes
-// it (the stacked picture before crop and fit) when the cache is on.
-std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const std::string& CacheFileName,
+// Returns a new picture, at most 320×240, with alpha. Every layer's file is
+// read and checked; the stacked picture before crop and fit comes from the
+// cache when it holds one for these files and settings, and is stored there
+// otherwise.
+std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const TCacheSlot& Cache,
                                               const TCreatePreviewImageLayers& Layers, int LayerCount,
                                               const TMameRect& View, const TCropRect& Crop,
                                               const std::string& OpaquePaintParams);

@@ -104,6 +104,7 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   Env.CheckCancelled();  // the last moment at which the previous files stay
   ReplaceFilesTogether({{gameFile, &file.Bytes()}, {thumbnail, &jpeg}});
   Env.AddLog(game.DriverName + ".jpg => " + std::to_string(GetFileSize(thumbnail)) + " bytes");
+  TrimScreenBuildCache(Env, build);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // as real values. The front ends map their controls and flags onto them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace brisolt {
@@ -11,6 +12,9 @@ enum class TPictureColours {
   Colours32K,  // 16-bit 5-6-5 pixels ("32K")
   Colours256,  // a palette of 256 colours with 8-bit indices ("256")
 };
+
+// Default size bound of the image cache.
+inline constexpr uint64_t kDefaultCacheLimit = uint64_t{1} << 30;  // 1 GiB
 
 struct TOptions {
   std::string PathInput;          // input folder of artwork and ROMs
@@ -25,6 +29,7 @@ struct TOptions {
   int SegmentBits = 4;            // bits of a segment pixel's alpha: 4, 3, 2 or 1
   int JpegQuality = 90;           // quality of the thumbnail, 1 … 100
   bool UseCache = true;           // "Use Image Cache"
+  uint64_t CacheLimit = kDefaultCacheLimit;  // bytes the image cache keeps; the least recently used go first
   bool LogDebug = false;          // "Debug": every imaging call is logged
   bool IgnoreCrc = false;         // "Ignore CRC Mismatches": a mismatch is a warning line
   bool UseResizeFilter = false;   // scale with Filter instead of the default filter

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/Error.h"
+#include "common/PrivateFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,19 +30,22 @@ std::string SegmentCacheName(const std::string& Title) {
   return out;
 }
 
-std::string CacheBaseFolder(const std::string& Chosen) {
+TCacheFolder ResolveCacheFolder(const std::string& Chosen) {
   auto withSeparator = [](std::string Folder) {
     if (Folder.back() != '/') Folder += '/';
     return Folder;
   };
-  if (!Chosen.empty()) return withSeparator(Chosen);
+  if (!Chosen.empty()) return {withSeparator(Chosen), ""};
   const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && xdg[0] == '/') return withSeparator(xdg) + "brisolt/";
+  if (xdg && xdg[0] == '/') return {withSeparator(xdg) + "brisolt/", ""};
   const char* home = std::getenv("HOME");
-  if (home && home[0] != '\0') return withSeparator(home) + ".cache/brisolt/";
+  if (home && home[0] != '\0') return {withSeparator(home) + ".cache/brisolt/", ""};
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);
-  return withSeparator((ec ? fs::path("/tmp") : temp).string()) + "brisolt-cache/";
+  const std::string folder = withSeparator((ec ? fs::path("/tmp") : temp).string()) + UserScopedName("brisolt-cache");
+  const std::string problem = EnsurePrivateFolder(folder);
+  if (!problem.empty()) return {"", problem};
+  return {withSeparator(folder), ""};
 }
 
 void ForceDirectoriesQuietly(const std::string& Folder) {

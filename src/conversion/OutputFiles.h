@@ -18,12 +18,18 @@ void CheckDriverName(const std::string& DriverName);
 // reach outside the cache folder.
 std::string SegmentCacheName(const std::string& Title);
 
-// The base folder of the image cache, with a trailing separator: Chosen when
-// given, else $XDG_CACHE_HOME/brisolt/ (an absolute XDG_CACHE_HOME only), else
-// $HOME/.cache/brisolt/, else a "brisolt-cache" folder in the temporary folder.
-// Each game's pictures go to a folder named after its driver below it, never
-// into the output folder whose files travel to the device.
-std::string CacheBaseFolder(const std::string& Chosen);
+// Where the image cache lives: Chosen when given, else $XDG_CACHE_HOME/brisolt/
+// (an absolute XDG_CACHE_HOME only), else $HOME/.cache/brisolt/, else a folder
+// of the user's own in the temporary folder ("brisolt-cache-" + user id, mode
+// 0700, checked before use, since others can write there). Folder has a
+// trailing separator; it is empty when no safe place was found, and Problem
+// says why. Each game's pictures go to a folder named after its driver below
+// it, never into the output folder whose files travel to the device.
+struct TCacheFolder {
+  std::string Folder;
+  std::string Problem;
+};
+TCacheFolder ResolveCacheFolder(const std::string& Chosen);
 
 // Creates a folder with all missing parents; a failure is ignored (it surfaces
 // when a file is written there).

@@ -26,11 +26,12 @@ void BuildPreview(const TConversionEnv& Env) {
   Env.CheckCancelled();
   TPixelWand transparent;
   transparent.SetColor("transparent");
-  const std::string cacheFile = build.CacheFile("image-3");
-  const auto wand = SegmentStagePicture(Env, build, cacheFile, transparent, [&] {
-    const TMameFile& svgFile = build.Layout.Screen.FileSegments;
-    auto document = LoadSegmentSvg(build.InputFile(svgFile.Name), svgFile.Hash, ScreenFileRole("segment SVG", Env),
-                                   Env.HashMismatchWarning());
+  const TMameFile& svgFile = build.Layout.Screen.FileSegments;
+  const std::string svg = ReadSegmentSvg(build.InputFile(svgFile.Name), svgFile.Hash,
+                                         ScreenFileRole("segment SVG", Env), Env.HashMismatchWarning());
+  const TCacheKey key = TCacheKey(SegmentStageKey(Env, build, svg)).Add("all segments");
+  const auto wand = SegmentStagePicture(Env, build, build.CacheSlot("image-3"), key, transparent, [&] {
+    auto document = ParseSvg(svg);
     IsolateSegment(*document, game.DriverName, "");  // keeps every segment, black and opaque
     return SaveSvgToString(*document);
   });
@@ -38,6 +39,7 @@ void BuildPreview(const TConversionEnv& Env) {
   auto segments = wand->CreatePngImage();
   ReduceSegmentAlpha(*segments, CheckedSegmentBits(Env.Options));
   DrawSegmentByMode(Env, pictures.SegmentColours.get(), place.X, place.Y, *segments);
+  TrimScreenBuildCache(Env, build);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "conversion/ScreenBuild.h"
 
+#include <filesystem>
+
 #include "catalogue/CataloguePath.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
@@ -27,6 +29,22 @@ void RepairScreenBuildArtwork(const TConversionEnv& Env, TScreenBuild& Build) {
                                  Build.CacheFolder, Env.HashMismatchWarning());
 }
 
+namespace {
+
+// Empty when Folder exists or was made, else why not.
+std::string MakeCacheFolder(const std::string& Folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(Folder, ec);
+  return ec ? "cannot create " + Folder + ": " + ec.message() : "";
+}
+
+}  // namespace
+
+TCacheSlot TScreenBuild::CacheSlot(const std::string& Part) const {
+  if (!CacheOn) return {};
+  return TCacheSlot(CacheFolder + Layout.CachePrefix + Part, CacheWriteWarned);
+}
+
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
   if (!LoadImageMagick()) throw Exception("ImageMagick initialization failed");
   // The library's own threads: as many as the build may use (one when games
@@ -36,13 +54,24 @@ TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
   TScreenBuild build;
   build.InputFolder = IncludeTrailingPathDelimiter(Env.Options.PathInput);
   build.OutputFolder = IncludeTrailingPathDelimiter(Env.Options.PathOutput);
-  build.CacheFolder = CacheBaseFolder(Env.Options.PathCache) + Env.Game.DriverName + "/";
+  const TCacheFolder cache = ResolveCacheFolder(Env.Options.PathCache);
+  build.CacheBase = cache.Folder;
+  if (!cache.Folder.empty()) build.CacheFolder = cache.Folder + Env.Game.DriverName + "/";
   if (Env.Options.UseCache) {
-    ForceDirectoriesQuietly(build.CacheFolder);
-    RemoveStaleTemporaries(build.CacheFolder);
+    const std::string problem = cache.Problem.empty() ? MakeCacheFolder(build.CacheFolder) : cache.Problem;
+    if (problem.empty()) {
+      build.CacheOn = true;
+      RemoveStaleTemporaries(build.CacheFolder);
+    } else {
+      Env.AddLog("WARNING => Image cache off: " + problem);
+    }
   }
   build.Layout = SelectLayout(Env.Game, Env.MultiScreen, Env.Options.WithUnit, Env.Options.NoBorders, ForPreview);
   return build;
+}
+
+void TrimScreenBuildCache(const TConversionEnv& Env, const TScreenBuild& Build) {
+  if (Build.CacheOn) TrimImageCache(Build.CacheBase, Env.Options.CacheLimit);
 }
 
 std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, const TScreenBuild& Build) {
@@ -56,7 +85,7 @@ std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, con
                  ScreenFileRole("unit picture", Env)};
     count = 2;
   }
-  return CreatePreviewImage(Env, Build.CacheFile("image-1"), layers, count, layout.ViewRect, layout.Crop,
+  return CreatePreviewImage(Env, Build.CacheSlot("image-1"), layers, count, layout.ViewRect, layout.Crop,
                             layout.OpaquePaintParams);
 }
 
@@ -65,7 +94,7 @@ std::unique_ptr<TPngImage> BuildSegmentColourPicture(const TConversionEnv& Env, 
   TCreatePreviewImageLayers layers;
   layers[0] = {Build.InputFile(layout.Screen.FileImage2.Name), layout.Screen.FileImage2, "black",
                layout.BackgroundRect, ScreenFileRole("segment colours", Env)};
-  return CreatePreviewImage(Env, Build.CacheFile("image-2"), layers, 1, layout.ViewRect, layout.Crop, "");
+  return CreatePreviewImage(Env, Build.CacheSlot("image-2"), layers, 1, layout.ViewRect, layout.Crop, "");
 }
 
 TScreenPictures BuildScreenPictures(const TConversionEnv& Env, const TScreenBuild& Build) {

@@ -2,6 +2,7 @@
 // selected layout, and the two screen pictures built from the artwork.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "common/PngImage.h"
 #include "conversion/ArtworkRepair.h"
 #include "conversion/ConversionEnv.h"
+#include "conversion/ImageCache.h"
 #include "conversion/ScreenGeometry.h"
 
 namespace brisolt {
@@ -20,7 +22,9 @@ class TMemoryStream;
 struct TScreenBuild {
   std::string InputFolder;   // with trailing separator
   std::string OutputFolder;  // with trailing separator
-  std::string CacheFolder;   // CacheBaseFolder + driver name + "/"
+  std::string CacheBase;     // the image cache's folder; empty when there is no safe one
+  std::string CacheFolder;   // CacheBase + driver name + "/"; empty with CacheBase
+  bool CacheOn = false;      // "Use Image Cache" on and its folder made
   TScreenLayout Layout;      // includes the cache prefix
   // Where the artwork repairs wrote their pictures for artwork read from an
   // archive (into the cache folder); empty otherwise.
@@ -29,13 +33,23 @@ struct TScreenBuild {
   // The input file the catalogue name Name stands for. A repaired picture
   // that the repaired archive lacks is taken from Repaired.Folder.
   TInputFile InputFile(const std::string& Name) const;
-  std::string CacheFile(const std::string& Part) const { return CacheFolder + Layout.CachePrefix + Part + ".png"; }
+  // Where the build caches the pictures of Part (e.g. "image-1"); off when the cache is.
+  TCacheSlot CacheSlot(const std::string& Part) const;
+
+  // Shared by the build's threads: a failed cache write is reported once.
+  std::shared_ptr<std::atomic<bool>> CacheWriteWarned = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Starts the imaging library, checks the driver name, builds the folders
 // (creating the cache folder only when the cache is on, and clearing it of
-// temporary files that killed writers left) and selects the layout.
+// temporary files that killed writers left) and selects the layout. A cache
+// folder that cannot be made turns the cache off for the build, with one
+// warning line.
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview);
+
+// Keeps the image cache within its size bound once a build has stored its
+// pictures.
+void TrimScreenBuildCache(const TConversionEnv& Env, const TScreenBuild& Build);
 
 // Runs the artwork repairs of the game and records where they wrote for
 // artwork read from an archive.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,14 +37,22 @@ void RenderSegmentsToStage(const TConversionEnv& Env, const TScreenBuild& Build,
   PlaceOnStage(Env, Wand, Transparent, s, v);
 }
 
+TCacheKey SegmentStageKey(const TConversionEnv& Env, const TScreenBuild& Build, const std::string& SvgBytes) {
+  TCacheKey key("segments");
+  AddStageGeometry(Env, Build.Layout.ViewRect, key);
+  key.AddContent(SvgBytes.data(), SvgBytes.size()).Add(Env.Game.DriverName).Add(Build.Layout.SegmentRect);
+  return key;
+}
+
 std::unique_ptr<TMagickWand> SegmentStagePicture(const TConversionEnv& Env, const TScreenBuild& Build,
-                                                 const std::string& CacheFile, TPixelWand& Transparent,
+                                                 const TCacheSlot& Cache, const TCacheKey& Key,
+                                                 TPixelWand& Transparent,
                                                  const std::function<std::string()>& SvgText) {
-  if (CacheUsable(Env, CacheFile)) return ReadCachedStagePicture(Env, CacheFile, "");
+  if (auto cached = ReadCachedStagePicture(Env, Cache, Key, "")) return cached;
   auto render = NewLoggedWand(Env);
   RenderSegmentsToStage(Env, Build, *render, Transparent, SvgText());
   Env.CheckCancelled();
-  return ReadStagePicture(Env, SettleStagePicture(Env, *render, CacheFile), "");
+  return ReadStagePicture(Env, SettleStagePicture(Env, *render, Cache, Key), "");
 }
 
 TScreenPlacement FitStageToScreen(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
@@ -108,8 +115,8 @@ void PackSegment(const TConversionEnv& Env, const std::string& Title, const TPng
 // The reference: every segment isolated in a fresh copy of the document,
 // rendered, cached and cut out on its own.
 void RasteriseOneAtATime(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
-                         const std::vector<std::string>& Titles, const TPngImage* ColourPicture, int Bits,
-                         TGameData& GameData) {
+                         const TCacheKey& StageKey, const std::vector<std::string>& Titles,
+                         const TPngImage* ColourPicture, int Bits, TGameData& GameData) {
   TMemoryStream segments;
   const int total = static_cast<int>(Titles.size());
   for (int i = 0; i < total; ++i) {
@@ -119,9 +126,10 @@ void RasteriseOneAtATime(const TConversionEnv& Env, const TScreenBuild& Build, c
     Env.DebugLog("");
     TPixelWand transparent;
     transparent.SetColor("transparent");
-    const std::string cacheFile = Build.CacheFile("image-3-seg-" + SegmentCacheName(title));
+    const TCacheSlot cache = Build.CacheSlot("image-3-seg-" + SegmentCacheName(title).substr(0, 64));
+    const TCacheKey key = TCacheKey(StageKey).Add("one segment").Add(title);
 
-    const auto wand = SegmentStagePicture(Env, Build, cacheFile, transparent, [&] {
+    const auto wand = SegmentStagePicture(Env, Build, cache, key, transparent, [&] {
       auto document = CopySvg(Original);  // every segment starts from a fresh document
       IsolateSegment(*document, Env.Game.DriverName, title);
       return SaveSvgToString(*document);
@@ -144,18 +152,6 @@ TAlphaBounds AlphaBoundsWithin(const TPngImage& Picture, const TPixelBox& Region
   auto clamp = [](int64_t V, int Limit) { return static_cast<int>(std::clamp<int64_t>(V, 0, Limit)); };
   return GetAlphaBoundsWithin(Picture, {clamp(Region.X0, Picture.Width()), clamp(Region.Y0, Picture.Height()),
                                         clamp(Region.X1, Picture.Width()), clamp(Region.Y1, Picture.Height())});
-}
-
-// A short stable name of a set of titles, for its cache file.
-std::string TitleSetName(const std::vector<std::string>& Titles) {
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (const std::string& title : Titles) {
-    for (unsigned char c : title) hash = (hash ^ c) * 1099511628211ull;
-    hash = (hash ^ 0xFF) * 1099511628211ull;
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return std::to_string(Titles.size()) + "-" + text;
 }
 
 // The plan of a batched rendering: the distinct titles, the box trace of each
@@ -220,7 +216,7 @@ bool PlanBatches(const TConversionEnv& Env, const TScreenBuild& Build, const TSv
 // False when the picture came out without alpha, which the reference treats
 // as one opaque box.
 bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
-                    const TBatchPlan& Plan, const std::vector<size_t>& Layer,
+                    const TCacheKey& StageKey, const TBatchPlan& Plan, const std::vector<size_t>& Layer,
                     std::vector<TRasterSegment>& Results) {
   std::vector<std::string> titles;
   for (size_t index : Layer) titles.push_back(Plan.Titles[index]);
@@ -230,8 +226,10 @@ bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const 
   }
   TPixelWand transparent;
   transparent.SetColor("transparent");
-  const std::string cacheFile = Build.CacheFile("image-3-layer-" + TitleSetName(titles));
-  const auto wand = SegmentStagePicture(Env, Build, cacheFile, transparent, [&] {
+  TCacheKey key = TCacheKey(StageKey).Add("segment set").Add(static_cast<int64_t>(titles.size()));
+  for (const std::string& title : titles) key.Add(title);
+  const TCacheSlot cache = Build.CacheSlot("image-3-layer-" + std::to_string(titles.size()));
+  const auto wand = SegmentStagePicture(Env, Build, cache, key, transparent, [&] {
     auto document = CopySvg(Original);
     IsolateSegmentSet(*document, Env.Game.DriverName, {titles.begin(), titles.end()}, false);
     return SaveSvgToString(*document);
@@ -262,7 +260,7 @@ class TLayerLog : public TReporter {
 };
 
 bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
-                      const std::vector<std::string>& Titles, const TPngImage* ColourPicture, int Bits,
+                      const TCacheKey& StageKey, const std::vector<std::string>& Titles, const TPngImage* ColourPicture, int Bits,
                       TGameData& GameData) {
   TBatchPlan plan;
   if (!PlanBatches(Env, Build, Original, Titles, plan)) return false;
@@ -291,7 +289,7 @@ bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, cons
       [&](size_t k) {
         Env.CheckCancelled();
         const TConversionEnv local(Env, logs[k]);
-        exact[k] = RasteriseLayer(local, Build, Original, plan, plan.Layers[k], results);
+        exact[k] = RasteriseLayer(local, Build, Original, StageKey, plan, plan.Layers[k], results);
         finished[k] = true;
       },
       [&](size_t) {
@@ -318,14 +316,15 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
                        TGameData& GameData) {
   const TMameFile& svgFile = Build.Layout.Screen.FileSegments;
   // Read, checked and parsed once per screen.
-  const std::unique_ptr<TSvgDocument> original =
-      ParseSvg(ReadSegmentSvg(Build.InputFile(svgFile.Name), svgFile.Hash, ScreenFileRole("segment SVG", Env),
-                              Env.HashMismatchWarning()));
+  const std::string svg = ReadSegmentSvg(Build.InputFile(svgFile.Name), svgFile.Hash,
+                                         ScreenFileRole("segment SVG", Env), Env.HashMismatchWarning());
+  const std::unique_ptr<TSvgDocument> original = ParseSvg(svg);
+  const TCacheKey stageKey = SegmentStageKey(Env, Build, svg);
   const std::vector<std::string> titles = ListSegments(*original);
   const int bits = CheckedSegmentBits(Env.Options);
-  if (!Env.OneSegmentAtATime && RasteriseBatched(Env, Build, *original, titles, ColourPicture, bits, GameData))
+  if (!Env.OneSegmentAtATime && RasteriseBatched(Env, Build, *original, stageKey, titles, ColourPicture, bits, GameData))
     return;
-  RasteriseOneAtATime(Env, Build, *original, titles, ColourPicture, bits, GameData);
+  RasteriseOneAtATime(Env, Build, *original, stageKey, titles, ColourPicture, bits, GameData);
 }
 
 }  // namespace brisolt

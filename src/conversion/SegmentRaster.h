@@ -40,11 +40,18 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
 void RenderSegmentsToStage(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
                            TPixelWand& Transparent, const std::string& SvgText);
 
-// The stage picture of a segment render: read from CacheFile when the image
-// cache holds it, else rendered from the SVG text that SvgText gives, brought
-// to its 8-bit form and, with the cache on, written to CacheFile.
+// What shapes every segment stage picture of the screen: the segment SVG's
+// bytes, the driver name (isolation keys on it), the segment and view
+// rectangles, the turn and the scaling filter. A render adds which segments
+// it shows.
+TCacheKey SegmentStageKey(const TConversionEnv& Env, const TScreenBuild& Build, const std::string& SvgBytes);
+
+// The stage picture of a segment render: read from the image cache when it
+// holds one under Key, else rendered from the SVG text that SvgText gives,
+// brought to its 8-bit form and, with the cache on, stored under Key.
 std::unique_ptr<TMagickWand> SegmentStagePicture(const TConversionEnv& Env, const TScreenBuild& Build,
-                                                 const std::string& CacheFile, TPixelWand& Transparent,
+                                                 const TCacheSlot& Cache, const TCacheKey& Key,
+                                                 TPixelWand& Transparent,
                                                  const std::function<std::string()>& SvgText);
 
 // Crops the staged picture, fits it to the screen and returns its placement.

@@ -13,6 +13,12 @@
 #include "svg/XmlEntities.h"
 
 namespace brisolt {
+
+std::string SvgRendererVersion() {
+  return "librsvg " + std::to_string(rsvg_major_version) + "." + std::to_string(rsvg_minor_version) + "." +
+         std::to_string(rsvg_micro_version);
+}
+
 namespace {
 
 constexpr int kCorruptImageError = 425;

@@ -18,6 +18,9 @@ struct TSvgRaster {
   std::vector<uint8_t> Rgba;  // Width × Height × 4 bytes, rows from the top
 };
 
+// Version of the installed librsvg, e.g. "librsvg 2.54.7".
+std::string SvgRendererVersion();
+
 // Why a rendering failed, in the imaging library's terms.
 struct TSvgError {
   int Severity = 0;  // an ImageMagick severity code, e.g. 425 CorruptImageError

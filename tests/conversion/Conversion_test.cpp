@@ -34,6 +34,7 @@
 #include "common/Error.h"
 #include "common/PngImage.h"
 #include "common/PreviewCanvas.h"
+#include "conversion/ImageCache.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/Runs.h"
 #include "RecordingReporter.h"
@@ -127,6 +128,28 @@ std::set<std::string> FilesBelow(const std::string& Folder) {
   for (const auto& e : fs::recursive_directory_iterator(Folder))
     if (e.is_regular_file()) out.insert(fs::relative(e.path(), Folder).generic_string());
   return out;
+}
+
+// A cache picture's name without its key ("c1-image-1.<key>.png" becomes
+// "c1-image-1.png"); other names as they are.
+std::string WithoutKey(const std::string& Name) {
+  static const std::regex key("\\.[0-9a-f]{32}\\.png$");
+  return std::regex_replace(Name, key, ".png");
+}
+
+// Every file below Folder, cache pictures without their keys.
+std::set<std::string> NamesBelow(const std::string& Folder) {
+  std::set<std::string> out;
+  for (const std::string& name : FilesBelow(Folder)) EXPECT_TRUE(out.insert(WithoutKey(name)).second) << name;
+  return out;
+}
+
+// The file below Folder whose name without its key is Name.
+std::string KeyedFile(const std::string& Folder, const std::string& Name) {
+  for (const std::string& name : FilesBelow(Folder))
+    if (WithoutKey(name) == Name) return Folder + name;
+  ADD_FAILURE() << "no cache picture " << Name << " in " << Folder;
+  return Folder + Name;
 }
 
 std::vector<std::string> TitlesOf(const std::string& SvgPath) { return ListSegments(*LoadSvg(SvgPath)); }
@@ -639,7 +662,7 @@ TEST(HashMismatchTest, RoleAndCrcsAreNamedAndIgnoringGoesOn) {
   }
 }
 
-TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedInsteadOfTheArtwork) {
+TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedForTheSameInputs) {
   TempDir input, out;
   CopyDemoGame(input, "demo_twinbridge");
   auto convert = [&] {
@@ -657,35 +680,37 @@ TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedInsteadOfTheArtwork) {
   const std::vector<std::string> titles = TitlesOf(input.folder() + "demo_twinbridge/bottom/bridge_bottom.svg");
   std::set<std::string> expected{"c1-b-image-1.png"};
   for (const std::string& t : titles) expected.insert("c1-b-image-3-seg-" + CacheName(t) + ".png");
-  EXPECT_EQ(FilesBelow(cache), expected);
+  EXPECT_EQ(NamesBelow(cache), expected);
   ASSERT_TRUE(expected.count("c1-b-image-3-seg-0-1-0.png"));
   // Every cache picture is stored as 8-bit RGB with alpha, whatever it shows
   // (a black segment would otherwise come back as a grey picture).
   for (const std::string& name : expected) {
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(ReadCacheFile(KeyedFile(cache, name), png)) << name;
     TPngImage picture;
-    picture.LoadFromFile(cache + name);
+    picture.LoadFromMemory(png.data(), png.size());
     EXPECT_EQ(picture.ColorType(), COLOR_RGBALPHA) << name;
   }
 
-  // Without the background artwork the cached picture serves; a changed
-  // segment picture in the cache shows up in the game file: a 20×20 block in
-  // the corner of the 640×480 stage becomes a 10×10 segment at (0, 0).
-  fs::remove(input.path() / "demo_twinbridge/bottom/bridge_bottom.png");
+  // The next conversion of the same inputs takes its pictures from the cache:
+  // a segment picture replaced there shows up in the game file (a 20×20
+  // block in the corner of the 640×480 stage becomes a 10×10 segment at 0, 0).
   TPngImage block(COLOR_RGBALPHA, 8, 640, 480);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) block.SetPixel(x, y, {0, 0, 0, 255});
-  block.SaveToFile(cache + "c1-b-image-3-seg-0-1-0.png");
+  TempDir scratch;
+  block.SaveToFile(scratch.folder() + "block.png");
+  ASSERT_EQ(WriteCacheFile(KeyedFile(cache, "c1-b-image-3-seg-0-1-0.png"), test::ReadFile(scratch.folder() + "block.png")),
+            "");
 
   std::vector<uint8_t> second;
   ASSERT_NO_THROW(second = convert());
   TGameFileReader a, b;
   a.LoadFromMemory(first.data(), first.size());
   b.LoadFromMemory(second.data(), second.size());
-  // The cache holds the stage in 8 bits per channel, so the picture may differ
-  // by that rounding from the one built straight from the artwork.
   ASSERT_TRUE(a.Background().has_value());
   ASSERT_TRUE(b.Background().has_value());
-  EXPECT_LT(PictureDiff(*a.Background()->ToPngImage(), *b.Background()->ToPngImage()), 1.0);
+  EXPECT_EQ(PictureDiff(*a.Background()->ToPngImage(), *b.Background()->ToPngImage()), 0.0);
   ASSERT_EQ(a.Segments().size(), b.Segments().size());
   for (size_t i = 0; i < a.Segments().size(); ++i) {
     const TGameFileSegment &was = a.Segments()[i], &now = b.Segments()[i];
@@ -707,10 +732,14 @@ TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedInsteadOfTheArtwork) {
 TEST(ImageCacheTest, CacheOffNeitherReadsNorWritesTheCache) {
   TempDir out;
   const std::string cache = out.folder() + "cache/demo_twinbridge/";
-  // Pictures the cache would read, all unreadable.
-  std::set<std::string> seeded{"c1-b-image-1.png"};
-  for (const std::string& t : TitlesOf(kInput + "demo_twinbridge/bottom/bridge_bottom.svg"))
-    seeded.insert("c1-b-image-3-seg-" + CacheName(t) + ".png");
+  TConversionRig on("demo_twinbridge", out.folder());
+  on.Request.Screen = 1;
+  on.Request.Options.UseCache = true;
+  on.Request.OneSegmentAtATime = true;
+  ASSERT_NO_THROW(on.Convert());
+  // Every picture the cache would read, made unreadable.
+  const std::set<std::string> seeded = FilesBelow(cache);
+  ASSERT_FALSE(seeded.empty());
   for (const std::string& f : seeded) test::WriteFile(cache + f, "not a picture");
 
   TConversionRig off("demo_twinbridge", out.folder());
@@ -721,13 +750,6 @@ TEST(ImageCacheTest, CacheOffNeitherReadsNorWritesTheCache) {
     const std::vector<uint8_t> bytes = test::ReadFile(cache + f);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "not a picture") << f;
   }
-
-  // The same folder with the cache on is read, and fails on the first picture.
-  TConversionRig on("demo_twinbridge", out.folder());
-  on.Request.Screen = 1;
-  on.Request.Options.UseCache = true;
-  on.Request.OneSegmentAtATime = true;
-  EXPECT_THROW(on.Convert(), Exception);
 }
 
 // Cache names by layout and drawing mode, seen in conversions one segment at
@@ -756,7 +778,7 @@ TEST_P(CacheNameTest, AbortedConversionLeavesTheCacheOfItsFinishedSteps) {
   } catch (const EAbort& e) {
     EXPECT_STREQ(e.what(), "ABORT");
   }
-  EXPECT_EQ(FilesBelow(out.folder() + "cache/" + c.Driver), c.Files);
+  EXPECT_EQ(NamesBelow(out.folder() + "cache/" + c.Driver), c.Files);
   EXPECT_FALSE(fs::exists(rig.BinFile()));
   EXPECT_FALSE(fs::exists(rig.JpgFile()));
   ExpectNoPartialFiles(out.folder());
@@ -1273,7 +1295,7 @@ TEST(TemporaryFilesTest, ConversionRemovesLeftoversOfKilledRunsInItsFoldersOnly)
   expected.insert({"demo_twinbridge.bin", "demo_twinbridge.jpg", "cache/demo_twinbridge/c1-b-image-1.png"});
   for (const std::string& t : TitlesOf(kInput + "demo_twinbridge/bottom/bridge_bottom.svg"))
     expected.insert("cache/demo_twinbridge/c1-b-image-3-seg-" + CacheName(t) + ".png");
-  EXPECT_EQ(FilesBelow(out.folder()), expected);
+  EXPECT_EQ(NamesBelow(out.folder()), expected);
 }
 
 // Characters that the imaging library would read as a scene number ("%d"),
@@ -1301,7 +1323,7 @@ TEST_P(PlainNameTest, DriverNameIsUsedAsItStands) {
     return rig;
   };
   ASSERT_NO_THROW(convert(false));
-  EXPECT_EQ(FilesBelow(out.folder()), expected);
+  EXPECT_EQ(NamesBelow(out.folder()), expected);
   TGameFileReader reader;
   EXPECT_NO_THROW(reader.LoadFromFile(out.file(driver + ".bin")));
   EXPECT_EQ(reader.Segments().size(), 29u);
@@ -1310,10 +1332,10 @@ TEST_P(PlainNameTest, DriverNameIsUsedAsItStands) {
   std::unique_ptr<TConversionRig> again;
   ASSERT_NO_THROW(again = convert(true));
   for (const std::string& f : {std::string("c1-b-image-1.png"), std::string("c1-b-image-3-seg-0-1-0.png")}) {
-    const std::string line = "MagickReadImage \"" + out.folder() + "cache/" + driver + "/" + f + "\"";
+    const std::string line = "MagickReadImage \"" + KeyedFile(out.folder() + "cache/" + driver + "/", f) + "\"";
     EXPECT_NE(std::find(again->Log.begin(), again->Log.end(), line), again->Log.end()) << line;
   }
-  EXPECT_EQ(FilesBelow(out.folder()), expected);
+  EXPECT_EQ(NamesBelow(out.folder()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PlainNameTest,
@@ -1353,7 +1375,7 @@ TEST(PlainNameTest, SegmentTitlesAndArtworkNamesAreUsedAsTheyStand) {
     rig.Request.Game.Screen[1].FileSegments = {"demo_twinbridge\\bottom\\png:%d[0].svg", ""};
     rig.Request.Game.Screen[1].FileImage1 = {"demo_twinbridge\\bottom\\png:bridge[0]%d.png", ""};
     ASSERT_NO_THROW(rig.Convert());
-    EXPECT_EQ(FilesBelow(out.folder()), expected);
+    EXPECT_EQ(NamesBelow(out.folder()), expected);
     TGameFileReader reader;
     ASSERT_NO_THROW(reader.LoadFromFile(rig.BinFile()));
     // The game file keeps the three numbers of each title.
