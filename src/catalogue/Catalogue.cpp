@@ -63,9 +63,10 @@ int32_t ToInteger(const std::string* Value) {
 }
 
 // Reads consecutive keys of one section: each read formats the counter with
-// "%.3d", reads that key and advances the counter. A value that its key does
-// not allow raises kValueOutOfRange; a section that does not exist reads as
-// empty strings and zeros without a check.
+// "%.3d", reads that key and advances the counter. A written value that its
+// key does not allow raises kValueOutOfRange; a key that is not written reads
+// as an empty string or 0, and a section that does not exist reads as empty
+// strings and zeros, without a check.
 class TKeyReader {
  public:
   TKeyReader(const TSection* Section, int First) : FSection(Section), FCounter(First) {}
@@ -77,8 +78,12 @@ class TKeyReader {
   int32_t Integer() { return ToInteger(Value(NextKey())); }
   int32_t Integer(const TIntegerRule& Rule, const std::string& Label = "") {
     const std::string key = NextKey();
-    const int32_t value = ToInteger(Value(key));
-    if (FSection != nullptr && (value < Rule.Min || value > Rule.Max))
+    const std::string* text = Value(key);
+    const int32_t value = ToInteger(text);
+    // A key left out (or left empty) takes its default unchecked: a game
+    // without "006" is listed, and refused when converted.
+    const bool written = text != nullptr && !text->empty();
+    if (written && (value < Rule.Min || value > Rule.Max))
       throw ValueOutOfRange(Where({key}, Label.empty() ? Rule.Meaning : Label), Rule.Allowed);
     return value;
   }

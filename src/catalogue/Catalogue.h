@@ -18,9 +18,10 @@
 //
 // Loading a game checks every value its definition uses against what the key
 // allows (CatalogueValues.h): drawing mode, number of screens, rotation,
-// rectangles, crops, CRC-32 texts and gradient-removal texts. A value outside
-// raises "Catalogue value out of range." with the section, the key, the value
-// as written and what is allowed; the game cannot be loaded.
+// rectangles, crops, CRC-32 texts and gradient-removal texts. A written value
+// outside raises "Catalogue value out of range." with the section, the key,
+// the value as written and what is allowed; the game cannot be loaded. A key
+// that is left out (or empty) takes its default, 0 or empty, unchecked.
 //
 // TCatalogue holds one reading of the file, so a run that lists or loads many
 // games reads it once and its time grows with the file's size; a holder that
@@ -96,8 +97,9 @@ std::vector<TGameListEntry> LoadGameList(const std::string& CatalogueFile);
 // Reads the definition of the game in section DriverName into Game.
 // DriverName is stored as given; Name is left untouched. The ROM files, the
 // drawing mode and the screen header keys are always written; the screen
-// blocks are read for the first ScreenCount screens (1 or 2; any other number
-// is out of range). Screens that are not read keep their old values. A
+// blocks are read for the first ScreenCount screens (1 or 2 when written; any
+// other written number is out of range, and a game without one has none).
+// Screens that are not read keep their old values. A
 // missing section reads as empty strings and zeros, unchecked: no game.
 // Raises as TCatalogue::ReadFile and TCatalogue::LoadGame do.
 void LoadGame(const std::string& CatalogueFile, const std::string& DriverName, TMameGame& Game);
