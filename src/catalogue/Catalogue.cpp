@@ -87,14 +87,11 @@ class TKeyReader {
       throw ValueOutOfRange(Where({key}, Label.empty() ? Rule.Meaning : Label), Rule.Allowed);
     return value;
   }
-  void File(TMameFile& File, const char* Label) {
+  // A CRC-32 text is not checked here: one that is not eight hexadecimal
+  // digits never matches, and the file check says so.
+  void File(TMameFile& File) {
     File.Name = String();
-    const std::string key = NextKey();
-    const std::string* hash = Value(key);
-    File.Hash = hash != nullptr ? *hash : "";
-    if (FSection != nullptr && !IsHashText(File.Hash))
-      throw ValueOutOfRange(Where({key}, std::string("CRC-32 of the ") + Label),
-                            "eight hexadecimal digits, or nothing");
+    File.Hash = String();
   }
   void Rect(TMameRect& Rect, const std::string& Label) {
     Rect.X = Integer(kPositionRule, Label + " X");
@@ -157,24 +154,24 @@ class TKeyReader {
 
 // The fifty keys of one screen block, in catalogue order.
 void ReadScreen(TKeyReader& Keys, TMameScreen& Screen) {
-  Keys.File(Screen.FileImage1, "background picture");  // +0, +1
-  Keys.File(Screen.FileSegments, "segment SVG");       // +2, +3
-  Screen.SegmentsW = Keys.Integer();                    // +4 (not used)
-  Screen.SegmentsH = Keys.Integer();                    // +5 (not used)
-  Keys.Rect(Screen.View1, "View1");                     // +6 .. +9
-  Keys.Rect(Screen.Screen1, "Screen1");                 // +10 .. +13
-  Keys.Rect(Screen.Background1, "Background1");         // +14 .. +17
-  Keys.Crop(Screen.ViewCrop1, "ViewCrop1");             // +18 .. +21
-  Screen.OpaquePaintParams = Keys.GradientParams();     // +22
-  Keys.String();                                        // +23 reserved
-  Keys.File(Screen.FileImageUnit, "unit picture");      // +24, +25
-  Keys.Rect(Screen.View2, "View2");                     // +26 .. +29
-  Keys.Rect(Screen.Screen2, "Screen2");                 // +30 .. +33
-  Keys.Rect(Screen.Background2, "Background2");         // +34 .. +37
-  Keys.Rect(Screen.Unit2, "Unit2");                     // +38 .. +41
-  Keys.Crop(Screen.ViewCrop2, "ViewCrop2");             // +42 .. +45
-  Keys.File(Screen.FileImage2, "segment-colour picture");  // +46, +47
-  Keys.File(Screen.FileImage3, "unit background picture");  // +48, +49
+  Keys.File(Screen.FileImage1);                     // +0, +1
+  Keys.File(Screen.FileSegments);                   // +2, +3
+  Screen.SegmentsW = Keys.Integer();                // +4 (not used)
+  Screen.SegmentsH = Keys.Integer();                // +5 (not used)
+  Keys.Rect(Screen.View1, "View1");                 // +6 .. +9
+  Keys.Rect(Screen.Screen1, "Screen1");             // +10 .. +13
+  Keys.Rect(Screen.Background1, "Background1");     // +14 .. +17
+  Keys.Crop(Screen.ViewCrop1, "ViewCrop1");         // +18 .. +21
+  Screen.OpaquePaintParams = Keys.GradientParams(); // +22
+  Keys.String();                                    // +23 reserved
+  Keys.File(Screen.FileImageUnit);                  // +24, +25
+  Keys.Rect(Screen.View2, "View2");                 // +26 .. +29
+  Keys.Rect(Screen.Screen2, "Screen2");             // +30 .. +33
+  Keys.Rect(Screen.Background2, "Background2");     // +34 .. +37
+  Keys.Rect(Screen.Unit2, "Unit2");                 // +38 .. +41
+  Keys.Crop(Screen.ViewCrop2, "ViewCrop2");         // +42 .. +45
+  Keys.File(Screen.FileImage2);                     // +46, +47
+  Keys.File(Screen.FileImage3);                     // +48, +49
 }
 
 // The whole content of a regular file; false when there is none to read.
@@ -267,8 +264,8 @@ void TCatalogue::LoadGame(const std::string& DriverName, TMameGame& Game) const 
   game.DriverName = DriverName;
 
   TKeyReader header(section, 1);
-  header.File(game.FileRomProgram, "program ROM");       // 001, 002
-  header.File(game.FileRomMelody, "melody ROM");         // 003, 004
+  header.File(game.FileRomProgram);  // 001, 002
+  header.File(game.FileRomMelody);   // 003, 004
   game.ScreenType = header.Integer(kDrawingModeRule);    // 005
   game.ScreenCount = header.Integer(kScreenCountRule);   // 006
   game.ScreenRotate = header.Integer(kRotationRule);     // 007

@@ -18,7 +18,7 @@
 //
 // Loading a game checks every value its definition uses against what the key
 // allows (CatalogueValues.h): drawing mode, number of screens, rotation,
-// rectangles, crops, CRC-32 texts and gradient-removal texts. A written value
+// rectangles, crops and gradient-removal texts. A written value
 // outside raises "Catalogue value out of range." with the section, the key,
 // the value as written and what is allowed; the game cannot be loaded. A key
 // that is left out (or empty) takes its default, 0 or empty, unchecked.

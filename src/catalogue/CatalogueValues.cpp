@@ -37,14 +37,6 @@ Exception ValueOutOfRange(const std::string& Where, const std::string& Allowed) 
   return Exception(std::string(kValueOutOfRange) + kMessageBreak + Where + ": allowed " + Allowed);
 }
 
-bool IsHashText(std::string_view Text) {
-  if (Text.empty()) return true;
-  if (Text.size() != 8) return false;
-  for (char c : Text)
-    if (!IsHexDigit(c)) return false;
-  return true;
-}
-
 bool IsColourText(std::string_view Text) {
   if (Text.empty()) return false;
   if (Text.front() == '#') {

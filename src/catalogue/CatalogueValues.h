@@ -48,9 +48,6 @@ inline constexpr TIntegerRule kCropRule{-kStageWidth, kStageWidth, "crop", "-640
 // key takes.
 Exception ValueOutOfRange(const std::string& Where, const std::string& Allowed);
 
-// An expected CRC-32: empty, or eight hexadecimal digits in either case.
-bool IsHashText(std::string_view Text);
-
 // A colour text as the imaging library reads it: "#" with 3, 4, 6, 8, 9, 12 or
 // 16 hexadecimal digits, a function such as "rgb(58, 60, 72)", or a name of
 // letters and digits that starts with a letter ("black", "gray50").

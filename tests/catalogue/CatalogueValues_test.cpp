@@ -54,13 +54,6 @@ TEST(CatalogueValues, ValuesOutsideWhatTheKeyAllowsFailTheGame) {
       {"006=1\n118=400\n119=240\n", "[gnw_bad] 118=400, 119=240 (ViewCrop1 L + R): allowed a sum below 640"},
       {"006=1\n120=480\n", "[gnw_bad] 120=480, 121 not given (ViewCrop1 T + B): allowed a sum below 480"},
       {"006=1\n144=240\n145=240\n", "[gnw_bad] 144=240, 145=240 (ViewCrop2 T + B): allowed a sum below 480"},
-      {"002=eea53de\n006=1\n", "[gnw_bad] 002=eea53de (CRC-32 of the program ROM): allowed eight hexadecimal digits"},
-      {"004=0x28bd5d08\n006=1\n", "[gnw_bad] 004=0x28bd5d08 (CRC-32 of the melody ROM): allowed eight"},
-      {"006=1\n101=797d3ee5a\n", "[gnw_bad] 101=797d3ee5a (CRC-32 of the background picture): allowed eight"},
-      {"006=1\n103=f4672c1g\n", "[gnw_bad] 103=f4672c1g (CRC-32 of the segment SVG): allowed eight"},
-      {"006=1\n125=-\n", "[gnw_bad] 125=- (CRC-32 of the unit picture): allowed eight"},
-      {"006=1\n147=crc\n", "[gnw_bad] 147=crc (CRC-32 of the segment-colour picture): allowed eight"},
-      {"006=1\n149=1 2 3 4 \n", "[gnw_bad] 149=1 2 3 4 (CRC-32 of the unit background picture): allowed eight"},
       {"006=1\n122=#bac7a4;#zzz;7500\n", "[gnw_bad] 122=#bac7a4;#zzz;7500 (gradient removal, item 2 \"#zzz\"): "
                                          "allowed as the first and second item of each group a colour"},
       {"006=1\n122=#bac7a4;#bac7a4;70000\n", "(gradient removal, item 3 \"70000\"): allowed as every third item a "
@@ -88,7 +81,7 @@ TEST(CatalogueValues, ValuesAtTheEdgesAndTheFormsInUseLoad) {
       "006=1\n106=-65535\n107=65535\n108=0\n109=65535\n",
       "006=1\n118=639\n119=0\n120=-640\n121=479\n",
       "006=1\n118=-640\n119=-640\n144=0\n145=479\n",
-      "002=EEA53DE1\n004=00000000\n006=1\n101=\n103=abcdef01\n",
+      "002=EEA53DE1\n004=0\n006=1\n101=\n103=any text\n",  // a CRC-32 text is compared when the file is checked
       "006=1\n104=-99999999\n105=abc\n",             // read, not used: anything
       "006=1\n108=abc\n",                            // not a number: reads as 0
       "006=1\n122=\n",

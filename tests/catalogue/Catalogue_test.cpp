@@ -28,16 +28,13 @@ std::string Key(int n) {
 
 // A catalogue section in which every key from First to Last holds a value of
 // its own, so that a key read into the wrong field shows: strings "s<key>" at
-// string offsets ("cafe0<key>" for CRC-32 texts), the key number itself at
-// integer offsets (negated for crops, which must leave a picture).
+// string offsets, the key number itself at integer offsets (negated for crops,
+// which must leave a picture).
 bool IsStringOffset(int offset) {
   return offset <= 3 || offset == 22 || offset == 23 || offset == 24 || offset == 25 || offset >= 46;
 }
-bool IsHashOffset(int offset) {
-  return offset == 1 || offset == 3 || offset == 25 || offset == 47 || offset == 49;
-}
 bool IsCropOffset(int offset) { return (offset >= 18 && offset <= 21) || (offset >= 42 && offset <= 45); }
-std::string StringValue(int key) { return (IsHashOffset(key % 100) ? "cafe0" : "s") + Key(key); }
+std::string StringValue(int key) { return "s" + Key(key); }
 int32_t IntegerValue(int key) { return IsCropOffset(key % 100) ? -key : key; }
 std::string DistinctBlock(int base) {
   std::string text;
@@ -216,7 +213,7 @@ TEST_F(CatalogueTest, ReadsAWindowsCatalogueWithBomAndCrLf) {
 }
 
 TEST_F(CatalogueTest, TwoScreenGameReadsBothBlocksInReadingOrder) {
-  const std::string file = Write("[gnw_two]\n001=s001\n002=cafe0002\n003=s003\n004=CAFE0004\n005=2\n006=2\n007=1\n" +
+  const std::string file = Write("[gnw_two]\n001=s001\n002=s002\n003=s003\n004=s004\n005=2\n006=2\n007=1\n" +
                                  DistinctBlock(100) + DistinctBlock(200) + DistinctBlock(300));
   TMameGame game;
   game.Name = "display slot";
@@ -224,9 +221,9 @@ TEST_F(CatalogueTest, TwoScreenGameReadsBothBlocksInReadingOrder) {
   EXPECT_EQ(game.Name, "display slot");
   EXPECT_EQ(game.DriverName, "gnw_two");
   EXPECT_EQ(game.FileRomProgram.Name, "s001");
-  EXPECT_EQ(game.FileRomProgram.Hash, "cafe0002");
+  EXPECT_EQ(game.FileRomProgram.Hash, "s002");
   EXPECT_EQ(game.FileRomMelody.Name, "s003");
-  EXPECT_EQ(game.FileRomMelody.Hash, "CAFE0004");
+  EXPECT_EQ(game.FileRomMelody.Hash, "s004");
   EXPECT_EQ(game.ScreenType, 2);
   EXPECT_EQ(game.ScreenCount, 2);
   EXPECT_EQ(game.ScreenRotate, 1);
