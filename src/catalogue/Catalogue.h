@@ -9,15 +9,29 @@
 // A missing string reads as empty; a missing integer, or one that is not a
 // whole decimal 32-bit integer (optional sign), reads as 0.
 //
-// A missing or unreadable catalogue reads as a file without sections.
-// Repeated sections are merged into the first; within a section the first
-// occurrence of a key wins (as the Windows INI readers do). Keys before the
-// first section are ignored.
+// The file must be UTF-8 text (a UTF-8 byte-order mark is accepted): a NUL
+// byte, invalid UTF-8 or UTF-16 text raises "Catalogue is not UTF-8 text."
+// naming the line. A missing or unreadable catalogue reads as a file without
+// sections. Repeated sections are merged into the first; within a section the
+// first occurrence of a key wins (as the Windows INI readers do). Keys before
+// the first section are ignored.
+//
+// Loading a game checks every value its definition uses against what the key
+// allows (CatalogueValues.h): drawing mode, number of screens, rotation,
+// rectangles, crops and gradient-removal texts. A written value
+// outside raises "Catalogue value out of range." with the section, the key,
+// the value as written and what is allowed; the game cannot be loaded. A key
+// that is left out (or empty) takes its default, 0 or empty, unchecked.
 //
 // TCatalogue holds one reading of the file, so a run that lists or loads many
 // games reads it once and its time grows with the file's size; a holder that
 // must see later edits compares GetFileStamp with the stamp it read. The free
 // functions LoadGameList and LoadGame open the file afresh on every call.
+//
+// Threads: a TCatalogue does not change after it has been read. Its const
+// members (GameList, LoadGame) may be called on one object from any number of
+// threads at the same time without a lock. Assigning or moving the object
+// while another thread reads it is not safe. The free functions share nothing.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +53,8 @@ struct TGameListEntry {
   std::string DisplayName;  // key "000"; the section name when missing or empty
 };
 
-// One reading of a catalogue. Cheap to move; reading never fails.
+// One reading of a catalogue. Cheap to move. Immutable once read: its const
+// members are safe to call from several threads at once.
 class TCatalogue {
  public:
   TCatalogue();  // a catalogue without sections
@@ -48,7 +63,8 @@ class TCatalogue {
   TCatalogue& operator=(TCatalogue&&) noexcept;
 
   // The file's content; a missing or unreadable file (or anything that is not
-  // a regular file) gives a catalogue without sections.
+  // a regular file) gives a catalogue without sections. Raises "Catalogue is
+  // not UTF-8 text." (with the file and the line) for a file that is not.
   static TCatalogue ReadFile(const std::string& CatalogueFile);
   // The catalogue in Text, read by the same rules.
   static TCatalogue FromText(std::string_view Text);
@@ -56,6 +72,8 @@ class TCatalogue {
   // All games in file order.
   std::vector<TGameListEntry> GameList() const;
   // The definition of the game in section DriverName, as LoadGame below.
+  // Raises "Catalogue value out of range." and leaves Game as it was when a
+  // value is not allowed. Safe to call from several threads at once.
   void LoadGame(const std::string& DriverName, TMameGame& Game) const;
 
  private:
@@ -79,11 +97,11 @@ std::vector<TGameListEntry> LoadGameList(const std::string& CatalogueFile);
 // Reads the definition of the game in section DriverName into Game.
 // DriverName is stored as given; Name is left untouched. The ROM files, the
 // drawing mode and the screen header keys are always written; the screen
-// blocks are read for the first ScreenCount screens, at most two. A
-// ScreenCount above 2 is kept as written (blocks 1 and 2 are read, further
-// blocks ignored), so such a game stays recognisably unsupported and the
-// conversion refuses it. Screens that are not read keep their old values.
-// A missing section reads as empty strings and zeros.
+// blocks are read for the first ScreenCount screens (1 or 2 when written; any
+// other written number is out of range, and a game without one has none).
+// Screens that are not read keep their old values. A
+// missing section reads as empty strings and zeros, unchecked: no game.
+// Raises as TCatalogue::ReadFile and TCatalogue::LoadGame do.
 void LoadGame(const std::string& CatalogueFile, const std::string& DriverName, TMameGame& Game);
 
 // The state of the game record when no game is selected: empties DriverName

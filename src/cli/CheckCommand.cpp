@@ -1,6 +1,6 @@
-// check: the input file checks (existence and CRC-32) of every file the chosen
-// games name, without converting, so a bad artwork or ROM set shows before a
-// long run.
+// check: the catalogue values and the input file checks (existence and CRC-32)
+// of every file the chosen games name, without converting, so a bad catalogue
+// entry or artwork or ROM set shows before a long run.
 #include <iostream>
 
 #include "catalogue/CataloguePath.h"
@@ -80,12 +80,17 @@ TCommand AddCheckCommand(CLI::App& App, const char* Argv0) {
     const std::string input = args->Locations.InputFolder(catalogue);
     int bad = 0;
     for (const TGameListEntry& entry : games) {
-      TMameGame game;
-      definitions.LoadGame(entry.DriverName, game);
       std::vector<std::string> problems;
-      if (game.ScreenCount != 1 && game.ScreenCount != 2)
+      TMameGame game;
+      try {
+        definitions.LoadGame(entry.DriverName, game);
+      } catch (const Exception& e) {
+        // A value out of range: the game cannot be loaded, so its files are not looked at.
+        problems.push_back(OneLine(e.what()));
+      }
+      if (problems.empty() && game.ScreenCount != 1 && game.ScreenCount != 2)
         problems.push_back("ScreenCount " + std::to_string(game.ScreenCount) + " not supported");
-      for (const TNamedFile& f : FilesOf(game)) {
+      for (const TNamedFile& f : problems.empty() ? FilesOf(game) : std::vector<TNamedFile>{}) {
         const std::string problem = Problem(input, f);
         if (!problem.empty()) problems.push_back(f.Role + " " + f.File.Name + ": " + problem);
       }

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <thread>
 
 #include "TestSupport.h"
+#include "common/Error.h"
 
 namespace brisolt {
 namespace {
@@ -22,17 +27,20 @@ std::string Key(int n) {
 }
 
 // A catalogue section in which every key from First to Last holds a value of
-// its own: strings "s<key>" at string offsets, the key number itself at
-// integer offsets (screen blocks), so that a key read into the wrong field
-// shows.
+// its own, so that a key read into the wrong field shows: strings "s<key>" at
+// string offsets, the key number itself at integer offsets (negated for crops,
+// which must leave a picture).
 bool IsStringOffset(int offset) {
   return offset <= 3 || offset == 22 || offset == 23 || offset == 24 || offset == 25 || offset >= 46;
 }
+bool IsCropOffset(int offset) { return (offset >= 18 && offset <= 21) || (offset >= 42 && offset <= 45); }
+std::string StringValue(int key) { return "s" + Key(key); }
+int32_t IntegerValue(int key) { return IsCropOffset(key % 100) ? -key : key; }
 std::string DistinctBlock(int base) {
   std::string text;
   for (int offset = 0; offset < 50; ++offset) {
     const int key = base + offset;
-    text += Key(key) + "=" + (IsStringOffset(offset) ? "s" + Key(key) : std::to_string(key)) + "\n";
+    text += Key(key) + "=" + (IsStringOffset(offset) ? StringValue(key) : std::to_string(IntegerValue(key))) + "\n";
   }
   return text;
 }
@@ -103,10 +111,10 @@ const std::vector<TIntegerField> kIntegerFields = {
 // Expects Screen to hold the distinct values of the block at Base.
 void ExpectDistinctBlock(const TMameScreen& Screen, int Base) {
   for (const auto& field : kStringFields) {
-    EXPECT_EQ(field.Get(Screen), "s" + Key(Base + field.Offset)) << "offset +" << field.Offset;
+    EXPECT_EQ(field.Get(Screen), StringValue(Base + field.Offset)) << "offset +" << field.Offset;
   }
   for (const auto& field : kIntegerFields) {
-    EXPECT_EQ(field.Get(Screen), Base + field.Offset) << "offset +" << field.Offset;
+    EXPECT_EQ(field.Get(Screen), IntegerValue(Base + field.Offset)) << "offset +" << field.Offset;
   }
 }
 
@@ -238,24 +246,16 @@ TEST_F(CatalogueTest, OneScreenGameIgnoresTheSecondBlock) {
   ExpectSentinelScreen(game.Screen[1]);
 }
 
-TEST_F(CatalogueTest, ScreenCountAboveTwoIsKeptAndOnlyTwoBlocksAreRead) {
-  const std::string file = Write("[gnw_three]\n006=3\n" + DistinctBlock(100) + DistinctBlock(200) +
-                                 DistinctBlock(300));
-  TMameGame game;
-  LoadGame(file, "gnw_three", game);
-  EXPECT_EQ(game.ScreenCount, 3);  // recognisably unsupported
-  ExpectDistinctBlock(game.Screen[0], 100);
-  ExpectDistinctBlock(game.Screen[1], 200);
-}
-
+// A game without a number of screens is listed and has no screen; any number
+// written other than 1 or 2 is out of range (see the table of values below).
 TEST_F(CatalogueTest, NoScreenBlockIsReadWithoutAScreenCount) {
-  for (const std::string count : {"", "0", "-1", "x"}) {
-    const std::string file = Write("[gnw_none]\n006=" + count + "\n" + DistinctBlock(100));
+  for (const std::string line : {"", "006=\n", "006=  \n"}) {
+    const std::string file = Write("[gnw_none]\n" + line + DistinctBlock(100));
     TMameGame game;
     game.Screen[0] = SentinelScreen();
-    LoadGame(file, "gnw_none", game);
-    SCOPED_TRACE("006=" + count);
-    EXPECT_EQ(game.ScreenCount, count == "-1" ? -1 : 0);
+    SCOPED_TRACE("\"" + line + "\"");
+    ASSERT_NO_THROW(LoadGame(file, "gnw_none", game));
+    EXPECT_EQ(game.ScreenCount, 0);
     ExpectSentinelScreen(game.Screen[0]);
   }
 }
@@ -313,11 +313,12 @@ TEST_F(CatalogueTest, IntegersAreWholeDecimalNumbersElseZero) {
       {"+-1", 0},         {"-", 0},         {"+", 0},            {"1 2", 0},
   };
   for (const auto& c : cases) {
-    const std::string file = Write(std::string("[g]\n005=") + c.Text + "\n006=1\n108=" + c.Text + "\n");
+    // The segment SVG's size is read but not used, so it takes any number.
+    const std::string file = Write(std::string("[g]\n104=") + c.Text + "\n006=1\n105=" + c.Text + "\n");
     TMameGame game;
     LoadGame(file, "g", game);
-    EXPECT_EQ(game.ScreenType, c.Value) << "\"" << c.Text << "\"";
-    EXPECT_EQ(game.Screen[0].View1.W, c.Value) << "\"" << c.Text << "\"";
+    EXPECT_EQ(game.Screen[0].SegmentsW, c.Value) << "\"" << c.Text << "\"";
+    EXPECT_EQ(game.Screen[0].SegmentsH, c.Value) << "\"" << c.Text << "\"";
   }
 }
 
@@ -506,6 +507,79 @@ TEST(TCatalogue, OneReadingServesTheWholeRunWhateverHappensToTheFile) {
   EXPECT_FALSE(GetFileStamp(file).Exists);
   EXPECT_EQ(catalogue.GameList().size(), 2u);
   EXPECT_EQ(catalogue.GameList()[1].DisplayName, "B");
+}
+
+// The bundled demo catalogue, and the worked example in the documentation
+// taken from it, keep loading under the value checks.
+TEST(TCatalogue, EveryDemoGameLoads) {
+  const TCatalogue demo = TCatalogue::ReadFile(std::string(BRISOLT_DEMO_DIR) + "/games.ini");
+  const std::vector<TGameListEntry> list = demo.GameList();
+  ASSERT_EQ(list.size(), 6u);
+  for (const TGameListEntry& entry : list) {
+    TMameGame game;
+    ASSERT_NO_THROW(demo.LoadGame(entry.DriverName, game)) << entry.DriverName;
+    EXPECT_TRUE(game.ScreenCount == 1 || game.ScreenCount == 2) << entry.DriverName;
+    EXPECT_FALSE(game.Screen[0].FileImage1.Name.empty()) << entry.DriverName;
+  }
+  TMameGame fishing;
+  demo.LoadGame("demo_fishing", fishing);
+  EXPECT_EQ(fishing.Screen[0].View1, (TMameRect{60, 45, 680, 510}));
+  EXPECT_EQ(fishing.Screen[0].ViewCrop2, (TCropRect{10, 10, 6, 6}));
+}
+
+// One reading shared by several threads, each loading every game many times,
+// gives each thread the same games (and the same errors) as one thread gets.
+TEST(TCatalogue, SeveralThreadsLoadGamesFromOneReadingAtOnce) {
+  std::string text;
+  {
+    std::ifstream demo(std::string(BRISOLT_DEMO_DIR) + "/games.ini", std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(demo), std::istreambuf_iterator<char>());
+  }
+  text += "\n[gnw_two]\n006=2\n" + DistinctBlock(100) + DistinctBlock(200) + "[gnw_bad]\n006=1\n108=-1\n";
+  const TCatalogue catalogue = TCatalogue::FromText(text);
+  const std::vector<TGameListEntry> list = catalogue.GameList();
+  ASSERT_EQ(list.size(), 8u);
+  // What one thread gets.
+  std::vector<std::string> expected;
+  for (const TGameListEntry& entry : list) {
+    TMameGame game;
+    try {
+      catalogue.LoadGame(entry.DriverName, game);
+      expected.push_back(Describe(game));
+    } catch (const Exception& e) {
+      expected.push_back(e.what());
+    }
+  }
+  ASSERT_NE(expected.back().find("108=-1"), std::string::npos);
+
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 200;
+  std::atomic<int> mismatches{0};
+  std::atomic<int> loads{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        for (size_t k = 0; k < list.size(); ++k) {
+          const size_t i = (k + static_cast<size_t>(t)) % list.size();  // threads start on different games
+          TMameGame game;
+          std::string got;
+          try {
+            catalogue.LoadGame(list[i].DriverName, game);
+            got = Describe(game);
+          } catch (const Exception& e) {
+            got = e.what();
+          }
+          if (got != expected[i]) ++mismatches;
+          if (catalogue.GameList().size() != list.size()) ++mismatches;
+          ++loads;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(loads.load(), kThreads * kRounds * static_cast<int>(list.size()));
 }
 
 }  // namespace

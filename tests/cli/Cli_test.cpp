@@ -771,6 +771,67 @@ TEST(CliCheck, ReportsAlteredAndMissingFiles) {
   EXPECT_EQ(lines.back(), "1 GAME(S) WITH PROBLEMS") << r.Out;
 }
 
+// A value its key does not allow fails that game in check and in convert with
+// the same message, naming section, key, value and what is allowed; the other
+// games are checked as usual.
+TEST(CliCheck, ReportsAValueOutOfRangeAndChecksTheOtherGames) {
+  TempDir dir;
+  std::string text;
+  {
+    const std::vector<uint8_t> bytes = ReadFile(kDemoCatalogue);
+    text.assign(bytes.begin(), bytes.end());
+  }
+  const size_t kitchen = text.find("[demo_kitchen]");
+  ASSERT_NE(kitchen, std::string::npos);
+  const size_t mode = text.find("005=2", kitchen);
+  ASSERT_NE(mode, std::string::npos);
+  text.replace(mode, 5, "005=7");
+  const std::string catalogue = dir.file("games.ini");
+  WriteFile(catalogue, text);
+  const std::string message =
+      "Catalogue value out of range.  [demo_kitchen] 005=7 (drawing mode): allowed 0, 1 or 2";
+
+  const TCliResult r = RunCli({"check", "--all", "--catalogue", catalogue, "--input", kDemoInput});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  EXPECT_EQ(r.Out, Join({"demo_fishing OK", "demo_juggler OK", "demo_kitchen PROBLEMS", "  " + message,
+                         "demo_twinbridge OK", "demo_lighthouse OK", "demo_rocket OK", "1 GAME(S) WITH PROBLEMS"}));
+
+  const TCliResult convert = RunCli({"convert", "--game", "demo_kitchen", "--catalogue", catalogue, "--input",
+                                     kDemoInput, "--output", dir.folder() + "out"});
+  EXPECT_EQ(convert.ExitCode, 1) << convert.Out << convert.Err;
+  EXPECT_NE(convert.Out.find("ERROR => " + message), std::string::npos) << convert.Out;
+  EXPECT_FALSE(fs::exists(dir.folder() + "out/demo_kitchen.bin"));
+}
+
+// A catalogue that is not UTF-8 text is an error naming the line, never a
+// shorter or empty list of games.
+TEST(CliCheck, ACatalogueThatIsNotUtf8IsAnErrorNamingTheLine) {
+  TempDir dir;
+  struct {
+    const char* Name;
+    std::string Bytes;
+    const char* Detail;
+  } cases[] = {
+      {"nul.ini", std::string("[a]\n006=1\n\0[b]\n006=1\n", 17), "line 3: NUL byte"},
+      {"latin1.ini", "[a]\n000=P\xEA" "che\n006=1\n", "line 2: byte 0xEA is not valid UTF-8"},
+      {"utf16.ini", std::string("\xFF\xFE[\0a\0]\0\n\0", 10), "line 1: UTF-16 text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = dir.file(c.Name);
+    WriteFile(file, c.Bytes);
+    const std::string expected = "ERROR => Catalogue is not UTF-8 text.  " + file + ", " + c.Detail;
+    for (const char* command : {"check", "list"}) {
+      const TCliResult r = command == std::string("check")
+                               ? RunCli({"check", "--all", "--catalogue", file, "--input", dir.folder()})
+                               : RunCli({"list", "--catalogue", file});
+      EXPECT_EQ(r.ExitCode, 1) << command << ": " << r.Out << r.Err;
+      EXPECT_EQ(r.Out, "") << command;
+      EXPECT_EQ(r.Err.rfind(expected, 0), 0u) << command << ": " << r.Err;
+    }
+  }
+}
+
 // Games whose folders are zip archives are checked member by member; an
 // altered member, a missing member and an archive the reader refuses are each
 // a problem named by archive and member.
