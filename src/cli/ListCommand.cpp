@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "common/DisplayText.h"
+#include "common/Error.h"
 
 namespace brisolt::cli {
 
@@ -47,9 +48,17 @@ TCommand AddListCommand(CLI::App& App, const char* Argv0) {
       std::string Driver, Name, Screens, Mode;
     };
     std::vector<TRow> rows{{"Driver", "Name", "Screens", "Mode"}};
+    int failures = 0;
     for (const TGameListEntry& entry : games) {
       TMameGame game;
-      catalogue.LoadGame(entry.DriverName, game);
+      try {
+        catalogue.LoadGame(entry.DriverName, game);
+      } catch (const Exception& e) {  // listed all the same, with why it cannot be converted
+        ++failures;
+        rows.push_back({EscapeControlCharacters(entry.DriverName), EscapeControlCharacters(entry.DisplayName), "?",
+                        "ERROR => " + OneLine(e.what())});
+        continue;
+      }
       rows.push_back({EscapeControlCharacters(entry.DriverName), EscapeControlCharacters(entry.DisplayName),
                       std::to_string(game.ScreenCount),
                       DrawingModeName(game.ScreenType)});
@@ -64,7 +73,7 @@ TCommand AddListCommand(CLI::App& App, const char* Argv0) {
       std::cout << Pad(row.Driver, driverWidth) << "  " << Pad(row.Name, nameWidth) << "  "
                 << Pad(row.Screens, screensWidth) << "  " << row.Mode << '\n';
     }
-    return kExitOk;
+    return failures == 0 ? kExitOk : kExitFailed;
   };
 }
 

@@ -541,7 +541,13 @@ void TMainWindow::LoadGameList() {
   }
   FControls.GameList->setPlaceholderText(QString());
   FCatalogueStamp = GetFileStamp(FCatalogueFile);
-  FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
+  try {
+    FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
+  } catch (const Exception& e) {
+    FControls.Log->AddLine("ERROR => " + QString::fromStdString(EscapeControlCharacters(FlattenMessage(e.what()))));
+    FControls.GameList->setPlaceholderText("Catalogue cannot be read");
+    return;
+  }
   FCatalogueReadFrom = FCatalogueFile;
   for (const TGameListEntry& entry : FCatalogue.GameList()) {
     FDrivers.push_back(entry.DriverName);
@@ -562,7 +568,12 @@ void TMainWindow::LoadGame() {
       FCatalogueStamp = stamp;
       FCatalogueReadFrom = FCatalogueFile;
     }
-    FCatalogue.LoadGame(FDrivers[static_cast<size_t>(index)], FGame);
+    try {
+      FCatalogue.LoadGame(FDrivers[static_cast<size_t>(index)], FGame);
+    } catch (const Exception& e) {  // a game the catalogue cannot give is no game, and the log says why
+      ClearGameSelection(FGame);
+      AddLog("ERROR => " + FlattenMessage(e.what()));
+    }
   }
   UpdateScreenLabel();
 }

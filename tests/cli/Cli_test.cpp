@@ -184,6 +184,22 @@ TEST(CliList, EmptyCatalogueListsNothing) {
   EXPECT_EQ(r.Out, "");
 }
 
+// A game whose values are out of range is listed with why, the others as
+// usual, and the exit code says that not every game can be converted.
+TEST(CliList, GameWithValuesOutOfRangeIsListedWithItsError) {
+  TempDir dir;
+  WriteFile(dir.file("games.ini"), "[gnw_good]\n000=Good\n005=0\n006=1\n[gnw_bad]\n000=Bad\n005=7\n006=1\n");
+  const TCliResult r = RunCli({"list", "--catalogue", dir.file("games.ini")});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  const std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 3u) << r.Out;
+  EXPECT_NE(lines[1].find("gnw_good"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("0 background"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("gnw_bad"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("ERROR => Catalogue value out of range."), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("005=7"), std::string::npos) << lines[2];
+}
+
 // ---------------------------------------------------------------- usage
 
 struct TUsageCase {

@@ -113,6 +113,28 @@ TEST_F(MainWindowTest, EmptyCatalogueLeavesConvertAllDisabled) {
   EXPECT_TRUE(Errors.empty());
 }
 
+// A catalogue that cannot be read, or a game whose values are out of range,
+// is an error line; the window stays usable.
+TEST_F(MainWindowTest, UnreadableCatalogueAndBadGameAreErrorLines) {
+  WriteFile(Dir.file("utf16.ini"), std::string("\xFF\xFE[\0g\0]\0", 8));
+  auto window = MakeWindow(Dir.file("utf16.ini"));
+  window->show();
+  QTest::qWait(10);
+  EXPECT_EQ(Ui(*window).GameList->count(), 0);
+  ASSERT_EQ(window->LogLines().size(), 1);
+  EXPECT_TRUE(window->LogLines()[0].startsWith("ERROR => Catalogue is not UTF-8 text.")) << window->LogLines()[0].toStdString();
+
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_bad\n");
+  WriteFile(Dir.file("bad.ini"), "[gnw_bad]\n000=Bad\n005=7\n006=1\n");
+  auto second = MakeWindow(Dir.file("bad.ini"));
+  second->show();
+  QTest::qWait(50);
+  const QStringList lines = second->LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.join("\n").contains("ERROR => Catalogue value out of range.")) << lines.join("\n").toStdString();
+  EXPECT_TRUE(Ui(*second).GameList->isEnabled());
+}
+
 TEST_F(MainWindowTest, SettingsRoundTripKeepsHandAddedKeys) {
   WriteFile(Dir.file("brisolt.ini"),
             "[Settings]\nPathInput=/art/in/\nPathOutput=/art/out/\nGame=GNW_BETA\nColorsLayer1=1\n"
