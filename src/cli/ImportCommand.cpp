@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "common/DisplayText.h"
 #include "mame/Import.h"
 
 namespace brisolt::cli {
@@ -13,6 +14,7 @@ TCommand AddImportCommand(CLI::App& App) {
   auto request = std::make_shared<TImportRequest>();
   cmd->add_option("--input", request->InputFolder, "MAME folder holding roms/ and artwork/")->required();
   cmd->add_option("--catalogue", request->CatalogueFile, "Catalogue file to write (created when missing)")->required();
+  cmd->add_option("--dat", request->DatFile, "DAT or MAME -listxml file giving the games' titles");
   cmd->add_flag("--replace", request->Replace, "Replace sections the catalogue already has");
   cmd->add_option("--view-plain", request->Views.Plain, "Part of the name of the view without the unit");
   cmd->add_option("--view-unit", request->Views.Unit, "Part of the name of the view with the unit");
@@ -20,8 +22,8 @@ TCommand AddImportCommand(CLI::App& App) {
     const std::vector<TImportResult> results = ImportMameFolder(*request);
     bool skipped = false;
     for (const TImportResult& r : results) {
-      for (const std::string& note : r.Notes) std::cerr << r.Driver << ": note: " << note << '\n';
-      std::cout << ImportLine(r) << '\n';
+      for (const std::string& note : r.Notes) std::cerr << EscapeControlCharacters(r.Driver + ": note: " + note) << '\n';
+      std::cout << EscapeControlCharacters(ImportLine(r)) << '\n';
       skipped = skipped || r.Outcome == TImportOutcome::Skipped;
     }
     std::cout.flush();
