@@ -1,6 +1,11 @@
 // import: builds catalogue sections from a MAME folder's ROM and artwork sets.
 // One line per driver on standard output ("imported", "kept", "skipped:
-// <reason>"), notes on standard error; exit 1 when any driver was skipped.
+// <reason>"), notes on standard error, then, when the catalogue holds any of
+// the drivers, the command that converts them; exit 1 when any driver was
+// skipped.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <iostream>
 
 #include "cli/Commands.h"
@@ -8,6 +13,22 @@
 #include "mame/Import.h"
 
 namespace brisolt::cli {
+
+namespace {
+
+// Text as one word of a POSIX shell: left bare when it is plain, else in
+// single quotes.
+std::string ShellQuoted(const std::string& Text) {
+  const bool plain = !Text.empty() && std::all_of(Text.begin(), Text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+:,=@%", c) != nullptr;
+  });
+  if (plain) return Text;
+  std::string out = "'";
+  for (char c : Text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
 
 TCommand AddImportCommand(CLI::App& App) {
   auto* cmd = App.add_subcommand("import", "Add sections for the games of a MAME folder to a catalogue");
@@ -27,6 +48,14 @@ TCommand AddImportCommand(CLI::App& App) {
       skipped = skipped || r.Outcome == TImportOutcome::Skipped;
     }
     std::cout.flush();
+    const bool any = std::any_of(results.begin(), results.end(),
+                                 [](const TImportResult& r) { return r.Outcome != TImportOutcome::Skipped; });
+    if (any) {
+      std::cerr << EscapeControlCharacters("Convert them with: brisolt-cli convert --input " +
+                                           ShellQuoted(request->InputFolder) + " --catalogue " +
+                                           ShellQuoted(request->CatalogueFile) + " --all --output OUTPUT-FOLDER")
+                << '\n';
+    }
     return skipped ? kExitFailed : kExitOk;
   };
 }

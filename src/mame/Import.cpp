@@ -244,6 +244,19 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
 
 std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
   const TMameFolder folder = ScanMameFolder(Request.InputFolder);
+  if (folder.RomsFolder.empty() && folder.ArtworkFolder.empty()) {
+    // A folder of sets given instead of the folder above it is the common slip.
+    fs::path given = fs::path(Request.InputFolder).lexically_normal();
+    if (given.filename().empty()) given = given.parent_path();  // a trailing separator
+    const std::string name = Lower(given.filename().string());
+    std::string message = "The input folder holds neither roms/ nor artwork/." + std::string(kMessageBreak) +
+                          Request.InputFolder;
+    if (name == "roms" || name == "artwork") {
+      message += std::string(kMessageBreak) + "This is a " + name +
+                 "/ folder itself: give the folder that holds roms/ and artwork/ as the input folder.";
+    }
+    throw Exception(message);
+  }
 
   std::set<std::string> keys;
   for (const auto& [key, set] : folder.Artwork) keys.insert(key);

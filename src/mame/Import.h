@@ -50,7 +50,9 @@ struct TImportResult {
 
 // Imports every driver of the input folder, in order of their names, and
 // writes the catalogue once at the end. Raises Exception when the input folder
-// does not exist or the catalogue cannot be written; a driver that cannot be
+// does not exist, holds neither "roms" nor "artwork" ("The input folder holds
+// neither roms/ nor artwork/.", with a hint when it is such a folder itself),
+// the DAT file cannot be read, or the catalogue cannot be written; a driver that cannot be
 // imported is a result with its reason, and the import goes on.
 std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request);
 
