@@ -1588,9 +1588,27 @@ ROCKET_LAY = """<?xml version="1.0"?>
 """
 
 
+MAME_DAT = """<?xml version="1.0"?>
+<datafile>
+	<header>
+		<name>Brisolt demo</name>
+		<description>Titles of the demo's MAME-shaped sets</description>
+	</header>
+	<game name="demo_rocket">
+		<description>Rocket Run</description>
+	</game>
+	<game name="demo_twinbridge">
+		<description>Twin Bridge</description>
+	</game>
+</datafile>
+"""
+
+
 def mame_sets():
     """MAME-shaped copies of Twin Bridge (two screens) and Rocket Run (one
-    screen, overlay, unit view), built from the files written above."""
+    screen, overlay, unit view), built from the files written above, and a
+    DAT file with their titles."""
+    write_file(os.path.join(MAME, "titles.dat"), MAME_DAT.encode("utf-8"))
     d = "demo_twinbridge"
     write_zip(os.path.join(MAME, "roms", d + ".zip"), {
         "tb-41": read_input(d + "/twinbridge.bin"),

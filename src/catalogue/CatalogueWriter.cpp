@@ -1,9 +1,14 @@
 // Catalogue sections written as text, the rest of the file left alone.
 #include "catalogue/CatalogueWriter.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +16,19 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <string_view>
 
+#include "catalogue/DriverName.h"
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 
 namespace brisolt {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string KeyName(int Number) {
   char key[16];
@@ -56,24 +68,18 @@ struct TLine {
   std::string End;
 };
 
-std::vector<TLine> SplitLines(const std::string& Data) {
+// Lines end at CR LF, LF or a lone CR, each keeping its own ending.
+std::vector<TLine> SplitLines(std::string_view Data) {
   std::vector<TLine> lines;
-  size_t i = 0;
-  while (i < Data.size()) {
-    const size_t nl = Data.find('\n', i);
-    if (nl == std::string::npos) {
-      lines.push_back({Data.substr(i), ""});
-      break;
-    }
-    std::string text = Data.substr(i, nl - i);
-    std::string end = "\n";
-    if (!text.empty() && text.back() == '\r') {
-      text.pop_back();
-      end = "\r\n";
-    }
-    lines.push_back({std::move(text), std::move(end)});
-    i = nl + 1;
+  size_t start = 0;
+  for (size_t i = 0; i < Data.size(); ++i) {
+    if (Data[i] != '\n' && Data[i] != '\r') continue;
+    const bool crlf = Data[i] == '\r' && i + 1 < Data.size() && Data[i + 1] == '\n';
+    lines.push_back({std::string(Data.substr(start, i - start)), crlf ? "\r\n" : std::string(1, Data[i])});
+    if (crlf) ++i;
+    start = i + 1;
   }
+  if (start < Data.size()) lines.push_back({std::string(Data.substr(start)), ""});
   return lines;
 }
 
@@ -95,31 +101,117 @@ std::optional<std::pair<std::string, std::string>> KeyValue(const std::string& L
   return std::pair{TrimText(t.substr(0, eq)), TrimText(t.substr(eq + 1))};
 }
 
-void WriteAtomically(const std::string& File, const std::string& Text) {
-  namespace fs = std::filesystem;
-  const fs::path target(File);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::random_device rd;
-  const fs::path temp = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()));
-  const std::string failure = "Cannot write the catalogue." + std::string(kMessageBreak) + File;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw Exception(failure);
-    out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(temp, ec);
-      throw Exception(failure);
-    }
-  }
+[[noreturn]] void CannotWrite(const std::string& File) {
+  throw Exception("Cannot write the catalogue." + std::string(kMessageBreak) + File);
+}
+
+// The file a catalogue path stands for: a symbolic link (or a chain of them)
+// is followed to its target, so that the target is updated and the link
+// stays.
+fs::path ResolvedTarget(const std::string& File) {
   std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw Exception(failure);
+  if (!fs::is_symlink(File, ec)) return fs::path(File);
+  const fs::path target = fs::weakly_canonical(fs::absolute(File, ec), ec);
+  if (ec) CannotWrite(File);
+  return target;
+}
+
+// Removes what writers killed before their rename left beside Target: the
+// locked temporaries of the atomic writer that no writer holds any more, and
+// the unlocked ".<name>.tmp-<digits>" files of earlier versions of this
+// writer once they have lain untouched for five minutes.
+void RemoveLeftovers(const fs::path& Target) {
+  const fs::path folder = Target.has_parent_path() ? Target.parent_path() : fs::path(".");
+  RemoveStaleTemporaries(folder.string());
+  const std::string prefix = "." + Target.filename().string() + ".tmp-";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(name.begin() + static_cast<ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    std::error_code fec;
+    if (!it->is_regular_file(fec) || it->is_symlink(fec)) continue;
+    const auto written = fs::last_write_time(it->path(), fec);
+    if (!fec && fs::file_time_type::clock::now() - written > std::chrono::minutes(5)) fs::remove(it->path(), fec);
   }
+}
+
+// Replaces Target with Text through a temporary file beside it, named and
+// locked as the atomic writer's temporaries (common/AtomicFile.h) are, so
+// that a later run removes it when this one is killed. The temporary file
+// is created readable by its owner only and takes the mode and owner of the
+// file it replaces before the rename.
+void WriteAtomically(const std::string& File, const fs::path& Target, const std::string& Text) {
+  RemoveLeftovers(Target);
+  struct stat old {};
+  const bool existed = ::stat(Target.c_str(), &old) == 0;
+  if (existed && !S_ISREG(old.st_mode)) CannotWrite(File);
+
+  std::random_device rd;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%08x%08x", static_cast<unsigned>(rd()), static_cast<unsigned>(rd()));
+  const fs::path temp = Target.parent_path() / ("." + Target.filename().string() + "~" + std::to_string(::getpid()) +
+                                                "-" + hex + ".partial");
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) CannotWrite(File);
+  bool committed = false;
+  struct TGuard {
+    int Fd;
+    const fs::path& Temp;
+    bool& Committed;
+    ~TGuard() {
+      if (!Committed) ::unlink(Temp.c_str());
+      ::close(Fd);
+    }
+  } guard{fd, temp, committed};
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  const char* p = Text.data();
+  size_t left = Text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) CannotWrite(File);
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (existed) {
+    // The owner is kept where the system allows it (else at least the
+    // group, else this user's); the mode always.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      [[maybe_unused]] const bool kept =
+          ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) CannotWrite(File);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0) CannotWrite(File);
+  }
+  if (::fsync(fd) != 0) CannotWrite(File);
+  if (::rename(temp.c_str(), Target.c_str()) != 0) CannotWrite(File);
+  committed = true;
+  const int dir = ::open(Target.parent_path().empty() ? "." : Target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+// Whether Name can be a section of the catalogue: a valid driver name that
+// its header "[Name]" gives back unchanged.
+bool IsWritableSectionName(const std::string& Name) {
+  return IsValidDriverName(Name) && Name.find_first_of("[]") == std::string::npos && TrimText(Name) == Name;
+}
+
+// A key or value as one line of text.
+std::string OneLine(std::string Text) {
+  std::replace(Text.begin(), Text.end(), '\r', ' ');
+  std::replace(Text.begin(), Text.end(), '\n', ' ');
+  return Text;
 }
 
 }  // namespace
@@ -193,16 +285,21 @@ TCatalogueSection GameSection(const TMameGame& Game, const std::string& DisplayN
 
 std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
                                                   const std::vector<TCatalogueSection>& Sections, bool Replace) {
+  const fs::path target = ResolvedTarget(File);
   std::string data;
   {
     std::error_code ec;
-    if (std::filesystem::exists(File, ec)) {
-      std::ifstream in(File, std::ios::binary);
+    if (fs::exists(target, ec)) {
+      std::ifstream in(target, std::ios::binary);
       if (!in) throw Exception("Cannot read the catalogue." + std::string(kMessageBreak) + File);
       data.assign(std::istreambuf_iterator<char>(in), {});
     }
   }
-  std::vector<TLine> lines = SplitLines(data);
+  // A UTF-8 byte-order mark is kept in front of the text; UTF-16 text (or
+  // any text holding NUL) cannot take UTF-8 lines and is left alone.
+  const bool bom = std::string_view(data).substr(0, kUtf8Bom.size()) == kUtf8Bom;
+  if (data.find('\0') != std::string::npos) CannotWrite(File);
+  std::vector<TLine> lines = SplitLines(std::string_view(data).substr(bom ? kUtf8Bom.size() : 0));
   // New lines take the ending of the file's first line; CR LF in a new file.
   std::string eol = "\r\n";
   for (const TLine& l : lines) {
@@ -231,12 +328,16 @@ std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
   std::vector<TSectionWrite> outcome;
   bool changed = false;
   for (const TCatalogueSection& section : Sections) {
+    if (!IsWritableSectionName(section.Name)) {
+      outcome.push_back(TSectionWrite::Refused);
+      continue;
+    }
     const auto range = findSection(section.Name);
     if (!range) {
       if (!lines.empty() && lines.back().End.empty()) lines.back().End = eol;
       if (!lines.empty() && !TrimText(lines.back().Text).empty()) lines.push_back({"", eol});
       lines.push_back({"[" + section.Name + "]", eol});
-      for (const auto& [key, value] : section.Keys) lines.push_back({key + "=" + value, eol});
+      for (const auto& [key, value] : section.Keys) lines.push_back({OneLine(key) + "=" + OneLine(value), eol});
       lines.push_back({"", eol});
       outcome.push_back(TSectionWrite::Added);
       changed = true;
@@ -265,7 +366,7 @@ std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
     std::vector<TLine> body;
     for (const auto& [key, value] : section.Keys) {
       const auto old = kept.find(key);
-      body.push_back({key + "=" + (old != kept.end() ? old->second : value), eol});
+      body.push_back({OneLine(key) + "=" + (old != kept.end() ? old->second : OneLine(value)), eol});
     }
     for (TLine& l : others) {
       if (l.End.empty()) l.End = eol;
@@ -279,9 +380,9 @@ std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
   }
   if (!changed) return outcome;
 
-  std::string text;
+  std::string text = bom ? std::string(kUtf8Bom) : std::string();
   for (const TLine& l : lines) text += l.Text + l.End;
-  WriteAtomically(File, text);
+  WriteAtomically(File, target, text);
   return outcome;
 }
 

@@ -1,11 +1,18 @@
 // Writing game sections into a catalogue file.
 //
 // The file is edited as text: everything outside the sections written stays
-// byte for byte as it was (comments, other sections, their line endings).
-// New sections are appended in the style of the shipped catalogue: "[driver]",
-// then "nnn=value" lines, then an empty line, with the file's own line ending
-// (CR LF for a new file). The file is replaced atomically: the new text goes
-// to a temporary file beside it, which is then renamed over it.
+// byte for byte as it was (comments, other sections, their line endings, a
+// UTF-8 byte-order mark in front). Lines end at CR LF, LF or a lone CR. New
+// sections are appended in the style of the shipped catalogue: "[driver]",
+// then "nnn=value" lines, then an empty line, with the line ending of the
+// file's first line (CR LF for a new file). Keys and values are written on
+// one line (line breaks become spaces).
+//
+// The file is replaced atomically: the new text goes to a temporary file
+// beside it, which then takes the old file's mode (and owner, where the
+// system allows) and is renamed over it. A symbolic link is followed: its
+// target is replaced and the link stays. Temporary files that a killed
+// writer left beside the catalogue are removed first.
 #pragma once
 
 #include <string>
@@ -31,7 +38,10 @@ TCatalogueSection GameSection(const TMameGame& Game, const std::string& DisplayN
 // sizes, border crops, gradient removal, the reserved key) and any others.
 bool IsDerivedKey(const std::string& Key);
 
-enum class TSectionWrite { Added, Replaced, Kept };
+// Refused: the name is not a valid driver name (catalogue/DriverName.h) or
+// contains "[" or "]" or surrounding white space, so its header would not
+// read back as the same section; nothing of it is written.
+enum class TSectionWrite { Added, Replaced, Kept, Refused };
 
 // Writes Sections into the catalogue File (created when missing). A section
 // whose name (without regard to case) is already in the file is kept as it is,
@@ -39,7 +49,8 @@ enum class TSectionWrite { Added, Replaced, Kept };
 // other keys and lines stay. Returns what happened to each section, in order.
 // The file is only rewritten when something changes. Raises
 // Exception("Cannot write the catalogue." + kMessageBreak + File) when it
-// cannot be written; the old file is then untouched.
+// cannot be written, or holds NUL bytes (UTF-16 text); the old file is then
+// untouched.
 std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
                                                   const std::vector<TCatalogueSection>& Sections, bool Replace);
 

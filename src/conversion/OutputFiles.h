@@ -5,13 +5,9 @@
 
 #include <string>
 
-namespace brisolt {
+#include "catalogue/DriverName.h"  // CheckDriverName
 
-// Refuses a driver name that cannot safely name output files and the cache
-// folder: empty, beginning with "." (which covers "." and ".."), or containing
-// a path separator, a drive colon or a control character. Every name it
-// accepts is used as plain characters.
-void CheckDriverName(const std::string& DriverName);
+namespace brisolt {
 
 // The cache-file name part of a segment title: every "." becomes "-"; path
 // separators, colons and control characters become "_", so a title can never

@@ -5,13 +5,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueWriter.h"
+#include "catalogue/DriverName.h"
+#include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "mame/DriverTitles.h"
+#include "mame/InlinePicture.h"
 #include "mame/LayoutFile.h"
 #include "mame/PictureSize.h"
 #include "mame/RomSet.h"
@@ -20,6 +25,8 @@
 namespace brisolt {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -78,46 +85,132 @@ std::string SetDisplay(const std::string& KindFolder, const TSetLocation& Set) {
   return KindFolder + "/" + Set.Name + (zip ? Set.Path.substr(Set.Path.size() - 4) : "");
 }
 
+// The catalogue's folder as a name relative to the input folder ("" when
+// it is the input folder itself, "\" between parts); nullopt when it lies
+// outside, where no name of the catalogue can reach it.
+std::optional<std::string> CatalogueFolderName(const std::string& Input, const std::string& Catalogue) {
+  std::error_code ec;
+  const fs::path input = fs::weakly_canonical(fs::absolute(Input, ec), ec);
+  const fs::path folder = fs::weakly_canonical(fs::absolute(Catalogue, ec).parent_path(), ec);
+  if (ec) return std::nullopt;
+  const fs::path relative = folder.lexically_relative(input);
+  if (relative.empty()) return std::nullopt;
+  std::string name;
+  for (const fs::path& part : relative) {
+    if (part == "..") return std::nullopt;
+    if (part == ".") continue;
+    name += part.string() + "\\";
+  }
+  return name;
+}
+
+// A picture held inline in a layout, to be written beside the catalogue
+// when its driver's section is written.
+struct TInlineOutput {
+  std::string Path;  // the file beside the catalogue
+  std::string Name;  // the catalogue's name of it
+  std::string Where; // "<layout>:<line>"
+  std::vector<uint8_t> Bytes;
+};
+
+struct TDriverImport {
+  TCatalogueSection Section;
+  std::vector<TInlineOutput> Pictures;
+};
+
+// What an import shares across drivers.
+struct TImportContext {
+  const TMameFolder& Folder;
+  const TImportRequest& Request;
+  const TDriverTitles& Titles;
+  std::optional<std::string> CatalogueFolder;  // see CatalogueFolderName
+};
+
 // One driver measured into its section.
-TCatalogueSection ImportDriver(const TMameFolder& Folder, const std::string& Key, const TImportRequest& Request,
-                               TImportResult& Result) {
+TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key, TImportResult& Result) {
+  const TMameFolder& Folder = Context.Folder;
   const auto rom = Folder.Roms.find(Key);
   const auto art = Folder.Artwork.find(Key);
   if (rom == Folder.Roms.end()) throw Exception("no ROM set");
   if (art == Folder.Artwork.end()) throw Exception("no artwork set");
+  CheckDriverName(rom->second.Name);
 
   const auto romSet = TSetFiles::Open(rom->second.Path);
   const TRomSetFiles romFiles = ClassifyRomSet(romSet->Names());
-  for (const std::string& note : romFiles.Notes) Result.Notes.push_back(SetDisplay(Folder.RomsFolder, rom->second) + ": " + note);
+  const std::string romDisplay = SetDisplay(Folder.RomsFolder, rom->second);
+  for (const std::string& note : romFiles.Notes) Result.Notes.push_back(romDisplay + ": " + note);
+
+  TDriverImport result;
+  result.Section.Name = rom->second.Name;
+  const std::string title = Context.Titles.Title(rom->second.Name);
+  TLayMachine machine;
+  machine.ShortName = rom->second.Name;
+  machine.Description = title;
 
   const auto artSet = TSetFiles::Open(art->second.Path);
   const auto layoutName = LayoutName(*artSet);
   if (!layoutName) throw Exception("no layout");
   const std::vector<uint8_t> layoutBytes = artSet->Read(*layoutName);
+  const std::string_view layoutText(reinterpret_cast<const char*>(layoutBytes.data()), layoutBytes.size());
+  for (size_t i = 0; i < romFiles.Svgs.size(); ++i) {
+    const auto size = SvgSize(romSet->Read(romFiles.Svgs[i]));
+    machine.Screens.push_back(size ? TLayMachine::TScreenSize{size->first, size->second} : TLayMachine::TScreenSize{});
+    if (!size && layoutText.find("~scr" + std::to_string(i)) != std::string_view::npos) {
+      Result.Notes.push_back(romDisplay + ": " + romFiles.Svgs[i] +
+                             " gives no size: the layout's parameters of screen " + std::to_string(i) + " stay undefined");
+    }
+  }
   const std::string layoutDisplay = SetDisplay(Folder.ArtworkFolder, art->second) + "/" + *layoutName;
-  const TLayout layout =
-      ReadLayout(std::string_view(reinterpret_cast<const char*>(layoutBytes.data()), layoutBytes.size()), layoutDisplay);
+  const TLayout layout = ReadLayout(layoutText, layoutDisplay, machine);
   Result.Notes.insert(Result.Notes.end(), layout.Warnings.begin(), layout.Warnings.end());
 
   // Pictures are named relative to the layout's folder inside the set.
   const size_t slash = layoutName->find_last_of('/');
   const std::string layoutFolder = slash == std::string::npos ? "" : layoutName->substr(0, slash + 1);
-  std::map<std::string, TSetPicture> pictures;
-  const TPictureLookup lookup = [&](const std::string& Name) -> std::optional<TSetPicture> {
-    const auto member = artSet->Find(layoutFolder + Name);
+  std::map<std::string, TSetPicture> pictures;  // by member name, inline pictures by "\n<line>"
+  std::vector<TInlineOutput> inlineCandidates;
+  const auto inlinePicture = [&](const TLayImage& Image) -> TSetPicture {
+    const std::string where = layoutDisplay + ":" + std::to_string(Image.Line);
+    const auto picture = DecodeInlinePicture(Image.Data);
+    if (!picture) throw Exception(where + ": inline picture is neither SVG text nor base64");
+    if (picture->Svg) throw Exception(where + ": inline SVG picture cannot be used as a picture of the catalogue");
+    const auto size = PictureSize(picture->Bytes);
+    if (!size) throw Exception(where + ": inline picture is not a PNG or JPEG picture");
+    if (!Context.CatalogueFolder) {
+      throw Exception(where + ": inline picture cannot be used: the catalogue lies outside the input folder");
+    }
+    const bool png = picture->Bytes[0] == 0x89;
+    const std::string file = rom->second.Name + "-" + std::to_string(Image.Line) + (png ? ".png" : ".jpg");
+    TInlineOutput out{(fs::absolute(Context.Request.CatalogueFile).parent_path() / file).string(),
+                      *Context.CatalogueFolder + file, where, picture->Bytes};
+    const TSetPicture result{{out.Name, Crc32Text(out.Bytes)}, size->first, size->second};
+    pictures.emplace("\n" + std::to_string(Image.Line), result);
+    inlineCandidates.push_back(std::move(out));
+    return result;
+  };
+  const TPictureLookup lookup = [&](const TLayImage& Image) -> std::optional<TSetPicture> {
+    if (Image.File.empty()) {
+      const auto cached = pictures.find("\n" + std::to_string(Image.Line));
+      if (cached != pictures.end()) return cached->second;
+      return inlinePicture(Image);
+    }
+    const auto member = artSet->Find(layoutFolder + Image.File);
     if (!member) return std::nullopt;
     const auto cached = pictures.find(*member);
     if (cached != pictures.end()) return cached->second;
     const std::vector<uint8_t> bytes = artSet->Read(*member);
     const auto size = PictureSize(bytes);
-    if (!size) throw Exception("\"" + Name + "\" in " + SetDisplay(Folder.ArtworkFolder, art->second) + " is not a PNG or JPEG picture");
+    if (!size) {
+      throw Exception("\"" + Image.File + "\" in " + SetDisplay(Folder.ArtworkFolder, art->second) +
+                      " is not a PNG or JPEG picture");
+    }
     TSetPicture picture{{CatalogueName(Folder.ArtworkFolder, art->second.Name, *member), Crc32Text(bytes)},
                         size->first, size->second};
     pictures.emplace(*member, picture);
     return picture;
   };
   const TLayoutGeometry geometry =
-      MeasureLayout(layout, static_cast<int>(romFiles.Svgs.size()), lookup, Request.Views);
+      MeasureLayout(layout, static_cast<int>(romFiles.Svgs.size()), lookup, Context.Request.Views);
   Result.Notes.insert(Result.Notes.end(), geometry.Notes.begin(), geometry.Notes.end());
 
   auto romFile = [&](const std::string& Member) {
@@ -135,13 +228,35 @@ TCatalogueSection ImportDriver(const TMameFolder& Folder, const std::string& Key
     game.Screen[s] = geometry.Screens[s];
     game.Screen[s].FileSegments = romFile(romFiles.Svgs[s]);
   }
-  return GameSection(game, layout.Description.empty() ? game.DriverName : layout.Description);
+  result.Section = GameSection(game, title);
+  // Only the inline pictures the section names are written.
+  for (TInlineOutput& out : inlineCandidates) {
+    const bool named = std::any_of(result.Section.Keys.begin(), result.Section.Keys.end(),
+                                   [&](const auto& kv) { return kv.second == out.Name; });
+    const bool twice = std::any_of(result.Pictures.begin(), result.Pictures.end(),
+                                   [&](const TInlineOutput& o) { return o.Name == out.Name; });
+    if (named && !twice) result.Pictures.push_back(std::move(out));
+  }
+  return result;
 }
 
 }  // namespace
 
 std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
   const TMameFolder folder = ScanMameFolder(Request.InputFolder);
+  if (folder.RomsFolder.empty() && folder.ArtworkFolder.empty()) {
+    // A folder of sets given instead of the folder above it is the common slip.
+    fs::path given = fs::path(Request.InputFolder).lexically_normal();
+    if (given.filename().empty()) given = given.parent_path();  // a trailing separator
+    const std::string name = Lower(given.filename().string());
+    std::string message = "The input folder holds neither roms/ nor artwork/." + std::string(kMessageBreak) +
+                          Request.InputFolder;
+    if (name == "roms" || name == "artwork") {
+      message += std::string(kMessageBreak) + "This is a " + name +
+                 "/ folder itself: give the folder that holds roms/ and artwork/ as the input folder.";
+    }
+    throw Exception(message);
+  }
 
   std::set<std::string> keys;
   for (const auto& [key, set] : folder.Artwork) keys.insert(key);
@@ -150,9 +265,12 @@ std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
   }
   std::set<std::string> existing;
   for (const TGameListEntry& e : LoadGameList(Request.CatalogueFile)) existing.insert(Lower(e.DriverName));
+  const TDriverTitles titles(Request.DatFile);
+  const TImportContext context{folder, Request, titles, CatalogueFolderName(Request.InputFolder, Request.CatalogueFile)};
 
   std::vector<TImportResult> results;
   std::vector<TCatalogueSection> sections;
+  std::vector<TInlineOutput> pictures;
   std::vector<size_t> sectionResult;  // index into results of each section
   for (const std::string& key : keys) {
     TImportResult result;
@@ -164,7 +282,12 @@ std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
       continue;
     }
     try {
-      sections.push_back(ImportDriver(folder, key, Request, result));
+      TDriverImport imported = ImportDriver(context, key, result);
+      sections.push_back(std::move(imported.Section));
+      for (TInlineOutput& p : imported.Pictures) {
+        result.Notes.push_back(p.Where + ": inline picture written as " + p.Path);
+        pictures.push_back(std::move(p));
+      }
       sectionResult.push_back(results.size());
       result.Outcome = TImportOutcome::Imported;
     } catch (const std::exception& e) {
@@ -173,10 +296,17 @@ std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
     }
     results.push_back(std::move(result));
   }
+  // The pictures first: the catalogue never names a file that is not there.
+  for (const TInlineOutput& p : pictures) WriteFileAtomic(p.Path, p.Bytes);
   if (!sections.empty()) {
     const std::vector<TSectionWrite> written = WriteCatalogueSections(Request.CatalogueFile, sections, Request.Replace);
     for (size_t i = 0; i < written.size(); ++i) {
-      if (written[i] == TSectionWrite::Kept) results[sectionResult[i]].Outcome = TImportOutcome::Kept;
+      TImportResult& result = results[sectionResult[i]];
+      if (written[i] == TSectionWrite::Kept) result.Outcome = TImportOutcome::Kept;
+      if (written[i] == TSectionWrite::Refused) {
+        result.Outcome = TImportOutcome::Skipped;
+        result.Reason = "the name cannot be a section of the catalogue";
+      }
     }
   }
   return results;

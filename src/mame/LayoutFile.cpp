@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iomanip>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -177,7 +178,8 @@ TLayRect Orient(const TLayRect& r, const TOrientation& o) {
 
 class TReader {
  public:
-  TReader(std::string_view Text, const std::string& FileName) : FText(Text), FFile(FileName) {
+  TReader(std::string_view Text, const std::string& FileName, const TLayMachine& Machine)
+      : FText(Text), FFile(FileName), FMachine(Machine) {
     for (size_t i = 0; i < Text.size(); ++i) {
       if (Text[i] == '\n') FLineStarts.push_back(i + 1);
     }
@@ -193,9 +195,8 @@ class TReader {
     if (root.attribute("version") && std::strcmp(root.attribute("version").value(), "2") != 0) {
       Warn(root, std::string("layout version ") + root.attribute("version").value() + " read as version 2");
     }
-    FResult.Description = FindDescription(doc);
-
     FScopes.Push();
+    DefineMachineParameters();
     ReadDefinitions(root, 0);
     for (const pugi::xml_node& view : root.children("view")) ReadView(view);
     FScopes.Pop();
@@ -230,27 +231,26 @@ class TReader {
     return true;
   }
 
-  std::string FindDescription(const pugi::xml_document& Doc) {
-    // Comments before the root, then the root's own leading comments.
-    std::vector<pugi::xml_node> comments;
-    for (const pugi::xml_node& n : Doc.children()) {
-      if (n.type() == pugi::node_comment) comments.push_back(n);
-    }
-    for (const pugi::xml_node& n : Doc.document_element().children()) {
-      if (n.type() == pugi::node_comment) comments.push_back(n);
-      else if (n.type() == pugi::node_element) break;
-    }
-    for (const pugi::xml_node& c : comments) {
-      std::istringstream in(c.value());
-      for (std::string line; std::getline(in, line);) {
-        const std::string_view text = Trim(line);
-        if (text.empty()) continue;
-        if (StartsWithNoCase(text, "license") || StartsWithNoCase(text, "copyright")) break;
-        if (text.size() > 120) break;
-        return std::string(text);
+  // The parameters MAME defines at layout scope for the machine. A screen's
+  // aspect ratios are its size as a reduced fraction: the pixels of an LCD
+  // or SVG screen are square.
+  void DefineMachineParameters() {
+    FScopes.Set("devicetag", ":");
+    FScopes.Set("devicebasetag", "root");
+    if (!FMachine.ShortName.empty()) FScopes.Set("deviceshortname", FMachine.ShortName);
+    if (!FMachine.Description.empty()) FScopes.Set("devicename", FMachine.Description);
+    for (size_t i = 0; i < FMachine.Screens.size(); ++i) {
+      const TLayMachine::TScreenSize& size = FMachine.Screens[i];
+      if (size.Width <= 0 || size.Height <= 0) continue;
+      const std::string scr = "scr" + std::to_string(i);
+      const int divisor = std::gcd(size.Width, size.Height);
+      FScopes.Set(scr + "width", std::to_string(size.Width));
+      FScopes.Set(scr + "height", std::to_string(size.Height));
+      for (const char* kind : {"native", "physical"}) {
+        FScopes.Set(scr + kind + "xaspect", std::to_string(size.Width / divisor));
+        FScopes.Set(scr + kind + "yaspect", std::to_string(size.Height / divisor));
       }
     }
-    return "";
   }
 
   // An attribute with ~name~ parameters substituted (no substitution for
@@ -300,36 +300,72 @@ class TReader {
     return value;
   }
 
-  // The bounds child of Node; nullopt when there is none or it is unusable
-  // (then with a warning).
-  std::optional<TLayRect> BoundsOf(const pugi::xml_node& Node) {
-    const pugi::xml_node b = Node.child("bounds");
-    if (!b) return std::nullopt;
-    return ReadBounds(b);
+  // The bounds of Node at State: its "bounds" child, or, when several carry
+  // a "state", the one for State, interpolated between the two nearest. An
+  // unusable one gives nullopt with a warning; so does no bounds child.
+  std::optional<TLayRect> BoundsOf(const pugi::xml_node& Node, int64_t State = 0) {
+    std::vector<std::pair<int64_t, pugi::xml_node>> keyed;
+    pugi::xml_node first;
+    for (const pugi::xml_node& b : Node.children("bounds")) {
+      if (!first) first = b;
+      if (!Has(b, "state")) continue;
+      const auto s = ParseInteger(Attr(b, "state"));
+      if (!s || *s < 0) {
+        Warn(b, "bounds state=\"" + Attr(b, "state") + "\" is not a non-negative integer: ignored");
+        continue;
+      }
+      keyed.emplace_back(*s, b);
+    }
+    if (!first) return std::nullopt;
+    if (keyed.size() < 2) return ReadBounds(keyed.empty() ? first : keyed.front().second);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (State <= keyed.front().first) return ReadBounds(keyed.front().second);
+    if (State >= keyed.back().first) return ReadBounds(keyed.back().second);
+    size_t upper = 1;
+    while (keyed[upper].first < State) ++upper;
+    const auto lo = ReadBounds(keyed[upper - 1].second), hi = ReadBounds(keyed[upper].second);
+    if (!lo || !hi) return std::nullopt;
+    const double t = static_cast<double>(State - keyed[upper - 1].first) /
+                     static_cast<double>(keyed[upper].first - keyed[upper - 1].first);
+    auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return TLayRect{mix(lo->X, hi->X), mix(lo->Y, hi->Y), mix(lo->W, hi->W), mix(lo->H, hi->H)};
+  }
+
+  // One axis of a bounds element: Low/High edges ("left"/"right"), else
+  // Centre and Size ("xc"/"width"), else Start and Size ("x"/"width").
+  // Returns the start and the size.
+  std::optional<std::pair<double, double>> ReadAxis(const pugi::xml_node& b, const char* Low, const char* High,
+                                                   const char* Centre, const char* Start, const char* Size) {
+    if (Has(b, Low)) {
+      const auto lo = FloatAttr(b, Low, 0), hi = FloatAttr(b, High, 1);
+      if (!lo || !hi) return std::nullopt;
+      if (*hi < *lo) {
+        Warn(b, std::string("bounds with ") + High + " less than " + Low + " ignored");
+        return std::nullopt;
+      }
+      return std::pair{*lo, *hi - *lo};
+    }
+    const auto size = FloatAttr(b, Size, 1);
+    if (!size) return std::nullopt;
+    if (*size < 0) {
+      Warn(b, std::string("bounds with a negative ") + Size + " ignored");
+      return std::nullopt;
+    }
+    if (Has(b, Centre)) {
+      const auto c = FloatAttr(b, Centre, 0);
+      if (!c) return std::nullopt;
+      return std::pair{*c - *size / 2, *size};
+    }
+    const auto start = FloatAttr(b, Start, 0);
+    if (!start) return std::nullopt;
+    return std::pair{*start, *size};
   }
 
   std::optional<TLayRect> ReadBounds(const pugi::xml_node& b) {
-    TLayRect r;
-    if (Has(b, "left")) {
-      const auto l = FloatAttr(b, "left", 0), t = FloatAttr(b, "top", 0);
-      const auto rt = FloatAttr(b, "right", 1), bt = FloatAttr(b, "bottom", 1);
-      if (!l || !t || !rt || !bt) return std::nullopt;
-      if (*rt < *l || *bt < *t) {
-        Warn(b, "bounds with right left of left or bottom above top ignored");
-        return std::nullopt;
-      }
-      r = {*l, *t, *rt - *l, *bt - *t};
-    } else {
-      const auto x = FloatAttr(b, "x", 0), y = FloatAttr(b, "y", 0);
-      const auto w = FloatAttr(b, "width", 1), h = FloatAttr(b, "height", 1);
-      if (!x || !y || !w || !h) return std::nullopt;
-      if (*w < 0 || *h < 0) {
-        Warn(b, "bounds with a negative width or height ignored");
-        return std::nullopt;
-      }
-      r = {*x, *y, *w, *h};
-    }
-    return r;
+    const auto x = ReadAxis(b, "left", "right", "xc", "x", "width");
+    const auto y = ReadAxis(b, "top", "bottom", "yc", "y", "height");
+    if (!x || !y) return std::nullopt;
+    return TLayRect{x->first, y->first, x->second, y->second};
   }
 
   std::optional<TOrientation> OrientationOf(const pugi::xml_node& Node) {
@@ -420,7 +456,7 @@ class TReader {
       }
       TLayRect bounds{0, 0, 1, 1};
       if (c.child("bounds")) {
-        const auto b = BoundsOf(c);
+        const auto b = BoundsOf(c, e.DefState);
         if (!b) continue;
         bounds = *b;
       }
@@ -431,11 +467,21 @@ class TReader {
       img.File = Attr(c, "file");
       img.AlphaFile = Attr(c, "alphafile");
       img.Bounds = bounds;
-      if (Has(c, "state")) {
-        const auto s = ParseInteger(Attr(c, "state"));
-        img.State = s && *s >= 0 && *s <= INT32_MAX ? static_cast<int>(*s) : -1;
+      img.Line = LineOf(c);
+      for (const auto& [attr, field] : {std::pair{"state", &img.State}, std::pair{"statemask", &img.StateMask}}) {
+        if (!Has(c, attr)) continue;
+        const auto s = ParseInteger(Attr(c, attr));
+        if (s && *s >= 0) *field = *s;
+        else Warn(c, std::string("image ") + attr + "=\"" + Attr(c, attr) + "\" is not a non-negative integer: ignored");
       }
-      if (img.File.empty()) continue;  // inline picture data: nothing to take from a file
+      const pugi::xml_node data = c.child("data");
+      if (data) img.Data = std::string(Trim(data.text().get()));
+      if (img.File.empty() && img.Data.empty()) {
+        Warn(c, "image of element \"" + e.Name + "\" without file or data skipped");
+        continue;
+      }
+      if (!img.File.empty() && data) Warn(c, "image of element \"" + e.Name + "\" with both file and data: the file is used");
+      if (!img.File.empty()) img.Data.clear();
       e.Images.push_back(std::move(img));
     }
     if (!any) e.Bounds = {0, 0, 1, 1};
@@ -588,7 +634,9 @@ class TReader {
           continue;
         }
         const bool visible = Context.Visible && Attr(n, "visible") != "no";
+        FScopes.Push();
         ReadItems(n, Out, TContext{visible, Context.Depth + 1});
+        FScopes.Pop();
       } else {
         Warn(n, "unknown element <" + std::string(name) + "> skipped");
       }
@@ -635,7 +683,9 @@ class TReader {
     }
     item.Bounds = {0, 0, 1, 1};
     if (Node.child("bounds")) {
-      const auto b = BoundsOf(Node);
+      // An element item's animated bounds follow its element's state.
+      const int64_t state = item.Kind == TLayItemKind::Element ? FResult.Elements.at(item.Element).DefState : 0;
+      const auto b = BoundsOf(Node, state);
       if (!b) {
         Warn(Node, "<" + std::string(kind) + "> without usable bounds skipped");
         return std::nullopt;
@@ -713,6 +763,7 @@ class TReader {
 
   std::string_view FText;
   std::string FFile;
+  const TLayMachine& FMachine;
   std::vector<size_t> FLineStarts;
   TLayout FResult;
   TScopes FScopes;
@@ -724,8 +775,13 @@ class TReader {
 
 }  // namespace
 
-TLayout ReadLayout(std::string_view Text, const std::string& FileName) {
-  TReader reader(Text, FileName);
+bool TLayImage::DrawnIn(int64_t ElementState) const {
+  if (StateMask >= 0) return (ElementState & StateMask) == ((State >= 0 ? State : StateMask) & StateMask);
+  return State < 0 || State == ElementState;
+}
+
+TLayout ReadLayout(std::string_view Text, const std::string& FileName, const TLayMachine& Machine) {
+  TReader reader(Text, FileName, Machine);
   return reader.Read();
 }
 

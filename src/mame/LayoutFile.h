@@ -3,20 +3,28 @@
 // The reader resolves what the format builds its views from, so that a view
 // comes out as a plain list of screens and element pictures in the view's own
 // coordinates:
-//   - elements and their image components ("file", "alphafile"), with the
-//     element's bounds as the union of its components' bounds;
+//   - elements and their image components: a picture file ("file",
+//     "alphafile") or a picture held in the layout ("<data>": SVG text or
+//     base64 bytes), drawn in the states its "state"/"statemask" select; the
+//     element's bounds are the union of its components' bounds;
 //   - value parameters and "~name~" substitution in nested scopes (layout,
-//     view, group instance, repeat iteration);
+//     view, group instance, repeat iteration, collection), with the
+//     parameters MAME pre-defines at layout scope: "devicetag",
+//     "devicebasetag", "devicename", "deviceshortname" and, for each screen
+//     N the machine has, "scrNwidth", "scrNheight", "scrNnativexaspect",
+//     "scrNnativeyaspect", "scrNphysicalxaspect", "scrNphysicalyaspect";
 //   - repeats with generator parameters ("start", "increment", "lshift",
 //     "rshift"; increment before shift);
 //   - group definitions and references: a group's bounds (its "bounds" child,
 //     else the union of its items) are mapped onto the reference's bounds,
 //     after the reference's orientation; a reference without bounds places
 //     the group unchanged;
-//   - bounds as x/y/width/height or left/top/right/bottom ("left" present
-//     selects the second form), floats allowed; width, height, right and
-//     bottom default to 1, x, y, left and top to 0; an item without bounds is
-//     the unit square;
+//   - bounds read one axis at a time: horizontally "left"/"right", else
+//     "xc"/"width" (centre), else "x"/"width"; vertically "top"/"bottom",
+//     else "yc"/"height", else "y"/"height"; floats allowed; width, height,
+//     right and bottom default to 1, the others to 0; an item without bounds
+//     is the unit square; several bounds with "state" attributes (animation)
+//     are read at the default state (interpolated between neighbours);
 //   - "orientation" (rotate, swapxy, flipx, flipy) on items and groups;
 //   - views with "screen", "element", the legacy layer items (backdrop,
 //     overlay, bezel, cpanel, marquee), "group", "repeat", "collection",
@@ -29,6 +37,7 @@
 // bounded, so that a hostile layout cannot hang the reader or exhaust memory.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -50,10 +59,16 @@ enum class TLayBlend { None, Alpha, Multiply, Add };
 
 // One image component of an element.
 struct TLayImage {
-  std::string File;       // picture file, relative to the layout's folder
+  std::string File;       // picture file, relative to the layout's folder; empty for an inline picture
+  std::string Data;       // inline picture: the text of "<data>" (SVG text or base64 bytes)
   std::string AlphaFile;  // picture whose brightness is the alpha; empty: none
   TLayRect Bounds;        // in the element's coordinates
-  int State = -1;         // drawn only in this element state; -1: always
+  int64_t State = -1;     // "state"; -1: none
+  int64_t StateMask = -1; // "statemask"; -1: none
+  int Line = 0;           // line of the component in the layout file
+
+  // Whether the component is drawn when its element is in State.
+  bool DrawnIn(int64_t ElementState) const;
 };
 
 // An element definition.
@@ -88,8 +103,20 @@ struct TLayView {
   int Line = 0;
 };
 
+// What a layout learns from the machine it belongs to, for the pre-defined
+// parameters. A screen's size is its visible area in emulated pixels.
+struct TLayMachine {
+  std::string ShortName;    // "deviceshortname"; empty: not defined
+  std::string Description;  // "devicename"; empty: not defined
+  struct TScreenSize {
+    int Width = 0, Height = 0;
+  };
+  std::vector<TScreenSize> Screens;  // screen 0 first
+};
+
+// Comments are not part of the model: nothing in a layout's comments is
+// taken as a name or a title.
 struct TLayout {
-  std::string Description;  // first comment of the file that is not a licence line; empty: none
   std::map<std::string, TLayElement> Elements;
   std::vector<TLayView> Views;
   std::vector<std::string> Warnings;  // "<file>:<line>: <what>"
@@ -104,6 +131,8 @@ inline constexpr size_t kLayMaxTextSize = 65536;   // one attribute after substi
 // Reads a layout. FileName names the file in warnings and errors. Raises
 // Exception("Layout file cannot be read." + kMessageBreak + "<file>:<line>:
 // <what>") when the text is not XML or its root is not "mamelayout".
-TLayout ReadLayout(std::string_view Text, const std::string& FileName);
+// Machine gives the pre-defined parameters; a parameter of a screen the
+// machine does not have stays undefined (its "~name~" is not substituted).
+TLayout ReadLayout(std::string_view Text, const std::string& FileName, const TLayMachine& Machine = {});
 
 }  // namespace brisolt

@@ -49,7 +49,7 @@ std::vector<TPlaced> Pictures(const TLayout& L, const TLayView& V) {
     if (e == L.Elements.end()) continue;
     const TLayElement& el = e->second;
     for (const TLayImage& img : el.Images) {
-      if (img.State != -1 && img.State != el.DefState) continue;
+      if (!img.DrawnIn(el.DefState)) continue;
       const double sx = el.Bounds.W != 0 ? item.Bounds.W / el.Bounds.W : 0;
       const double sy = el.Bounds.H != 0 ? item.Bounds.H / el.Bounds.H : 0;
       result.push_back({&item, &img,
@@ -131,7 +131,7 @@ bool Near(const TMameRect& a, const TMameRect& b) {
 }
 
 TSetPicture Picture(const TPictureLookup& Lookup, const TLayImage& Image, const std::string& View) {
-  const auto pic = Lookup(Image.File);
+  const auto pic = Lookup(Image);
   if (!pic) throw Exception("picture \"" + Image.File + "\" of view \"" + View + "\" is not in the artwork set");
   return *pic;
 }

@@ -48,10 +48,11 @@ struct TSetPicture {
   int Height = 0;
 };
 
-// Finds a picture a layout names (relative to the layout's folder). Returns
-// nullopt when the set has no such file; raises Exception when it cannot be
-// read or is not a picture.
-using TPictureLookup = std::function<std::optional<TSetPicture>(const std::string& LayoutName)>;
+// Finds the picture of an image component: the file it names (relative to
+// the layout's folder) or the picture it holds inline. Returns nullopt when
+// the set has no such file; raises Exception when it cannot be read, is not
+// a picture or cannot be named by the catalogue.
+using TPictureLookup = std::function<std::optional<TSetPicture>(const TLayImage& Image)>;
 
 struct TViewOverrides {
   std::string Plain;  // substring of the plain view's name; empty: the heuristic

@@ -2,6 +2,10 @@
 // the file left byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -160,6 +164,114 @@ TEST(CatalogueWriter, AFileThatCannotBeWrittenIsAnErrorAndNothingChanges) {
   }
   EXPECT_EQ(ReadText(dir.file("plain")), "x");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// Every way a catalogue may be stored, written to by the same import: one
+// section replaced, one added, names that are no valid driver names refused.
+// The rest of the file must come out byte for byte, in the file's own line
+// endings, through the same path, with the same mode and owner, and nothing
+// left beside it.
+TEST(CatalogueWriter, TheCatalogueIsNeverCorruptedHoweverItIsStored) {
+  enum class TSetup { Plain, Symlink, Mode0600, Leftovers };
+  struct TCase {
+    const char* Name;
+    std::string Eol;
+    bool Bom;
+    TSetup Setup;
+  } cases[] = {
+      {"CR LF", "\r\n", false, TSetup::Plain},
+      {"LF", "\n", false, TSetup::Plain},
+      {"CR only", "\r", false, TSetup::Plain},
+      {"byte-order mark", "\r\n", true, TSetup::Plain},
+      {"byte-order mark, LF", "\n", true, TSetup::Plain},
+      {"symbolic link", "\r\n", false, TSetup::Symlink},
+      {"mode 0600", "\n", false, TSetup::Mode0600},
+      {"leftovers of a killed import", "\r\n", false, TSetup::Leftovers},
+  };
+  const std::vector<TCatalogueSection> sections = {
+      {"evil\n[injected]\n000=x", {{"000", "Evil"}}},
+      {"a]b", {{"000", "Bracket"}}},
+      {" padded", {{"000", "Padded"}}},
+      {".hidden", {{"000", "Hidden"}}},
+      {"a/b", {{"000", "Slash"}}},
+      {"gnw_x", {{"000", "New"}, {"001", "roms\\gnw_x\\x-1"}}},
+      {"gnw_new", {{"000", "Added"}}},
+  };
+  const std::vector<TSectionWrite> outcome = {TSectionWrite::Refused, TSectionWrite::Refused, TSectionWrite::Refused,
+                                              TSectionWrite::Refused, TSectionWrite::Refused, TSectionWrite::Replaced,
+                                              TSectionWrite::Added};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string& e = c.Eol;
+    const std::string bom = c.Bom ? "\xEF\xBB\xBF" : "";
+    const std::string first = "[first]" + e + "000=First" + e + "; a comment" + e + e;
+    const std::string last = "[last]" + e + "000=Last" + e;
+    const std::string before = bom + first + "[gnw_x]" + e + "000=Old" + e + "118=5" + e + e + last;
+    const std::string expected = bom + first + "[gnw_x]" + e + "000=New" + e + "001=roms\\gnw_x\\x-1" + e + "118=5" + e +
+                                 e + last + e + "[gnw_new]" + e + "000=Added" + e + e;
+
+    test::TempDir dir;
+    const std::string real = dir.file("games.ini");
+    std::string file = real;
+    test::WriteFile(real, before);
+    std::vector<std::string> leftovers;
+    if (c.Setup == TSetup::Symlink) {
+      fs::create_directory(dir.path() / "elsewhere");
+      file = dir.file("elsewhere/link.ini");
+      fs::create_symlink("../games.ini", file);
+    } else if (c.Setup == TSetup::Mode0600) {
+      fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    } else if (c.Setup == TSetup::Leftovers) {
+      leftovers = {dir.file(".games.ini.tmp-3051961437"), dir.file(".games.ini~4242-0123456789abcdef.partial")};
+      for (const std::string& l : leftovers) {
+        test::WriteFile(l, std::string(1000, 'x'));
+        fs::last_write_time(l, fs::file_time_type::clock::now() - std::chrono::hours(1));
+      }
+    }
+    struct stat old {};
+    ASSERT_EQ(::stat(real.c_str(), &old), 0);
+
+    EXPECT_EQ(WriteCatalogueSections(file, sections, true), outcome);
+    EXPECT_EQ(ReadText(real), expected);
+    struct stat now {};
+    ASSERT_EQ(::stat(real.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode, old.st_mode);
+    EXPECT_EQ(now.st_uid, old.st_uid);
+    EXPECT_EQ(now.st_gid, old.st_gid);
+    if (c.Setup == TSetup::Symlink) {
+      EXPECT_TRUE(fs::is_symlink(file));
+    }
+    // nothing beside the catalogue but what was there before
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expectedNames =
+        c.Setup == TSetup::Symlink ? std::vector<std::string>{"elsewhere", "games.ini"} : std::vector<std::string>{"games.ini"};
+    EXPECT_EQ(names, expectedNames);
+
+    // The reader sees the same sections, the byte-order mark understood.
+    const auto list = LoadGameList(file);
+    std::vector<std::string> listed;
+    for (const auto& g : list) listed.push_back(g.DriverName + "=" + g.DisplayName);
+    EXPECT_EQ(listed, (std::vector<std::string>{"first=First", "gnw_x=New", "last=Last", "gnw_new=Added"}));
+  }
+}
+
+TEST(CatalogueWriter, ARecentTemporaryOfAnotherWriterAndUtf16TextAreLeftAlone) {
+  test::TempDir dir;
+  const std::string file = dir.file("games.ini");
+  test::WriteFile(file, "[a]\n000=A\n");
+  // An unlocked temporary written a moment ago may belong to a writer still going.
+  const std::string recent = dir.file(".games.ini.tmp-17");
+  test::WriteFile(recent, "partial");
+  WriteCatalogueSections(file, {TCatalogueSection{"b", {{"000", "B"}}}}, false);
+  EXPECT_TRUE(fs::exists(recent));
+  EXPECT_EQ(ReadText(file), "[a]\n000=A\n\n[b]\n000=B\n\n");
+
+  const std::string utf16 = std::string("\xFF\xFE[\0a\0]\0\n\0", 10);
+  test::WriteFile(file, utf16);
+  EXPECT_THROW(WriteCatalogueSections(file, {TCatalogueSection{"b", {{"000", "B"}}}}, false), Exception);
+  EXPECT_EQ(ReadText(file), utf16);
 }
 
 TEST(CatalogueWriter, DerivedKeysAreTheFilesAndGeometryNotTheTunedOnes) {

@@ -2,6 +2,7 @@
 // temporary folders, imported and converted by the built executable.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -35,7 +36,8 @@ std::string Text(const std::string& Path) {
 TEST(CliImport, DemoSetsImportThenKeepAndSkippedDriversMakeExitOne) {
   TempDir dir;
   const std::string catalogue = dir.file("mame.ini");
-  TCliResult r = RunCli({"import", "--input", kMameDemo, "--catalogue", catalogue});
+  const std::string dat = kMameDemo + "/titles.dat";
+  TCliResult r = RunCli({"import", "--input", kMameDemo, "--catalogue", catalogue, "--dat", dat});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(OutLines(r.Out), (std::vector<std::string>{"demo_rocket: imported", "demo_twinbridge: imported"}));
   const auto list = LoadGameList(catalogue);
@@ -59,7 +61,7 @@ TEST(CliImport, DemoSetsImportThenKeepAndSkippedDriversMakeExitOne) {
   EXPECT_EQ(Text(catalogue), before);
 
   // --replace rewrites the sections it imports, to the same text here.
-  r = RunCli({"import", "--input", kMameDemo, "--catalogue", catalogue, "--replace"});
+  r = RunCli({"import", "--input", kMameDemo, "--catalogue", catalogue, "--replace", "--dat", dat});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(OutLines(r.Out), (std::vector<std::string>{"demo_rocket: imported", "demo_twinbridge: imported"}));
   EXPECT_EQ(Text(catalogue), before);
@@ -85,6 +87,43 @@ TEST(CliImport, NotesGoToStandardErrorAndUsageErrorsExitTwo) {
   r = RunCli({"import", "--input", dir.file("nowhere"), "--catalogue", dir.file("c.ini")});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_NE(r.Err.find("Input folder does not exist."), std::string::npos) << r.Err;
+}
+
+// The import ends with the command that converts what it imported, and that
+// command works as printed; a roms/ folder given as the input gets a hint.
+TEST(CliImport, PrintsTheConvertCommandAndHintsAtTheParentOfARomsFolder) {
+  TempDir dir;
+  const std::string catalogue = dir.file("my games.ini");
+  TCliResult r = RunCli({"import", "--input", kMameDemo, "--catalogue", catalogue});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const std::string prefix = "Convert them with: ";
+  const size_t at = r.Err.find(prefix);
+  ASSERT_NE(at, std::string::npos) << r.Err;
+  const std::string command = r.Err.substr(at + prefix.size(), r.Err.find('\n', at) - at - prefix.size());
+  EXPECT_EQ(command, "brisolt-cli convert --input " + kMameDemo + " --catalogue '" + catalogue +
+                         "' --all --output OUTPUT-FOLDER");
+  // Run it through the shell as printed, with an output folder filled in.
+  const std::string cli = BRISOLT_CLI;
+  std::string line = command;
+  line.replace(0, std::string("brisolt-cli").size(), "'" + cli + "'");
+  line.replace(line.find("OUTPUT-FOLDER"), std::string("OUTPUT-FOLDER").size(), "'" + dir.file("out") + "'");
+  ASSERT_EQ(std::system((line + " >/dev/null 2>&1").c_str()), 0) << line;
+  EXPECT_TRUE(fs::exists(dir.file("out/demo_rocket.bin")));
+
+  for (const char* kind : {"roms", "artwork", "roms/"}) {
+    SCOPED_TRACE(kind);
+    r = RunCli({"import", "--input", kMameDemo + "/" + kind, "--catalogue", dir.file("c.ini")});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("The input folder holds neither roms/ nor artwork/."), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("give the folder that holds roms/ and artwork/ as the input folder"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Err.find("Convert them with"), std::string::npos) << r.Err;
+  }
+  // Any other folder without sets: the message without the hint.
+  r = RunCli({"import", "--input", dir.path().string(), "--catalogue", dir.file("c.ini")});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("The input folder holds neither roms/ nor artwork/."), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.find("give the folder"), std::string::npos) << r.Err;
 }
 
 // The demo games imported from their MAME-shaped zips, and converted from

@@ -17,6 +17,7 @@
 #include "common/Error.h"
 #include "common/PngImage.h"
 #include "mame/Import.h"
+#include "mame/InlinePicture.h"
 
 namespace brisolt {
 namespace {
@@ -62,10 +63,12 @@ class TMameFolderRig {
     }
   }
 
-  std::vector<TImportResult> Import(bool Replace = false, TViewOverrides Views = {}) {
+  std::vector<TImportResult> Import(bool Replace = false, TViewOverrides Views = {}, std::string Dat = "",
+                                    std::string CatalogueFile = "") {
     TImportRequest request;
     request.InputFolder = Input();
-    request.CatalogueFile = Catalogue();
+    request.CatalogueFile = CatalogueFile.empty() ? Catalogue() : CatalogueFile;
+    request.DatFile = Dat;
     request.Replace = Replace;
     request.Views = Views;
     return ImportMameFolder(request);
@@ -129,7 +132,7 @@ TEST(Import, OneScreenZipSetsGiveTheSectionInBackgroundPixels) {
 
   const auto list = LoadGameList(rig.Catalogue());
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].DisplayName, "Game & Watch: Ball");
+  EXPECT_EQ(list[0].DisplayName, "Ball");  // the handheld table's title; the layout's comment is no title
   const TMameGame g = rig.Load("gnw_ball");
   EXPECT_EQ(g.FileRomProgram, (TMameFile{"roms\\gnw_ball\\ball-52", Crc(kBallRoms.at("ball-52"))}));
   EXPECT_EQ(g.FileRomMelody, (TMameFile{"roms\\gnw_ball\\ball.melody", Crc(kBallRoms.at("ball.melody"))}));
@@ -286,7 +289,7 @@ TEST(Import, ExistingSectionsAreKeptUnlessReplacedAndTunedKeysSurvive) {
   EXPECT_EQ(g.Screen[0].ViewCrop1.L, 7);                                        // tuned: kept
   EXPECT_EQ(g.Screen[0].OpaquePaintParams, "#aabbcc;#aabbcc;5000");
   EXPECT_EQ(g.Screen[0].ViewCrop2.B, 3);
-  EXPECT_EQ(LoadGameList(rig.Catalogue())[1].DisplayName, "Game & Watch: Ball");
+  EXPECT_EQ(LoadGameList(rig.Catalogue())[1].DisplayName, "Ball");
   EXPECT_NE(after.find("; note\r\n999=mine\r\n"), std::string::npos);
   EXPECT_EQ(after.find("old.png"), std::string::npos);
   // Replacing again gives the same file.
@@ -364,6 +367,197 @@ TEST(Import, ScreensGivenByTagAreTakenTopFirst) {
   EXPECT_EQ(g.Screen[0].FileImage1.Name, "artwork\\gnw_tags\\b0.png");
   EXPECT_EQ(g.Screen[1].FileImage1.Name, "artwork\\gnw_tags\\b1.png");
   EXPECT_EQ(g.Screen[1].Screen1, (TMameRect{0, 10, 100, 80}));
+}
+
+std::map<std::string, std::string> Titles(const std::string& Catalogue) {
+  std::map<std::string, std::string> titles;
+  for (const TGameListEntry& e : LoadGameList(Catalogue)) titles[e.DriverName] = e.DisplayName;
+  return titles;
+}
+
+TEST(Import, TitlesComeFromTheDatElseTheHandheldTableElseTheDriverNameAndNeverFromAComment) {
+  struct TCase {
+    const char* Name;
+    std::string Dat;  // empty: no DAT file
+    std::string Ball, Other;
+  } cases[] = {
+      {"no DAT", "", "Ball", "gnw_other"},
+      {"XML datafile", "<?xml version=\"1.0\"?>\n<datafile><header><name>x</name></header>\n"
+                       "<game name=\"gnw_other\"><description>Other &amp; Co &#x263A;</description></game></datafile>\n",
+       "Ball", "Other & Co \xE2\x98\xBA"},
+      {"MAME -listxml", "<?xml version=\"1.0\"?>\n<!DOCTYPE mame [\n<!ELEMENT mame (machine+)>\n"
+                        "<!ATTLIST machine name CDATA #REQUIRED>\n]>\n<mame build=\"0.261\">\n"
+                        "<machine name=\"gnw_ball\" sourcefile=\"handheld/hh_sm510.cpp\">\n"
+                        "\t<description>Game &amp; Watch: Ball</description>\n\t<year>1980</year>\n"
+                        "\t<rom name=\"ball.melody\" size=\"256\"/>\n</machine>\n"
+                        "<machine name=\"gnw_other\" isdevice=\"no\"><!-- <description>no</description> -->"
+                        "<description>Other</description><description>Second</description></machine>\n</mame>\n",
+       "Game & Watch: Ball", "Other"},
+      {"listinfo", "clrmamepro (\n\tname \"MAME\"\n)\n\ngame (\n\tname gnw_other\n\tdescription \"Other \\\"Q\\\"\"\n"
+                   "\trom ( name o-1 size 4096 crc 01234567 )\n)\n",
+       "Ball", "Other \"Q\""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMameFolderRig rig;
+    rig.Set("roms", "gnw_ball", kBallRoms);
+    rig.Set("artwork", "gnw_ball", kBallArt);  // its first comment reads "Game & Watch: Ball"
+    rig.Set("roms", "gnw_other", kBallRoms);
+    rig.Set("artwork", "gnw_other", kBallArt);
+    test::TempDir dir;
+    if (!c.Dat.empty()) test::WriteFile(dir.file("titles.dat"), c.Dat);
+    ASSERT_EQ(Lines(rig.Import(false, {}, c.Dat.empty() ? "" : dir.file("titles.dat"))),
+              (std::vector<std::string>{"gnw_ball: imported", "gnw_other: imported"}));
+    const auto titles = Titles(rig.Catalogue());
+    EXPECT_EQ(titles.at("gnw_ball"), c.Ball);
+    EXPECT_EQ(titles.at("gnw_other"), c.Other);
+  }
+
+  // A DAT that cannot be read, or describes nothing, stops the import before
+  // anything is written.
+  TMameFolderRig rig;
+  rig.Set("roms", "gnw_ball", kBallRoms);
+  rig.Set("artwork", "gnw_ball", kBallArt);
+  test::TempDir dir;
+  test::WriteFile(dir.file("empty.dat"), "<datafile></datafile>");
+  for (const auto& [dat, message] : {std::pair{dir.file("missing.dat"), "Cannot read the DAT file."},
+                                     std::pair{dir.file("empty.dat"), "The DAT file describes no machine."}}) {
+    try {
+      rig.Import(false, {}, dat);
+      ADD_FAILURE() << "no error for " << dat;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), message + std::string("\r\n\r\n") + dat);
+    }
+  }
+  EXPECT_FALSE(fs::exists(rig.Catalogue()));
+}
+
+// MAME's own handheld layouts size the screen from the SVG's own size.
+TEST(Import, ScreenSizeParametersComeFromTheSvg) {
+  const std::string layout = R"lay(<mamelayout version="2">
+  <element name="bg"><image file="bg.png"/></element>
+  <view name="Background Only">
+    <screen index="0"><bounds x="-19" y="-47" width="~scr0width~" height="~scr0height~"/></screen>
+    <element ref="bg"><bounds x="0" y="0" width="1214" height="776"/></element>
+  </view></mamelayout>)lay";
+  TMameFolderRig rig;
+  rig.Set("roms", "gnw_sized", {{"s-1", "p"}, {"gnw_sized.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                                                 "width=\"1280px\" height=\"855\"><rect/></svg>"}});
+  rig.Set("artwork", "gnw_sized", {{"default.lay", layout}, {"bg.png", Png(1214, 776)}});
+  rig.Set("roms", "gnw_boxed", {{"s-1", "p"}, {"gnw_boxed.svg", "<svg viewBox=\"0 0 1280 855\"/>"}});
+  rig.Set("artwork", "gnw_boxed", {{"default.lay", layout}, {"bg.png", Png(1214, 776)}});
+  ASSERT_EQ(Lines(rig.Import()), (std::vector<std::string>{"gnw_boxed: imported", "gnw_sized: imported"}));
+  for (const char* driver : {"gnw_sized", "gnw_boxed"}) {
+    SCOPED_TRACE(driver);
+    EXPECT_EQ(rig.Load(driver).Screen[0].Screen1, (TMameRect{-19, -47, 1280, 855}));
+  }
+
+  // An SVG without a size leaves the parameters undefined: the screen is
+  // skipped, and the notes say why.
+  TMameFolderRig unsized;
+  unsized.Set("roms", "gnw_nosize", {{"s-1", "p"}, {"gnw_nosize.svg", "<svg/>"}});
+  unsized.Set("artwork", "gnw_nosize", {{"default.lay", layout}, {"bg.png", Png(1214, 776)}});
+  const auto results = unsized.Import();
+  EXPECT_EQ(Lines(results), std::vector<std::string>{"gnw_nosize: skipped: layout with no screen"});
+  ASSERT_GE(results[0].Notes.size(), 2u);
+  EXPECT_EQ(results[0].Notes[0], "roms/gnw_nosize.zip: gnw_nosize.svg gives no size: the layout's parameters of screen 0 stay undefined");
+  EXPECT_NE(results[0].Notes[1].find("default.lay:4: <bounds> width=\"~scr0width~\" is not a number"), std::string::npos)
+      << results[0].Notes[1];
+}
+
+std::string Base64(const std::string& Bytes) {
+  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < Bytes.size(); i += 3) {
+    uint32_t v = static_cast<uint8_t>(Bytes[i]) << 16;
+    if (i + 1 < Bytes.size()) v |= static_cast<uint8_t>(Bytes[i + 1]) << 8;
+    if (i + 2 < Bytes.size()) v |= static_cast<uint8_t>(Bytes[i + 2]);
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < Bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < Bytes.size() ? kDigits[v & 63] : '=';
+    if (i % 57 == 54) out += "\n    ";  // lines, as layouts hold them
+  }
+  return out;
+}
+
+TEST(Import, InlinePicturesAreWrittenBesideTheCatalogueWhereItCanNameThem) {
+  const std::string png = Png(200, 100);
+  const std::string inlinePng = R"lay(<mamelayout version="2">
+  <element name="bg">
+    <image>
+      <data>
+    )lay" + Base64(png) + R"lay(
+      </data>
+    </image>
+  </element>
+  <view name="Background Only">
+    <element ref="bg"><bounds x="0" y="0" width="100" height="50"/></element>
+    <screen index="0"><bounds x="10" y="5" width="80" height="40"/></screen>
+  </view></mamelayout>)lay";
+  std::string inlineSvg = inlinePng;
+  inlineSvg.replace(inlineSvg.find("<data>"), inlineSvg.find("</data>") - inlineSvg.find("<data>"),
+                    "<data><![CDATA[<svg width=\"10\" height=\"10\"/>]]>");
+  const TFiles roms = {{"i-1", "p"}, {"gnw_inl.svg", "<svg width=\"80\" height=\"40\"/>"}};
+
+  // The catalogue lies in the input folder: the picture is written beside it
+  // and named relative to the input folder.
+  {
+    TMameFolderRig rig;
+    rig.Set("roms", "gnw_inl", roms);
+    rig.Set("artwork", "gnw_inl", {{"default.lay", inlinePng}});
+    const std::string catalogue = rig.Input() + "/catalogues/games.ini";
+    fs::create_directories(rig.Input() + "/catalogues");
+    const auto results = rig.Import(false, {}, "", catalogue);
+    ASSERT_EQ(Lines(results), std::vector<std::string>{"gnw_inl: imported"});
+    const std::string written = rig.Input() + "/catalogues/gnw_inl-3.png";
+    EXPECT_EQ(ReadText(written), png);
+    EXPECT_NE(std::find(results[0].Notes.begin(), results[0].Notes.end(),
+                        "artwork/gnw_inl.zip/default.lay:3: inline picture written as " + written),
+              results[0].Notes.end());
+    TMameGame g;
+    LoadGame(catalogue, "gnw_inl", g);
+    EXPECT_EQ(g.Screen[0].FileImage1, (TMameFile{"catalogues\\gnw_inl-3.png", Crc(png)}));
+    EXPECT_EQ(g.Screen[0].View1, (TMameRect{0, 0, 200, 100}));
+    EXPECT_EQ(g.Screen[0].Screen1, (TMameRect{20, 10, 160, 80}));
+    EXPECT_TRUE(fs::is_regular_file(ResolveInputPath(rig.Input() + "/", g.Screen[0].FileImage1.Name)));
+  }
+  // Elsewhere no name can reach it; an inline SVG is no catalogue picture:
+  // the driver is skipped naming the layout's file and line.
+  struct TCase {
+    std::string Layout, Reason;
+  } cases[] = {
+      {inlinePng, "inline picture cannot be used: the catalogue lies outside the input folder"},
+      {inlineSvg, "inline SVG picture cannot be used as a picture of the catalogue"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Reason);
+    TMameFolderRig rig;
+    rig.Set("roms", "gnw_inl", roms);
+    rig.Set("artwork", "gnw_inl", {{"default.lay", c.Layout}});
+    EXPECT_EQ(Lines(rig.Import()),
+              std::vector<std::string>{"gnw_inl: skipped: artwork/gnw_inl.zip/default.lay:3: " + c.Reason});
+    EXPECT_FALSE(fs::exists(rig.Catalogue()));
+  }
+}
+
+TEST(Import, SetNamesThatCannotBeDriverNamesAreSkippedAndInjectNothing) {
+  TMameFolderRig rig;
+  rig.Set("roms", "gnw_ball", kBallRoms);
+  rig.Set("artwork", "gnw_ball", kBallArt);
+  for (const std::string name : {"evil\n[injected]\n000=x", "a]b", ".hidden"}) {
+    rig.Set("roms", name, kBallRoms, false);
+    rig.Set("artwork", name, kBallArt, false);
+  }
+  std::map<std::string, std::string> lines;
+  for (const TImportResult& r : rig.Import()) lines[r.Driver] = ImportLine(r);
+  EXPECT_EQ(lines.at("gnw_ball"), "gnw_ball: imported");
+  EXPECT_EQ(lines.at("evil\n[injected]\n000=x"),
+            "evil\n[injected]\n000=x: skipped: Invalid driver name.  \"evil [injected] 000=x\"");
+  EXPECT_EQ(lines.at(".hidden"), ".hidden: skipped: Invalid driver name.  \".hidden\"");
+  EXPECT_EQ(lines.at("a]b"), "a]b: skipped: the name cannot be a section of the catalogue");
+  EXPECT_EQ(Titles(rig.Catalogue()), (std::map<std::string, std::string>{{"gnw_ball", "Ball"}}));
+  EXPECT_EQ(ReadText(rig.Catalogue()).find("injected"), std::string::npos);
 }
 
 TEST(Import, PortraitViewTurnsTheScreenAndAMissingInputFolderIsAnError) {

@@ -37,11 +37,15 @@ TEST(LayoutFile, ElementImagesWithFileAndAlphaFileAndComponentBounds) {
                                "t.lay");
   ASSERT_EQ(l.Elements.count("e"), 1u);
   const TLayElement& e = l.Elements.at("e");
-  ASSERT_EQ(e.Images.size(), 2u);  // the inline picture has no file
+  ASSERT_EQ(e.Images.size(), 3u);
   EXPECT_EQ(e.Images[0].File, "a.png");
   EXPECT_EQ(e.Images[0].AlphaFile, "a_alpha.png");
   EXPECT_EQ(e.Images[0].State, -1);
   EXPECT_EQ(e.Images[1].State, 1);
+  // the inline picture keeps its data and the line it is on
+  EXPECT_EQ(e.Images[2].File, "");
+  EXPECT_EQ(e.Images[2].Data, "<svg/>");
+  EXPECT_EQ(e.Images[2].Line, 6);
   // union of all components, the inline one's unit square included
   ExpectRect(e.Bounds, 0, 0, 5, 3);
   EXPECT_TRUE(l.Warnings.empty());
@@ -60,6 +64,18 @@ TEST(LayoutFile, BoundsNotationsAndDefaults) {
       {"<bounds width=\"3\" height=\"2\"/>", 0, 0, 3, 2},             // x and y default to 0
       {"", 0, 0, 1, 1},                                               // no bounds: the unit square
       {"<bounds x=\"1e1\" y=\"+2\" width=\"1.5E1\" height=\"0.5\"/>", 10, 2, 15, 0.5},
+      // centre bounds
+      {"<bounds xc=\"50\" yc=\"40\" width=\"60\" height=\"40\"/>", 20, 20, 60, 40},
+      {"<bounds xc=\"461\" yc=\"124\" width=\"12\" height=\"8\"/>", 455, 120, 12, 8},
+      {"<bounds xc=\"5\" yc=\"-1\"/>", 4.5, -1.5, 1, 1},  // the size defaults to 1 about the centre
+      // each axis read on its own
+      {"<bounds left=\"20\" right=\"80\" y=\"20\" height=\"40\"/>", 20, 20, 60, 40},
+      {"<bounds x=\"455\" top=\"120\" width=\"12\" bottom=\"128\"/>", 455, 120, 12, 8},
+      {"<bounds left=\"455\" yc=\"124\" right=\"467\" height=\"8\"/>", 455, 120, 12, 8},
+      {"<bounds xc=\"10\" width=\"4\" top=\"1\" bottom=\"3\"/>", 8, 1, 4, 2},
+      // edges win over a centre, a centre over a start
+      {"<bounds left=\"1\" right=\"2\" xc=\"50\" x=\"9\" width=\"7\" y=\"0\"/>", 1, 0, 1, 1},
+      {"<bounds xc=\"50\" x=\"9\" width=\"10\"/>", 45, 0, 10, 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Bounds);
@@ -76,6 +92,10 @@ TEST(LayoutFile, UnusableBoundsSkipTheItemWithAWarning) {
       "<bounds left=\"5\" top=\"0\" right=\"4\" bottom=\"2\"/>",
       "<bounds x=\"abc\" y=\"0\"/>",
       "<bounds x=\"0x10\" y=\"0\"/>",  // integer prefixes are not floats
+      "<bounds xc=\"abc\" y=\"0\"/>",
+      "<bounds xc=\"5\" width=\"-2\"/>",
+      "<bounds left=\"0\" right=\"1\" yc=\"0\" height=\"-2\"/>",
+      "<bounds x=\"0\" width=\"1\" top=\"5\" bottom=\"4\"/>",
   };
   for (const char* b : cases) {
     SCOPED_TRACE(b);
@@ -367,15 +387,120 @@ TEST(LayoutFile, TextThatIsNotALayoutIsAnErrorNamingTheLine) {
   }
 }
 
-TEST(LayoutFile, DescriptionFromTheFirstCommentThatIsNotALicence) {
-  EXPECT_EQ(ReadLayout("<?xml version=\"1.0\"?>\n<!-- license:CC0 -->\n<!--\n  Game &amp; Watch: Ball \n-->\n"
-                       "<mamelayout version=\"2\"/>",
-                       "t.lay")
-                .Description,
-            "Game &amp; Watch: Ball");
-  EXPECT_EQ(ReadLayout("<mamelayout version=\"2\"><!-- Fire --><view name=\"v\"/></mamelayout>", "t.lay").Description,
-            "Fire");
-  EXPECT_EQ(ReadLayout("<mamelayout version=\"2\"><view name=\"v\"/><!-- late --></mamelayout>", "t.lay").Description, "");
+// MAME's own dual-screen and LCD layouts size screens and pictures with the
+// parameters it pre-defines for the machine.
+TEST(LayoutFile, PreDefinedParametersOfTheMachineAndItsScreens) {
+  const std::string text = Lay(kElements +
+      "<param name=\"gap\" value=\"10\"/>\n"
+      "<view name=\"~deviceshortname~: ~devicename~ (~scr0nativexaspect~:~scr0nativeyaspect~)\">\n"
+      "  <screen index=\"0\"><bounds x=\"0\" y=\"0\" width=\"~scr0width~\" height=\"~scr0height~\"/></screen>\n"
+      "  <screen index=\"1\"><bounds x=\"0\" y=\"~scr0height~\" width=\"~scr1width~\" height=\"~scr1height~\"/></screen>\n"
+      "  <element ref=\"bg\"><bounds x=\"0\" y=\"0\" width=\"~scr1physicalxaspect~\" height=\"~scr1physicalyaspect~\"/></element>\n"
+      "</view>\n");
+  TLayMachine machine;
+  machine.ShortName = "gnw_dual";
+  machine.Description = "Dual";
+  machine.Screens = {{1280, 855}, {640, 480}};
+  const TLayout l = ReadLayout(text, "t.lay", machine);
+  const TLayView& v = OnlyView(l);
+  EXPECT_EQ(v.Name, "gnw_dual: Dual (256:171)");
+  ASSERT_EQ(v.Items.size(), 3u);
+  ExpectRect(v.Items[0].Bounds, 0, 0, 1280, 855);
+  ExpectRect(v.Items[1].Bounds, 0, 855, 640, 480);
+  ExpectRect(v.Items[2].Bounds, 0, 0, 4, 3);
+  EXPECT_TRUE(l.Warnings.empty());
+
+  // A layout may define its own value over a pre-defined one.
+  const TLayout own = ReadLayout(Lay(kElements + "<param name=\"scr0width\" value=\"7\"/>\n<view name=\"v\">"
+                                     "<screen index=\"0\"><bounds width=\"~scr0width~\" height=\"~scr0height~\"/></screen></view>\n"),
+                                 "t.lay", machine);
+  ExpectRect(OnlyView(own).Items.at(0).Bounds, 0, 0, 7, 855);
+
+  // Without the machine's screens the names stay as they are: the screen is
+  // skipped with a warning naming the line.
+  const TLayout unknown = ReadLayout(text, "t.lay");
+  EXPECT_EQ(OnlyView(unknown).Name, "~deviceshortname~: ~devicename~ (~scr0nativexaspect~:~scr0nativeyaspect~)");
+  ASSERT_FALSE(unknown.Warnings.empty());
+  EXPECT_EQ(unknown.Warnings[0].rfind("t.lay:7: ", 0), 0u) << unknown.Warnings[0];
+  EXPECT_NE(unknown.Warnings[0].find("~scr0width~"), std::string::npos) << unknown.Warnings[0];
+}
+
+TEST(LayoutFile, ComponentStatesAndAnimatedBoundsAreReadAtTheDefaultState) {
+  // Which components an element in state 5 (binary 101) draws.
+  struct TCase {
+    const char* Attributes;
+    bool Drawn;
+  } cases[] = {
+      {"", true},
+      {"state=\"5\"", true},
+      {"state=\"4\"", false},
+      {"statemask=\"4\"", true},
+      {"statemask=\"6\"", false},
+      {"state=\"1\" statemask=\"3\"", true},
+      {"state=\"0\" statemask=\"4\"", false},
+      {"statemask=\"0\"", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Attributes);
+    const TLayout l = ReadLayout(
+        Lay(std::string("<element name=\"e\" defstate=\"5\"><image file=\"a.png\" ") + c.Attributes + "/></element>\n"),
+        "t.lay");
+    const TLayElement& e = l.Elements.at("e");
+    ASSERT_EQ(e.Images.size(), 1u);
+    EXPECT_EQ(e.Images[0].DrawnIn(e.DefState), c.Drawn);
+  }
+
+  // Bounds keyed by state: the element's default state picks them, between
+  // two keys they are interpolated; a screen is in state 0.
+  const TLayout l = ReadLayout(
+      Lay("<element name=\"e\" defstate=\"5\"><image file=\"a.png\">"
+          "<bounds state=\"0\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"/>"
+          "<bounds state=\"10\" x=\"10\" y=\"0\" width=\"1\" height=\"1\"/></image></element>\n"
+          "<view name=\"v\">\n"
+          "<element ref=\"e\"><bounds state=\"4\" x=\"4\" y=\"0\" width=\"2\" height=\"2\"/>"
+          "<bounds state=\"6\" x=\"8\" y=\"0\" width=\"4\" height=\"2\"/></element>\n"
+          "<screen index=\"0\"><bounds state=\"2\" x=\"1\" y=\"1\"/><bounds state=\"9\" x=\"9\" y=\"9\"/></screen>\n"
+          "</view>\n"),
+      "t.lay");
+  ExpectRect(l.Elements.at("e").Images.at(0).Bounds, 5, 0, 1, 1);
+  const TLayView& v = OnlyView(l);
+  ASSERT_EQ(v.Items.size(), 2u);
+  ExpectRect(v.Items[0].Bounds, 6, 0, 3, 2);
+  ExpectRect(v.Items[1].Bounds, 1, 1, 1, 1);
+  EXPECT_TRUE(l.Warnings.empty());
+}
+
+TEST(LayoutFile, InlinePicturesAndImagesWithoutPictureAreNoted) {
+  const TLayout l = ReadLayout(Lay("<element name=\"e\">\n"
+                                   "  <image><data>\n  iVBORw0KGgo=\n  </data></image>\n"  // line 4
+                                   "  <image/>\n"                                          // line 7
+                                   "  <image file=\"a.png\"><data>iVBO</data></image>\n"   // line 8
+                                   "</element>\n"),
+                               "t.lay");
+  const TLayElement& e = l.Elements.at("e");
+  ASSERT_EQ(e.Images.size(), 2u);
+  EXPECT_EQ(e.Images[0].Data, "iVBORw0KGgo=");
+  EXPECT_EQ(e.Images[0].Line, 4);
+  EXPECT_EQ(e.Images[1].File, "a.png");
+  EXPECT_EQ(e.Images[1].Data, "");
+  const std::vector<std::string> expected = {
+      "t.lay:7: image of element \"e\" without file or data skipped",
+      "t.lay:8: image of element \"e\" with both file and data: the file is used",
+  };
+  EXPECT_EQ(l.Warnings, expected);
+}
+
+TEST(LayoutFile, ParametersOfACollectionStayInside) {
+  const TLayout l = ReadLayout(Lay(kElements + "<view name=\"v\"><param name=\"x\" value=\"1\"/>\n"
+                                   "<collection name=\"c\"><param name=\"x\" value=\"2\"/>"
+                                   "<element ref=\"dot\"><bounds x=\"~x~\"/></element></collection>\n"
+                                   "<element ref=\"dot\"><bounds x=\"~x~\"/></element>\n"
+                                   "</view>\n"),
+                               "t.lay");
+  const TLayView& v = OnlyView(l);
+  ASSERT_EQ(v.Items.size(), 2u);
+  EXPECT_DOUBLE_EQ(v.Items[0].Bounds.X, 2);
+  EXPECT_DOUBLE_EQ(v.Items[1].Bounds.X, 1);
 }
 
 // A layout cut off anywhere is read or refused with the reader's error, never

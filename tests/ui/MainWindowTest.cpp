@@ -798,8 +798,9 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   EXPECT_TRUE(lines.contains("demo_twinbridge: imported")) << lines.join("\n").toStdString();
   EXPECT_EQ(Ui(*window).InputFolder->text().toStdString(), mame + "/");
   ASSERT_EQ(Ui(*window).GameList->count(), 2);
-  EXPECT_EQ(Ui(*window).GameList->itemText(0), "Rocket Run");
-  EXPECT_EQ(Ui(*window).GameList->itemText(1), "Twin Bridge");
+  // No DAT file and no title in the handheld table: the driver names.
+  EXPECT_EQ(Ui(*window).GameList->itemText(0), "demo_rocket");
+  EXPECT_EQ(Ui(*window).GameList->itemText(1), "demo_twinbridge");
   EXPECT_TRUE(Ui(*window).ConvertAll->isEnabled());
   EXPECT_EQ(LoadGameList(Dir.file("mame.ini")).size(), 2u);
 
