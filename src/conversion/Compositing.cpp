@@ -128,7 +128,7 @@ namespace {
 void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel,
               const TCreatePreviewImageLayer& Layer, const TMameRect& View) {
   const std::vector<uint8_t> bytes =
-      ReadInputFile(Layer.File, Layer.FileImage.Hash, Layer.Role, Env.HashMismatchWarning());
+      ReadInputPicture(Layer.File, Layer.FileImage.Hash, Layer.Role, Env.HashMismatchWarning());
   const TMameRect& bg = Layer.Background;
   if (bg.W <= 0 || bg.H <= 0)
     throw Exception("Invalid picture rectangle." + std::string(kMessageBreak) + Layer.File.DisplayName());

@@ -80,7 +80,7 @@ std::string ReadSegmentSvg(const TInputFile& File, const std::string& Hash, cons
 
 std::unique_ptr<TSvgDocument> LoadSegmentSvg(const TInputFile& File, const std::string& Hash, const std::string& Role,
                                              const THashMismatchEvent& OnMismatch) {
-  return ParseSvg(ReadSegmentSvg(File, Hash, Role, OnMismatch));
+  return ParseSvg(ReadSegmentSvg(File, Hash, Role, OnMismatch), File.DisplayName());
 }
 
 namespace {
@@ -319,8 +319,8 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
   const TMameFile& svgFile = Build.Layout.Screen.FileSegments;
   // Read, checked and parsed once per screen.
   const std::unique_ptr<TSvgDocument> original =
-      ParseSvg(ReadSegmentSvg(Build.InputFile(svgFile.Name), svgFile.Hash, ScreenFileRole("segment SVG", Env),
-                              Env.HashMismatchWarning()));
+      LoadSegmentSvg(Build.InputFile(svgFile.Name), svgFile.Hash, ScreenFileRole("segment SVG", Env),
+                     Env.HashMismatchWarning());
   const std::vector<std::string> titles = ListSegments(*original);
   const int bits = CheckedSegmentBits(Env.Options);
   if (!Env.OneSegmentAtATime && RasteriseBatched(Env, Build, *original, titles, ColourPicture, bits, GameData))

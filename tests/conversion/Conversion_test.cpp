@@ -1208,7 +1208,7 @@ TEST(PreviousOutputTest, ThumbnailThatCannotBeWrittenLeavesTheGameFileAsItWas) {
     rig.Convert();
     ADD_FAILURE() << "wrote a thumbnail over a folder";
   } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot write file.\r\n\r\n" + rig.JpgFile());
+    EXPECT_EQ(std::string(e.what()), "Cannot write file.\r\n\r\n" + rig.JpgFile() + "\r\n\r\nIs a directory");
   }
   EXPECT_EQ(test::ReadFile(rig.BinFile()), Bytes("old game file"));
   EXPECT_TRUE(fs::is_directory(rig.JpgFile()));
