@@ -1112,7 +1112,7 @@ INSTANTIATE_TEST_SUITE_P(
         TDamagedInputCase{"PngEmpty", "bridge_top.png", [](const std::string&) { return std::string(); },
                           "MagickReadImage failed"},
         TDamagedInputCase{"SvgCut", "bridge_top.svg", [](const std::string& s) { return s.substr(0, s.size() / 2); },
-                          "XML load failed", false}),
+                          "XML load failed"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------
