@@ -55,6 +55,18 @@ std::string IncludeTrailingPathDelimiter(const std::string& Folder);
 // A name that would leave the input folder — a ".." part, an absolute path,
 // or a drive ("C:") — raises Exception("File name leaves the input folder."
 // + kMessageBreak + Name).
+//
+// Links: a link to a folder met on the way brings that folder in, wherever it
+// is, as does a link to a zip archive standing in for a folder. A link to any
+// other file must lead into the input folder or into a folder brought in on
+// the way; otherwise Exception("File lies outside the input folder." +
+// kMessageBreak + path + " -> " + real location + kMessageBreak + advice).
+// So the catalogue cannot make the system read a file from elsewhere unless
+// the user linked its folder in.
+//
+// A folder on the way that cannot be listed (no permission, a loop of links)
+// raises Exception("Folder cannot be read." + kMessageBreak + folder +
+// kMessageBreak + the system's reason) rather than passing for missing.
 std::string ResolveInputPath(const std::string& InputFolder, const std::string& Name);
 
 // The file the catalogue name Name stands for under InputFolder.

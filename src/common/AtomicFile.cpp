@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -28,8 +29,11 @@ constexpr const char* kTemporarySuffix = ".partial";
 // lie untouched before it counts as left behind.
 constexpr auto kUnlockedTemporaryAge = std::chrono::minutes(5);
 
-[[noreturn]] void CannotWrite(const std::string& FileName) {
-  throw Exception("Cannot write file." + std::string(kMessageBreak) + FileName);
+// "Cannot write file.", the file, and the system's reason when Error gives one.
+[[noreturn]] void CannotWrite(const std::string& FileName, int Error) {
+  std::string message = "Cannot write file." + std::string(kMessageBreak) + FileName;
+  if (Error != 0) message += kMessageBreak + std::string(std::strerror(Error));
+  throw Exception(message);
 }
 
 std::string FolderOf(const std::string& FileName) {
@@ -74,7 +78,7 @@ class TTemporaryFile {
       FFd = ::open(FName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (FFd < 0) {
         if (errno == EEXIST) continue;
-        CannotWrite(FTarget);
+        CannotWrite(FTarget, errno);
       }
       // On a file system without locks the file is written unlocked; a
       // remover cannot lock it there either, and so keeps it.
@@ -85,7 +89,7 @@ class TTemporaryFile {
       ::close(FFd);
       FFd = -1;
     }
-    CannotWrite(FTarget);
+    CannotWrite(FTarget, 0);
   }
   ~TTemporaryFile() {
     if (FFd >= 0) {
@@ -101,16 +105,16 @@ class TTemporaryFile {
     while (Size > 0) {
       const ssize_t n = ::write(FFd, p, Size);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) CannotWrite(FTarget);
+      if (n <= 0) CannotWrite(FTarget, n < 0 ? errno : EIO);
       p += n;
       Size -= static_cast<size_t>(n);
     }
-    if (Sync == TSync::Durable && ::fsync(FFd) != 0) CannotWrite(FTarget);
+    if (Sync == TSync::Durable && ::fsync(FFd) != 0) CannotWrite(FTarget, errno);
   }
 
   // Renames the file over its target; the lock goes with the descriptor.
   void Commit() {
-    if (::rename(FName.c_str(), FTarget.c_str()) != 0) CannotWrite(FTarget);
+    if (::rename(FName.c_str(), FTarget.c_str()) != 0) CannotWrite(FTarget, errno);
     FCommitted = true;
     ::close(FFd);
     FFd = -1;
@@ -198,7 +202,7 @@ void ReplaceFilesTogether(const std::vector<TFileContent>& Files) {
   // targets before it were replaced: refuse it before touching any.
   for (const TFileContent& f : Files) {
     struct stat st {};
-    if (::lstat(f.FileName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) CannotWrite(f.FileName);
+    if (::lstat(f.FileName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) CannotWrite(f.FileName, EISDIR);
   }
   std::vector<std::unique_ptr<TTemporaryFile>> written;
   for (const TFileContent& f : Files) {

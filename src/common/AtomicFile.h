@@ -25,7 +25,8 @@ enum class TSync { None, Durable };
 
 // Writes Size bytes at Data as FileName: through a locked temporary file that
 // is renamed into place. Raises Exception "Cannot write file." + break +
-// FileName on failure; the temporary file is removed on every failing path
+// FileName + break + the system's reason (e.g. "No space left on device")
+// on failure; the temporary file is removed on every failing path
 // and an existing FileName is left as it was.
 void WriteFileAtomic(const std::string& FileName, const void* Data, size_t Size, TSync Sync = TSync::Durable);
 void WriteFileAtomic(const std::string& FileName, const std::vector<uint8_t>& Bytes, TSync Sync = TSync::Durable);

@@ -137,7 +137,8 @@ namespace {
 
 // Reads and checks the file of one layer.
 std::vector<uint8_t> ReadLayer(const TConversionEnv& Env, const TCreatePreviewImageLayer& Layer) {
-  std::vector<uint8_t> bytes = ReadInputFile(Layer.File, Layer.FileImage.Hash, Layer.Role, Env.HashMismatchWarning());
+  std::vector<uint8_t> bytes =
+      ReadInputPicture(Layer.File, Layer.FileImage.Hash, Layer.Role, Env.HashMismatchWarning());
   const TMameRect& bg = Layer.Background;
   if (bg.W <= 0 || bg.H <= 0)
     throw Exception("Invalid picture rectangle." + std::string(kMessageBreak) + Layer.File.DisplayName());

@@ -1,6 +1,7 @@
 // Input file checks over zlib's crc32.
 #include "conversion/FileChecks.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "archive/ZipArchive.h"
 #include "common/Error.h"
+#include "imaging/MagickWand.h"
 
 namespace brisolt {
 
@@ -100,10 +102,14 @@ void CheckMemberFound(const TInputFile& File) {
 }  // namespace
 
 void CheckFileExists(const std::string& FileName) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(FileName, ec)) {
+  struct stat st {};
+  if (::stat(FileName.c_str(), &st) != 0) {
+    // A missing name is missing; anything else (a folder on the way that
+    // cannot be searched, a loop of links) is a file that cannot be opened.
+    if (errno != ENOENT && errno != ENOTDIR) RaiseFileError("File cannot be opened.", FileName, errno);
     throw Exception(std::string("File does not exist.") + kMessageBreak + FileName);
   }
+  if (!S_ISREG(st.st_mode)) throw Exception(std::string("File does not exist.") + kMessageBreak + FileName);
 }
 
 namespace {
@@ -165,12 +171,34 @@ std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Ha
     const std::streamoff size = file.tellg();
     file.seekg(0, std::ios::beg);
     if (size < 0 || !file) RaiseFileError("File cannot be read.", File.Path, 0);
+    if (static_cast<uint64_t>(size) > kInputMaxFileSize)
+      throw Exception("File is too large (" + std::to_string(size) + " bytes, at most " +
+                      std::to_string(kInputMaxFileSize) + ")." + kMessageBreak + File.Path);
     bytes.resize(static_cast<size_t>(size));
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     if (file.gcount() != size) RaiseFileError("File cannot be read.", File.Path, 0);
   }
   CheckBytesHash(bytes, Hash, File.DisplayName(), Role, OnMismatch);
   return bytes;
+}
+
+std::vector<uint8_t> ReadInputPicture(const TInputFile& File, const std::string& Hash, const std::string& Role,
+                                      const THashMismatchEvent& OnMismatch) {
+  if (!File.InArchive()) {
+    CheckFileExists(File.Path);
+    std::ifstream file = OpenForReading(File.Path);
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0 || !file) RaiseFileError("File cannot be read.", File.Path, 0);
+    CheckPictureFileSize(static_cast<uint64_t>(size), File.Path);
+    uint8_t head[kPictureSignatureSize];
+    const size_t wanted = std::min(static_cast<size_t>(size), sizeof head);
+    file.read(reinterpret_cast<char*>(head), static_cast<std::streamsize>(wanted));
+    if (file.gcount() != static_cast<std::streamsize>(wanted)) RaiseFileError("File cannot be read.", File.Path, 0);
+    CheckPictureFormat(head, wanted, File.Path);
+  }
+  return ReadInputFile(File, Hash, Role, OnMismatch);
 }
 
 std::string GetStreamCrc32(std::istream& Stream) {

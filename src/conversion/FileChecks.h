@@ -19,7 +19,10 @@ namespace brisolt {
 
 // Raises Exception("File does not exist." + kMessageBreak + FileName) unless
 // FileName names a regular file. A folder is not a file; a symbolic link
-// counts when its target is a regular file.
+// counts when its target is a regular file. A name the system cannot look up
+// (a folder on the way that may not be searched, a loop of links) raises
+// Exception("File cannot be opened." + kMessageBreak + FileName +
+// kMessageBreak + the system's reason) instead.
 void CheckFileExists(const std::string& FileName);
 
 // Checks existence as CheckFileExists does; then, when Hash is not empty,
@@ -50,11 +53,26 @@ void CheckInputFileExists(const TInputFile& File);
 void CheckInputFileHash(const TInputFile& File, const std::string& Hash, const std::string& Role = "",
                         const THashMismatchEvent& OnMismatch = {});
 
+// Largest input file read into memory, in bytes: no input of a game is
+// anywhere near it (archive members have the same bound).
+inline constexpr uint64_t kInputMaxFileSize = uint64_t{256} * 1024 * 1024;
+
 // The content of the input file, checked as CheckInputFileHash checks it
 // (one read serves the check and the content). Raises the messages of
-// CheckInputFileHash.
+// CheckInputFileHash; a plain file above kInputMaxFileSize is refused unread
+// ("File is too large (<size> bytes, at most <bound>)." + break + path).
 std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Hash, const std::string& Role = "",
                                    const THashMismatchEvent& OnMismatch = {});
+
+// The content of an input picture, read as ReadInputFile reads it, after two
+// checks that need no more than its size and its first bytes: a plain file
+// above kPictureMaxFileSize is refused unread ("Picture file is too large
+// (<size> bytes, at most <bound>)." + break + path), and one whose first bytes
+// show no format the wand reads is refused with the wand's own error (see
+// CheckPictureFormat). Archive members, read whole by the archive within its
+// own bounds, meet the same refusals when the wand reads them.
+std::vector<uint8_t> ReadInputPicture(const TInputFile& File, const std::string& Hash, const std::string& Role = "",
+                                      const THashMismatchEvent& OnMismatch = {});
 
 // The CRC-32 of the bytes from the stream's current position to its end, as
 // eight upper-case hexadecimal digits. Reads in chunks. Raises Exception

@@ -27,11 +27,12 @@ void BuildPreview(const TConversionEnv& Env) {
   TPixelWand transparent;
   transparent.SetColor("transparent");
   const TMameFile& svgFile = build.Layout.Screen.FileSegments;
-  const std::string svg = ReadSegmentSvg(build.InputFile(svgFile.Name), svgFile.Hash,
-                                         ScreenFileRole("segment SVG", Env), Env.HashMismatchWarning());
+  const TInputFile svgInput = build.InputFile(svgFile.Name);
+  const std::string svg =
+      ReadSegmentSvg(svgInput, svgFile.Hash, ScreenFileRole("segment SVG", Env), Env.HashMismatchWarning());
   const TCacheKey key = TCacheKey(SegmentStageKey(Env, build, svg)).Add("all segments");
   const auto wand = SegmentStagePicture(Env, build, build.CacheSlot("image-3"), key, transparent, [&] {
-    auto document = ParseSvg(svg);
+    auto document = ParseSvg(svg, svgInput.DisplayName());
     IsolateSegment(*document, game.DriverName, "");  // keeps every segment, black and opaque
     return SaveSvgToString(*document);
   });

@@ -87,7 +87,7 @@ std::string ReadSegmentSvg(const TInputFile& File, const std::string& Hash, cons
 
 std::unique_ptr<TSvgDocument> LoadSegmentSvg(const TInputFile& File, const std::string& Hash, const std::string& Role,
                                              const THashMismatchEvent& OnMismatch) {
-  return ParseSvg(ReadSegmentSvg(File, Hash, Role, OnMismatch));
+  return ParseSvg(ReadSegmentSvg(File, Hash, Role, OnMismatch), File.DisplayName());
 }
 
 namespace {
@@ -316,9 +316,10 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
                        TGameData& GameData) {
   const TMameFile& svgFile = Build.Layout.Screen.FileSegments;
   // Read, checked and parsed once per screen.
-  const std::string svg = ReadSegmentSvg(Build.InputFile(svgFile.Name), svgFile.Hash,
-                                         ScreenFileRole("segment SVG", Env), Env.HashMismatchWarning());
-  const std::unique_ptr<TSvgDocument> original = ParseSvg(svg);
+  const TInputFile svgInput = Build.InputFile(svgFile.Name);
+  const std::string svg =
+      ReadSegmentSvg(svgInput, svgFile.Hash, ScreenFileRole("segment SVG", Env), Env.HashMismatchWarning());
+  const std::unique_ptr<TSvgDocument> original = ParseSvg(svg, svgInput.DisplayName());
   const TCacheKey stageKey = SegmentStageKey(Env, Build, svg);
   const std::vector<std::string> titles = ListSegments(*original);
   const int bits = CheckedSegmentBits(Env.Options);

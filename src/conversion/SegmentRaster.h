@@ -23,7 +23,8 @@ class TPixelWand;
 // ReadInputFile.
 std::string ReadSegmentSvg(const TInputFile& File, const std::string& Hash, const std::string& Role = "",
                            const THashMismatchEvent& OnMismatch = {});
-// The same, loaded as a document ("XML load failed" when it is not one).
+// The same, loaded as a document ("XML load failed", the file's DisplayName
+// and the parser's reason when it is not one).
 std::unique_ptr<TSvgDocument> LoadSegmentSvg(const TInputFile& File, const std::string& Hash,
                                              const std::string& Role = "", const THashMismatchEvent& OnMismatch = {});
 

@@ -1,12 +1,77 @@
 // Start-up state of the imaging library.
 #include "imaging/ImageMagickLoader.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "imaging/MagickBinding.h"
 
 namespace brisolt {
 namespace {
+
+namespace fs = std::filesystem;
+
+// A policy file of the process's own, in a fresh private folder, put first
+// on the library's configuration path while the library starts. The folder
+// goes and the path is restored when the object goes.
+class TStartUpPolicy {
+ public:
+  TStartUpPolicy() {
+    std::error_code ec;
+    std::string folder = (fs::temp_directory_path(ec) / "brisolt-imaging-XXXXXX").string();
+    if (ec || !::mkdtemp(folder.data())) return;  // then the system policy alone caps the limits
+    FFolder = folder;
+    std::ofstream out(FFolder + "/policy.xml");
+    const TImagingLimits& l = kImagingLimits;
+    out << "<policymap>\n"
+        << Resource("memory", l.Memory) << Resource("map", l.Map) << Resource("disk", l.Disk)
+        << Resource("area", l.Area) << Resource("width", l.Width) << Resource("height", l.Height)
+        << "</policymap>\n";
+    out.close();
+    if (!out) return;
+    if (const char* previous = ::getenv(kPathVariable)) FPrevious = previous;
+    ::setenv(kPathVariable, FPrevious ? (FFolder + ":" + *FPrevious).c_str() : FFolder.c_str(), 1);
+    FPathSet = true;
+  }
+  ~TStartUpPolicy() {
+    if (FPathSet) {
+      if (FPrevious) {
+        ::setenv(kPathVariable, FPrevious->c_str(), 1);
+      } else {
+        ::unsetenv(kPathVariable);
+      }
+    }
+    std::error_code ec;
+    if (!FFolder.empty()) fs::remove_all(FFolder, ec);
+  }
+  TStartUpPolicy(const TStartUpPolicy&) = delete;
+  TStartUpPolicy& operator=(const TStartUpPolicy&) = delete;
+
+ private:
+  static constexpr const char* kPathVariable = "MAGICK_CONFIGURE_PATH";
+  static std::string Resource(const char* Name, uint64_t Value) {
+    return std::string("  <policy domain=\"resource\" name=\"") + Name + "\" value=\"" + std::to_string(Value) +
+           "\"/>\n";
+  }
+  std::string FFolder;
+  std::optional<std::string> FPrevious;
+  bool FPathSet = false;
+};
+
+void SetResourceLimits() {
+  const TImagingLimits& l = kImagingLimits;
+  binding::MagickSetResourceLimit(binding::TResource::Memory, l.Memory);
+  binding::MagickSetResourceLimit(binding::TResource::Map, l.Map);
+  binding::MagickSetResourceLimit(binding::TResource::Disk, l.Disk);
+  binding::MagickSetResourceLimit(binding::TResource::Area, l.Area);
+  binding::MagickSetResourceLimit(binding::TResource::Width, l.Width);
+  binding::MagickSetResourceLimit(binding::TResource::Height, l.Height);
+}
 
 std::mutex& LoaderMutex() {
   static std::mutex mutex;
@@ -23,7 +88,11 @@ bool& LoadedFlag() {
 bool LoadImageMagick() {
   std::lock_guard<std::mutex> lock(LoaderMutex());
   if (LoadedFlag()) return true;
-  binding::MagickWandGenesis();
+  {
+    const TStartUpPolicy policy;
+    binding::MagickWandGenesis();
+  }
+  SetResourceLimits();
   LoadedFlag() = true;
   return true;
 }
@@ -39,6 +108,14 @@ void UnloadImageMagick() {
   if (!LoadedFlag()) return;
   binding::MagickWandTerminus();
   LoadedFlag() = false;
+}
+
+TImagingLimits ImagingLimits() {
+  using binding::MagickGetResourceLimit;
+  using binding::TResource;
+  return {MagickGetResourceLimit(TResource::Memory), MagickGetResourceLimit(TResource::Map),
+          MagickGetResourceLimit(TResource::Disk),   MagickGetResourceLimit(TResource::Area),
+          MagickGetResourceLimit(TResource::Width),  MagickGetResourceLimit(TResource::Height)};
 }
 
 bool ImageMagickLoaded() {

@@ -165,6 +165,29 @@ void MagickWandGenesis() { ::MagickWandGenesis(); }
 bool MagickSetThreadLimit(uint64_t Threads) {
   return IsTrue(::MagickSetResourceLimit(::ThreadResource, static_cast<MagickSizeType>(Threads)));
 }
+bool MagickSetResourceLimit(TResource Resource, uint64_t Limit) {
+  ResourceType type = UndefinedResource;
+  switch (Resource) {
+    case TResource::Memory: type = MemoryResource; break;
+    case TResource::Map: type = MapResource; break;
+    case TResource::Disk: type = DiskResource; break;
+    case TResource::Area: type = AreaResource; break;
+    case TResource::Width: type = WidthResource; break;
+    case TResource::Height: type = HeightResource; break;
+  }
+  return IsTrue(::MagickSetResourceLimit(type, static_cast<MagickSizeType>(Limit)));
+}
+uint64_t MagickGetResourceLimit(TResource Resource) {
+  switch (Resource) {
+    case TResource::Memory: return ::MagickGetResourceLimit(MemoryResource);
+    case TResource::Map: return ::MagickGetResourceLimit(MapResource);
+    case TResource::Disk: return ::MagickGetResourceLimit(DiskResource);
+    case TResource::Area: return ::MagickGetResourceLimit(AreaResource);
+    case TResource::Width: return ::MagickGetResourceLimit(WidthResource);
+    case TResource::Height: return ::MagickGetResourceLimit(HeightResource);
+  }
+  return 0;
+}
 void MagickWandTerminus() { ::MagickWandTerminus(); }
 
 PMagickWand NewMagickWand() { return ::NewMagickWand(); }

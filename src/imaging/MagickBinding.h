@@ -43,6 +43,12 @@ void RequireEntry(const std::string& Name);
 void MagickWandGenesis();
 // Largest number of threads the library's own operations use.
 bool MagickSetThreadLimit(uint64_t Threads);
+// The resources whose use the library bounds.
+enum class TResource { Memory, Map, Disk, Area, Width, Height };
+// Sets the library's limit of a resource (bytes; pixels for Area, Width and
+// Height). The library caps it at a value its policy file names.
+bool MagickSetResourceLimit(TResource Resource, uint64_t Limit);
+uint64_t MagickGetResourceLimit(TResource Resource);
 void MagickWandTerminus();
 
 PMagickWand NewMagickWand();

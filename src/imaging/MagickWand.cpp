@@ -1,6 +1,7 @@
 // TMagickWand: the logged, timed wrapper of one MagickWand.
 #include "imaging/MagickWand.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cfenv>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "imaging/EnumNames.h"
 #include "imaging/ImageMagickLoader.h"
 #include "imaging/PixelWand.h"
+#include "imaging/PngChunks.h"
 #include "imaging/SvgRender.h"
 
 namespace brisolt {
@@ -112,7 +115,24 @@ std::string FormatOfExtension(const std::string& FileName) {
   return "";
 }
 
+std::string MissingDelegate(const std::string& Name, const std::string& FileName) {
+  return FailureMessage(Name, kMissingDelegateError,
+                        "no decode delegate for this image format `" +
+                            (FileName.empty() ? std::string("blob") : FileName) + "'");
+}
+
 }  // namespace
+
+void CheckPictureFileSize(uint64_t Size, const std::string& FileName) {
+  if (Size <= kPictureMaxFileSize) return;
+  throw Exception("Picture file is too large (" + std::to_string(Size) + " bytes, at most " +
+                  std::to_string(kPictureMaxFileSize) + ")." + kMessageBreak + FileName);
+}
+
+void CheckPictureFormat(const uint8_t* Head, size_t Size, const std::string& FileName) {
+  if (HasSvgExtension(FileName) || IsAcceptedRaster(Head, Size)) return;
+  throw Exception(MissingDelegate("MagickReadImage", FileName));
+}
 
 uint32_t GetPerformanceTickCount() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -226,10 +246,14 @@ bool TMagickWand::ReadEncoded(const std::string& Name, const uint8_t* Data, size
       throw Exception(FailureMessage(Name, error.Severity, error.Description));
     return binding::ConstituteRgbaImage(FHandle, raster.Width, raster.Height, raster.Rgba.data());
   }
-  if (!IsAcceptedRaster(Data, Size))
-    throw Exception(FailureMessage(Name, kMissingDelegateError,
-                                   "no decode delegate for this image format `" +
-                                       (FileName.empty() ? std::string("blob") : FileName) + "'"));
+  CheckPictureFileSize(Size, FileName.empty() ? std::string("blob") : FileName);
+  if (!IsAcceptedRaster(Data, Size)) throw Exception(MissingDelegate(Name, FileName));
+  // A picture whose side chunks would inflate beyond bounds is decoded without them.
+  const std::optional<std::vector<uint8_t>> bounded = WithoutOversizedPngChunks(Data, Size);
+  if (bounded) {
+    Data = bounded->data();
+    Size = bounded->size();
+  }
   if (binding::MagickReadImageBlob(FHandle, Data, Size)) return true;
   // The description gives the decoder's reason and names the file.
   binding::RequireEntry("MagickGetException");
@@ -250,15 +274,29 @@ void TMagickWand::ReadImage(const std::string& FileName) {
     // The file is read here and handed over as a blob: the library never
     // interprets the name (format prefixes, frame suffixes) or the content
     // of formats the system does not read.
+    // Its size and its first bytes are checked before the rest is read.
     std::ifstream in(FileName, std::ios::binary);
     if (!in)
       throw Exception(FailureMessage("MagickReadImage", kBlobError,
                                      "unable to open image `" + FileName +
                                          "': " + std::strerror(errno)));
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad())
-      throw Exception(FailureMessage("MagickReadImage", kBlobError,
-                                     "unable to read image `" + FileName + "'"));
+    const auto unreadable = [&] {
+      return Exception(FailureMessage("MagickReadImage", kBlobError, "unable to read image `" + FileName + "'"));
+    };
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0 || !in) throw unreadable();
+    if (!HasSvgExtension(FileName)) CheckPictureFileSize(static_cast<uint64_t>(size), FileName);
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    const auto readInto = [&](size_t From, size_t To) {
+      in.read(reinterpret_cast<char*>(data.data() + From), static_cast<std::streamsize>(To - From));
+      if (in.gcount() != static_cast<std::streamsize>(To - From)) throw unreadable();
+    };
+    const size_t head = std::min(data.size(), kPictureSignatureSize);
+    readInto(0, head);
+    CheckPictureFormat(data.data(), head, FileName);
+    readInto(head, data.size());
     return ReadEncoded("MagickReadImage", data.data(), data.size(), HasSvgExtension(FileName),
                        FileName);
   }());

@@ -17,6 +17,8 @@
 // size), on a transparent background. A file is SVG by its ".svg" extension,
 // a blob by its content (first element <svg>). Every other kind of input is
 // refused, so untrusted files never reach the library's script-like coders.
+// A raster picture above kPictureMaxFileSize is refused unread, and a PNG's
+// compressed side chunks are kept from inflating without bound (PngChunks.h).
 // Files are read and written by the system itself and handed over as bytes:
 // the library never sees a file name, so none is interpreted. Writes encode
 // PNG, JPEG or BMP by the file's extension and go through WriteFileAtomic.
@@ -40,6 +42,21 @@ namespace brisolt {
 
 class TPixelWand;
 class TPreviewCanvas;
+
+// Largest picture file a wand reads, in bytes; artwork pictures are a few
+// megabytes.
+inline constexpr uint64_t kPictureMaxFileSize = uint64_t{64} * 1024 * 1024;
+// The first bytes of a picture, which tell its format.
+inline constexpr size_t kPictureSignatureSize = 8;
+
+// Raises Exception("Picture file is too large (<Size> bytes, at most
+// <kPictureMaxFileSize>)." + break + FileName) when Size is above the bound.
+void CheckPictureFileSize(uint64_t Size, const std::string& FileName);
+
+// Raises the error ReadImage(FileName) gives for a format it does not read,
+// judging by Head, the picture's first kPictureSignatureSize bytes (all of a
+// shorter picture). A FileName ending in ".svg" is read as SVG text and passes.
+void CheckPictureFormat(const uint8_t* Head, size_t Size, const std::string& FileName);
 
 class TMagickWand {
  public:

@@ -2,7 +2,8 @@
 // loaded from and saved to files or memory, with the segment operations the
 // conversion and the preview need:
 //
-//   LoadSvg          a file into a new document ("XML load failed" otherwise)
+//   LoadSvg          a file into a new document ("XML load failed", the file
+//                    and the reason otherwise)
 //   SaveSvg          the document to a file, replacing it whole
 //   SaveSvgToString  the document as XML text, for rendering from memory
 //   ListSegments     the text of every "title" element, in document order
@@ -56,15 +57,17 @@ class TSvgDocument {
   pugi::xml_document FXml;
 };
 
-// Loads a file into a new document. Raises "XML load failed" when the file is
-// missing or unreadable, larger than kSvgMaxFileSize, not well-formed XML
-// (including no or several root elements) or nested deeper than kSvgMaxDepth;
-// when its entities cannot be expanded, the message gives the reason after a
-// message break.
+// Loads a file into a new document. Raises "XML load failed" + break +
+// FileName + break + the reason when the file is missing or unreadable (the
+// system's reason), larger than kSvgMaxFileSize, not well-formed XML ("line
+// N: " and the parser's description), has no or several root elements, is
+// nested deeper than kSvgMaxDepth, or its entities cannot be expanded.
 std::unique_ptr<TSvgDocument> LoadSvg(const std::string& FileName);
 
-// Same as LoadSvg, from XML text held in memory (the same size limit applies).
-std::unique_ptr<TSvgDocument> ParseSvg(const std::string& Text);
+// Same as LoadSvg, from XML text held in memory (the same size limit
+// applies). Name says in messages what the text is (a file, an archive
+// member); without one the reason follows the headline directly.
+std::unique_ptr<TSvgDocument> ParseSvg(const std::string& Text, const std::string& Name = "");
 
 // Writes the whole document as XML to the file. The file is written beside
 // its final name and then moved over it, so a failed save leaves an existing

@@ -230,3 +230,95 @@ TEST_F(InputFileTest, SymbolicLinksToFoldersAndArchivesAreFollowed) {
 
 }  // namespace
 }  // namespace brisolt
+
+namespace brisolt {
+namespace {
+
+// Links in the input folder: folders linked in bring their files with them;
+// a link to a single file outside the input folder and the folders linked in
+// is refused, naming the link and where it leads.
+TEST(InputLinkTest, FileLinksMustStayInsideTheInputFolderOrAFolderLinkedIn) {
+  TempDir input, elsewhere;
+  namespace fs = std::filesystem;
+  WriteFile(input.file("own/real.png"), "own");
+  WriteFile(elsewhere.file("collection/gnw_x/bg.png"), "bg");
+  WriteFile(elsewhere.file("secret.bin"), "secret");
+  fs::create_symlink("/etc/passwd", input.path() / "passwd");
+  fs::create_directories(input.path() / "game");
+  fs::create_symlink(elsewhere.path() / "secret.bin", input.path() / "game/rom.bin");
+  fs::create_symlink("../../" + elsewhere.path().filename().string() + "/secret.bin",
+                     input.path() / "game/relative.bin");
+  fs::create_directory_symlink(elsewhere.path() / "collection", input.path() / "linked");
+  fs::create_symlink(elsewhere.path() / "secret.bin", elsewhere.path() / "collection/gnw_x/escape.bin");
+  fs::create_symlink(input.path() / "own/real.png", elsewhere.path() / "collection/gnw_x/back.png");
+  fs::create_symlink(input.path() / "own/real.png", input.path() / "game/alias.png");
+  fs::create_symlink("bg.png", elsewhere.path() / "collection/gnw_x/sibling.png");
+  fs::create_symlink(input.path() / "gone.bin", input.path() / "game/dangling.bin");
+
+  const std::string secret = fs::canonical(elsewhere.file("secret.bin")).string();
+  struct {
+    const char* Name;
+    std::string LinkPath;  // the link named in the refusal; empty when the file is accepted
+    std::string LeadsTo;
+  } cases[] = {
+      {"passwd", input.folder() + "passwd", "/etc/passwd"},
+      {"PASSWD", input.folder() + "passwd", "/etc/passwd"},
+      {"game\\rom.bin", input.folder() + "game/rom.bin", secret},
+      {"game\\relative.bin", input.folder() + "game/relative.bin", secret},
+      {"linked\\gnw_x\\escape.bin", input.folder() + "linked/gnw_x/escape.bin", secret},
+      {"linked\\gnw_x\\bg.png", "", ""},
+      {"linked\\GNW_X\\BG.PNG", "", ""},
+      {"linked\\gnw_x\\back.png", "", ""},
+      {"linked\\gnw_x\\sibling.png", "", ""},
+      {"game\\alias.png", "", ""},
+      {"game\\dangling.bin", "", ""},
+      {"linked", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (bool asInputFile : {false, true}) {
+      try {
+        if (asInputFile) {
+          ResolveInputFile(input.folder(), c.Name);
+        } else {
+          ResolveInputPath(input.folder(), c.Name);
+        }
+        EXPECT_TRUE(c.LinkPath.empty()) << "accepted";
+      } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "File lies outside the input folder.\r\n\r\n" + c.LinkPath + " -> " +
+                                             c.LeadsTo +
+                                             "\r\n\r\nA link to a file must stay in the input folder; link its "
+                                             "folder in instead.");
+      }
+    }
+  }
+}
+
+// A folder that cannot be listed is not taken for a missing one.
+TEST(InputLinkTest, FolderThatCannotBeListedSaysWhy) {
+  TempDir input;
+  std::filesystem::create_symlink(input.path() / "loop", input.path() / "loop");
+  for (const char* name : {"loop\\x.png", "Loop\\x.png"}) {
+    SCOPED_TRACE(name);
+    try {
+      ResolveInputFile(input.folder(), name);
+      ADD_FAILURE() << "resolved";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Folder cannot be read.\r\n\r\n" + input.folder() + "loop\r\n\r\nToo many levels of symbolic links");
+    }
+  }
+}
+
+// The input folder itself may be reached through a link.
+TEST(InputLinkTest, InputFolderGivenThroughALinkKeepsItsOwnLinksInside) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  WriteFile(dir.file("real/game/a.png"), "a");
+  fs::create_symlink(dir.path() / "real/game/a.png", dir.path() / "real/game/b.png");
+  fs::create_directory_symlink(dir.path() / "real", dir.path() / "input");
+  EXPECT_EQ(ResolveInputPath(dir.file("input"), "game\\b.png"), dir.file("input") + "/game/b.png");
+}
+
+}  // namespace
+}  // namespace brisolt

@@ -75,7 +75,7 @@ TEST(WriteFileAtomicTest, FailureNamesTheFileAndLeavesTheTargetAlone) {
     WriteFileAtomic(missing, Bytes("x"));
     ADD_FAILURE() << "wrote into a missing folder";
   } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot write file.\r\n\r\n" + missing);
+    EXPECT_EQ(std::string(e.what()), "Cannot write file.\r\n\r\n" + missing + "\r\n\r\nNo such file or directory");
   }
   // A folder in the target's place stays a folder with its content.
   fs::create_directory(dir.file("game.jpg"));
@@ -83,6 +83,31 @@ TEST(WriteFileAtomicTest, FailureNamesTheFileAndLeavesTheTargetAlone) {
   EXPECT_THROW(WriteFileAtomic(dir.file("game.jpg"), Bytes("x")), Exception);
   EXPECT_EQ(Read(dir.file("game.jpg/inside")), "inside");
   EXPECT_EQ(Names(dir), std::set<std::string>{"game.jpg"});
+}
+
+// The message says why the system refused the write, after the file's name.
+TEST(WriteFileAtomicTest, FailureGivesTheSystemsReason) {
+  TempDir dir;
+  test::WriteFile(dir.file("plain"), "a file");
+  fs::create_directory(dir.file("folder.bin"));
+  const struct {
+    std::string Target;
+    const char* Reason;
+  } cases[] = {
+      {dir.file("none/game.bin"), "No such file or directory"},
+      {dir.file("plain/game.bin"), "Not a directory"},
+      {dir.file(std::string(250, 'n') + ".bin"), "File name too long"},
+      {dir.file("folder.bin"), "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    try {
+      WriteFileAtomic(c.Target, Bytes("x"));
+      ADD_FAILURE() << "wrote " << c.Target;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot write file.\r\n\r\n" + c.Target + "\r\n\r\n" + c.Reason);
+    }
+  }
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"plain", "folder.bin"}));
 }
 
 TEST(ReplaceFilesTogetherTest, ReplacesEveryFileOrNone) {
@@ -104,7 +129,7 @@ TEST(ReplaceFilesTogetherTest, ReplacesEveryFileOrNone) {
     ReplaceFilesTogether({{bin, &newerBin}, {jpg, &newJpg}});
     ADD_FAILURE() << "replaced a folder";
   } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot write file.\r\n\r\n" + jpg);
+    EXPECT_EQ(std::string(e.what()), "Cannot write file.\r\n\r\n" + jpg + "\r\n\r\nIs a directory");
   }
   EXPECT_EQ(Read(bin), "new bin");
   EXPECT_TRUE(fs::is_directory(jpg));

@@ -1134,7 +1134,7 @@ INSTANTIATE_TEST_SUITE_P(
         TDamagedInputCase{"PngEmpty", "bridge_top.png", [](const std::string&) { return std::string(); },
                           "MagickReadImage failed"},
         TDamagedInputCase{"SvgCut", "bridge_top.svg", [](const std::string& s) { return s.substr(0, s.size() / 2); },
-                          "XML load failed", false}),
+                          "XML load failed"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------
@@ -1230,7 +1230,7 @@ TEST(PreviousOutputTest, ThumbnailThatCannotBeWrittenLeavesTheGameFileAsItWas) {
     rig.Convert();
     ADD_FAILURE() << "wrote a thumbnail over a folder";
   } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot write file.\r\n\r\n" + rig.JpgFile());
+    EXPECT_EQ(std::string(e.what()), "Cannot write file.\r\n\r\n" + rig.JpgFile() + "\r\n\r\nIs a directory");
   }
   EXPECT_EQ(test::ReadFile(rig.BinFile()), Bytes("old game file"));
   EXPECT_TRUE(fs::is_directory(rig.JpgFile()));

@@ -96,6 +96,32 @@ TEST(CheckFileExists, RefusesMissingFilesFoldersAndDanglingLinks) {
   EXPECT_EQ(MessageOf([&] { CheckFileExists(dir.folder()); }), "File does not exist.\r\n\r\n" + dir.folder());
 }
 
+// A name that cannot be looked up is not called missing: the message says
+// why. A loop of links fails for everyone; a folder that may not be searched
+// only for users other than root.
+TEST(CheckFileExists, NamesThatCannotBeLookedUpSayWhy) {
+  TempDir dir;
+  std::filesystem::create_symlink(dir.file("loop"), dir.file("loop"));
+  WriteFile(dir.file("closed/a.bin"), "data");
+  struct {
+    std::string Path;
+    const char* Reason;
+  } cases[] = {
+      {dir.file("loop"), "Too many levels of symbolic links"},
+      {dir.file("loop/a.bin"), "Too many levels of symbolic links"},
+      {dir.file("closed/a.bin"), "Permission denied"},
+  };
+  ASSERT_EQ(chmod(dir.file("closed").c_str(), 0), 0);
+  for (const auto& c : cases) {
+    if (geteuid() == 0 && std::string(c.Reason) == "Permission denied") continue;
+    const std::string expected = "File cannot be opened.\r\n\r\n" + c.Path + "\r\n\r\n" + c.Reason;
+    EXPECT_EQ(MessageOf([&] { CheckFileExists(c.Path); }), expected);
+    EXPECT_EQ(MessageOf([&] { CheckFileHash(c.Path, ""); }), expected);
+    EXPECT_EQ(MessageOf([&] { ReadInputFile(TInputFile::PlainFile(c.Path), ""); }), expected);
+  }
+  chmod(dir.file("closed").c_str(), 0700);
+}
+
 TEST(CheckFileHash, ComparesHashTextsWithoutRegardToCaseOnly) {
   TempDir dir;
   WriteFile(dir.file("digits.bin"), "123456789");   // CBF43926

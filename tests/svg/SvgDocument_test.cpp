@@ -37,18 +37,20 @@ std::string PaddedDocument(std::size_t Size) {
   return Head + std::string(Size - Head.size() - Tail.size(), 'x') + Tail;
 }
 
-void ExpectLoadFails(const std::string& Path) {
+// The failure names the file and says why.
+void ExpectLoadFails(const std::string& Path, const std::string& Reason) {
   try {
     LoadSvg(Path);
     ADD_FAILURE() << "loaded " << Path;
   } catch (const Exception& Error) {
-    EXPECT_STREQ(Error.what(), "XML load failed");
+    EXPECT_EQ(std::string(Error.what()), "XML load failed\r\n\r\n" + Path + "\r\n\r\n" + Reason);
   }
 }
 
 struct TLoadFailure {
   const char* Name;
   std::function<std::string(const TempDir&)> MakeFile;  // returns the path to load
+  std::string Reason;
 };
 
 void PrintTo(const TLoadFailure& Case, std::ostream* Out) { *Out << Case.Name; }
@@ -57,7 +59,7 @@ class LoadSvgFails : public testing::TestWithParam<TLoadFailure> {};
 
 TEST_P(LoadSvgFails, WithXmlLoadFailed) {
   TempDir Dir;
-  ExpectLoadFails(GetParam().MakeFile(Dir));
+  ExpectLoadFails(GetParam().MakeFile(Dir), GetParam().Reason);
 }
 
 std::function<std::string(const TempDir&)> FileWith(std::string Text) {
@@ -70,19 +72,29 @@ std::function<std::string(const TempDir&)> FileWith(std::string Text) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadSvgFails,
     testing::Values(
-        TLoadFailure{"Missing", [](const TempDir& Dir) { return Dir.file("none.svg"); }},
-        TLoadFailure{"Folder", [](const TempDir& Dir) { return Dir.folder(); }},
-        TLoadFailure{"Empty", FileWith("")},
-        TLoadFailure{"PlainText", FileWith("segments 0.1.1 0.1.2\n")},
-        TLoadFailure{"Binary", FileWith(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16))},
-        TLoadFailure{"Unclosed", FileWith("<svg><g><path/></svg>")},
-        TLoadFailure{"Truncated", FileWith("<svg><path d=\"M 0 0")},
-        TLoadFailure{"TwoRoots", FileWith("<svg/><svg/>")},
-        TLoadFailure{"TooLarge", FileWith(PaddedDocument(kSvgMaxFileSize + 1))},
-        TLoadFailure{"TooDeep", FileWith(Nested(kSvgMaxDepth + 1))},
+        TLoadFailure{"Missing", [](const TempDir& Dir) { return Dir.file("none.svg"); },
+                     "No such file or directory"},
+        TLoadFailure{"Folder", [](const TempDir& Dir) { return Dir.folder(); }, "not a file"},
+        TLoadFailure{"Empty", FileWith(""), "line 1: No document element found"},
+        TLoadFailure{"PlainText", FileWith("segments 0.1.1 0.1.2\n"), "line 2: No document element found"},
+        TLoadFailure{"Binary", FileWith(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
+                     "line 3: No document element found"},
+        TLoadFailure{"Unclosed", FileWith("<svg>\n<g>\n<path/>\n</svg>"), "line 4: Start-end tags mismatch"},
+        TLoadFailure{"Truncated", FileWith("<svg>\n<path d=\"M 0 0"), "line 2: Error parsing element attribute"},
+        TLoadFailure{"TwoRoots", FileWith("<svg/><svg/>"), "more than one root element"},
+        TLoadFailure{"TooLarge", FileWith(PaddedDocument(kSvgMaxFileSize + 1)),
+                     "larger than " + std::to_string(kSvgMaxFileSize) + " bytes"},
+        TLoadFailure{"TooDeep", FileWith(Nested(kSvgMaxDepth + 1)),
+                     "nested deeper than " + std::to_string(kSvgMaxDepth) + " levels"},
         TLoadFailure{"TextTooDeep",
-                     FileWith(Nested(kSvgMaxDepth - 1).insert(3 * (kSvgMaxDepth - 1), "<p>x</p>"))},
-        TLoadFailure{"FarTooDeep", FileWith(Nested(1000000))}),
+                     FileWith(Nested(kSvgMaxDepth - 1).insert(3 * (kSvgMaxDepth - 1), "<p>x</p>")),
+                     "nested deeper than " + std::to_string(kSvgMaxDepth) + " levels"},
+        TLoadFailure{"FarTooDeep", FileWith(Nested(1000000)),
+                     "nested deeper than " + std::to_string(kSvgMaxDepth) + " levels"},
+        // A fault after an entity that spans lines: the line is the file's.
+        TLoadFailure{"FaultAfterEntities",
+                     FileWith("<!DOCTYPE svg [\n<!ENTITY a \"x\">\n]>\n<svg>&a;\n<g></svg>"),
+                     "line 5: Start-end tags mismatch"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(LoadSvg, AtTheLimits) {
@@ -106,6 +118,21 @@ TEST(LoadSvg, AtTheLimits) {
   std::string OneDeeper = Nested(Groups + 1);
   OneDeeper.insert(3 * (Groups + 1), "<title>1</title>");
   EXPECT_THROW(ParseSvg(OneDeeper), Exception);
+}
+
+TEST(ParseSvg, NamesWhatItParsesWhenTold) {
+  try {
+    ParseSvg("<svg>\n<g>\n</svg>", "art.zip: screen.svg");
+    ADD_FAILURE() << "parsed";
+  } catch (const Exception& Error) {
+    EXPECT_EQ(std::string(Error.what()), "XML load failed\r\n\r\nart.zip: screen.svg\r\n\r\nline 3: Start-end tags mismatch");
+  }
+  try {
+    ParseSvg("<svg/><svg/>");
+    ADD_FAILURE() << "parsed";
+  } catch (const Exception& Error) {
+    EXPECT_EQ(std::string(Error.what()), "XML load failed\r\n\r\nmore than one root element");
+  }
 }
 
 TEST(ParseSvg, SameRulesAsTheFile) {
