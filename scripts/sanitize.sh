@@ -19,8 +19,8 @@ case "$kind" in
   thread)
     flags="-fsanitize=thread"
     build=${BRISOLT_SANITIZE_BUILD_DIR:-build-tsan}
-    targets=(test_runs test_conversion test_conversion_identity test_cli brisolt-cli)
-    tests='RunsTest|ConvertAllTest|CancelTest|Batching|CliConvert\.|CliConcurrent'
+    targets=(test_runs test_conversion test_cli brisolt-cli)
+    tests='RunsTest|ConvertAllTest|CancelTest|OneWriterTest|CliConvert\.'
     ;;
   address)
     flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
