@@ -43,8 +43,9 @@ CATALOGUE = os.path.join(ROOT, "demo", "games.ini")
 
 
 def is_temporary(name):
-    """The names the system gives files it is still writing."""
-    return name.startswith(".") and ".partial" in name
+    """The names the system gives files it is still writing, and the lock
+    file a game's writer holds while it puts the files in place."""
+    return name.startswith(".") and (".partial" in name or name.endswith(".lock"))
 
 
 class Checker:

@@ -4,6 +4,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "common/FileLock.h"
 #include "common/MemoryStream.h"
 #include "conversion/FileChecks.h"
 #include "conversion/OutputFiles.h"
@@ -98,12 +99,19 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   Env.CheckCancelled();
   TMemoryStream file;
   SaveCheckedToStream(data, file);
-  Env.AddLog(game.DriverName + ".bin => " + std::to_string(file.Size()) + " bytes");
 
   const std::vector<uint8_t> jpeg = EncodeThumbnail(Env);
-  Env.CheckCancelled();  // the last moment at which the previous files stay
-  ReplaceFilesTogether({{gameFile, &file.Bytes()}, {thumbnail, &jpeg}});
-  Env.AddLog(game.DriverName + ".jpg => " + std::to_string(GetFileSize(thumbnail)) + " bytes");
+  {
+    // One writer at a time per game and output folder, in this process or
+    // another: the game file and thumbnail on disk always come from one
+    // conversion. Held only while the finished pair is put in place.
+    const TFileLock writer(build.OutputFolder + "." + game.DriverName + ".lock");
+    Env.CheckCancelled();  // the last moment at which the previous files stay
+    ReplaceFilesTogether({{gameFile, &file.Bytes()}, {thumbnail, &jpeg}});
+  }
+  // Sizes are reported once both files are in place.
+  Env.AddLog(game.DriverName + ".bin => " + std::to_string(file.Size()) + " bytes");
+  Env.AddLog(game.DriverName + ".jpg => " + std::to_string(jpeg.size()) + " bytes");
   TrimScreenBuildCache(Env, build);
 }
 

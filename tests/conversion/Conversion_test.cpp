@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +27,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -32,6 +35,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
 #include "common/Error.h"
+#include "common/FileLock.h"
 #include "common/PngImage.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/ImageCache.h"
@@ -228,6 +232,13 @@ std::vector<uint8_t> Bytes(const std::string& Text) { return {Text.begin(), Text
 
 void ExpectNoPartialFiles(const std::string& Folder) {
   for (const std::string& f : FilesBelow(Folder)) EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
+}
+
+// The "=> N bytes" lines tell of files in place: a conversion that failed or
+// was stopped writes none.
+void ExpectNoSizeLines(const std::vector<std::string>& Log) {
+  const std::regex sizeLine(R"(.* => \d+ bytes)");
+  for (const std::string& line : Log) EXPECT_FALSE(std::regex_match(line, sizeLine)) << line;
 }
 
 // The output of one finished conversion, kept for several tests.
@@ -905,10 +916,11 @@ TEST(ConvertAllTest, FailingGameInTheMiddleIsOneErrorLineAndTheRunGoesOn) {
 TEST(CancelTest, ACancelAtAnyMomentEndsWithAbortAndKeepsThePreviousFiles) {
   struct TCancelAfter : TReporter {
     explicit TCancelAfter(int Queries) : Limit(Queries) {}
-    void Log(const std::string&) override {}
+    void Log(const std::string& Line) override { Lines.push_back(Line); }
     bool Cancelled() const override { return ++Asked > Limit; }
     int Limit;
     mutable std::atomic<int> Asked{0};
+    std::vector<std::string> Lines;
   };
   int aborted = 0, completed = 0;
   for (const int queries : {0, 3, 30, 300, 3000, 30000, 1 << 30}) {
@@ -922,10 +934,12 @@ TEST(CancelTest, ACancelAtAnyMomentEndsWithAbortAndKeepsThePreviousFiles) {
       ConvertGame(rig.Request, rig.Canvas, reporter);
       ++completed;
       EXPECT_NE(test::ReadFile(rig.BinFile()), Bytes("previous"));
+      EXPECT_EQ(reporter.Lines.size(), 2u);
     } catch (const EAbort&) {
       ++aborted;
       EXPECT_EQ(test::ReadFile(rig.BinFile()), Bytes("previous"));
       EXPECT_EQ(test::ReadFile(rig.JpgFile()), Bytes("previous"));
+      ExpectNoSizeLines(reporter.Lines);
     }
     ExpectNoPartialFiles(out.folder());
   }
@@ -1180,6 +1194,8 @@ TEST_P(PreviousOutputTest, FailedOrStoppedConversionKeepsTheEarlierGoodFiles) {
   const std::string& error = rig.Log[rig.Log.size() - 2];
   EXPECT_EQ(error.rfind("ERROR => " + message, 0), 0u) << error;
 
+  ExpectNoSizeLines(rig.Log);
+
   const TOutputs after = ReadOutputs(rig);
   EXPECT_EQ(after.Bin, before.Bin);
   EXPECT_EQ(after.Jpg, before.Jpg);
@@ -1232,9 +1248,61 @@ TEST(PreviousOutputTest, ThumbnailThatCannotBeWrittenLeavesTheGameFileAsItWas) {
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot write file.\r\n\r\n" + rig.JpgFile() + "\r\n\r\nIs a directory");
   }
+  ExpectNoSizeLines(rig.Log);
   EXPECT_EQ(test::ReadFile(rig.BinFile()), Bytes("old game file"));
   EXPECT_TRUE(fs::is_directory(rig.JpgFile()));
   ExpectNoPartialFiles(out.folder());
+}
+
+// Whether a thread or process waits for the lock of the file Path (the
+// kernel's table of locks lists waiters with "->").
+bool SomeoneWaitsForLock(const std::string& Path) {
+  struct stat st {};
+  if (::stat(Path.c_str(), &st) != 0) return false;
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);)
+    if (line.find(" -> ") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  return false;
+}
+
+// Conversions of one game into one folder put their pairs in place one at a
+// time: while another writer holds the game's lock, a finished conversion
+// waits, and the previous pair stays until it has the lock.
+TEST(OneWriterTest, ConversionWaitsForTheOtherWriterOfItsGame) {
+  TempDir out;
+  test::WriteFile(out.file("demo_juggler.bin"), "previous");
+  test::WriteFile(out.file("demo_juggler.jpg"), "previous");
+  TConversionRig rig("demo_juggler", out.folder());
+  const std::string lockFile = out.file(".demo_juggler.lock");
+  auto otherWriter = std::make_unique<TFileLock>(lockFile);
+  ASSERT_TRUE(otherWriter->Held());
+  std::atomic<bool> finished{false};
+  std::string failure;
+  std::thread conversion([&] {
+    try {
+      rig.Convert();
+    } catch (const Exception& e) {
+      failure = e.what();
+    }
+    finished = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!finished && !SomeoneWaitsForLock(lockFile) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(finished) << "the conversion did not wait for the game's lock";
+  EXPECT_EQ(test::ReadFile(rig.BinFile()), Bytes("previous"));
+  EXPECT_EQ(test::ReadFile(rig.JpgFile()), Bytes("previous"));
+
+  otherWriter.reset();
+  conversion.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_NE(test::ReadFile(rig.BinFile()), Bytes("previous"));
+  EXPECT_EQ(rig.Log, (std::vector<std::string>{
+                         "demo_juggler.bin => " + std::to_string(fs::file_size(rig.BinFile())) + " bytes",
+                         "demo_juggler.jpg => " + std::to_string(fs::file_size(rig.JpgFile())) + " bytes"}));
+  EXPECT_EQ(FilesBelow(out.folder()), (std::set<std::string>{"demo_juggler.bin", "demo_juggler.jpg"}));
+  EXPECT_FALSE(fs::exists(lockFile));
 }
 
 // Holds an exclusive lock on a file, as a writer that is still running does.

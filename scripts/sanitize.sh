@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the tests with a sanitizer in its own build folder and runs them.
+# Exits non-zero when a build fails or a sanitizer reports anything.
+#
+#   scripts/sanitize.sh thread    ThreadSanitizer: the tests that convert games
+#                                 on several threads (runs, conversions, the
+#                                 command line's "convert --all"), build-tsan
+#   scripts/sanitize.sh address   AddressSanitizer + UndefinedBehaviorSanitizer
+#                                 (leaks included): every unit test, build-asan
+#
+# BRISOLT_SANITIZE_BUILD_DIR names another build folder. The window program and
+# the benchmarks are left out; the window's tests need Qt built the same way.
+# What the runs let pass is listed, with the reasons, in scripts/sanitizers/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:-}
+here=$(pwd)
+case "$kind" in
+  thread)
+    flags="-fsanitize=thread"
+    build=${BRISOLT_SANITIZE_BUILD_DIR:-build-tsan}
+    targets=(test_runs test_conversion test_cli brisolt-cli)
+    tests='RunsTest|ConvertAllTest|CancelTest|OneWriterTest|CliConvert\.'
+    ;;
+  address)
+    flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+    build=${BRISOLT_SANITIZE_BUILD_DIR:-build-asan}
+    targets=(all)
+    tests='.'
+    ;;
+  *)
+    echo "usage: $0 thread|address" >&2
+    exit 2
+    ;;
+esac
+bash scripts/setup.sh
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+  -DCMAKE_C_FLAGS="$flags -fno-omit-frame-pointer" -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
+  -DBRISOLT_BUILD_UI=OFF -DBRISOLT_BUILD_BENCHMARKS=OFF -DBRISOLT_BUILD_FUZZERS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+
+supp="$here/scripts/sanitizers"
+# Every report fails the test that caused it: the sanitizer ends the process
+# with exit code 66 (children started by the command-line tests included).
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$supp/tsan.supp"
+export ASAN_OPTIONS="halt_on_error=1 exitcode=66 detect_leaks=1 detect_stack_use_after_return=0 strict_string_checks=1"
+export LSAN_OPTIONS="exitcode=66 suppressions=$supp/lsan.supp print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1 exitcode=66 print_stacktrace=1"
+cd "$build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" -R "$tests"

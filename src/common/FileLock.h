@@ -1,0 +1,33 @@
+// An exclusive lock held through a lock file, shared by the threads of this
+// process and by other processes: one holder at a time.
+//
+// The lock file is created when the lock is taken and removed when it is
+// released, so it exists only while someone holds or waits for it. A holder
+// that was killed leaves it behind; the next holder takes it over and removes
+// it. Where the file system offers no locks, or the lock file cannot be
+// created, the holder goes on without the lock (what it then writes in that
+// folder fails on its own with the system's reason).
+#pragma once
+
+#include <string>
+
+namespace brisolt {
+
+class TFileLock {
+ public:
+  // Waits until the lock of Path is free and takes it.
+  explicit TFileLock(std::string Path);
+  // Removes the lock file and releases the lock.
+  ~TFileLock();
+  TFileLock(const TFileLock&) = delete;
+  TFileLock& operator=(const TFileLock&) = delete;
+
+  // Whether the lock is held (false where it could not be taken; see above).
+  bool Held() const { return FFd >= 0; }
+
+ private:
+  std::string FPath;
+  int FFd = -1;
+};
+
+}  // namespace brisolt
