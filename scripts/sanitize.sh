@@ -15,18 +15,35 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-}
 here=$(pwd)
+# Each run is a list of "test binary:gtest filter"; the binaries run directly
+# (one process each), which is much faster than one process per test.
 case "$kind" in
   thread)
     flags="-fsanitize=thread"
     build=${BRISOLT_SANITIZE_BUILD_DIR:-build-tsan}
-    targets=(test_runs test_conversion test_cli brisolt-cli)
-    tests='RunsTest|ConvertAllTest|CancelTest|OneWriterTest|CliConvert\.'
+    targets=(test_runs test_conversion test_catalogue test_cli brisolt-cli)
+    runs=(
+      "tests/conversion/test_runs:*"
+      "tests/conversion/test_conversion:ConvertAllTest.*:CancelTest.*:OneWriterTest.*"
+      "tests/catalogue/test_catalogue:*SeveralThreads*"
+      "tests/cli/test_cli:CliConvert.*"
+    )
     ;;
   address)
     flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
     build=${BRISOLT_SANITIZE_BUILD_DIR:-build-asan}
-    targets=(all)
-    tests='.'
+    runs=()
+    for t in common/test_common archive/test_archive catalogue/test_catalogue catalogue/test_cataloguevalues \
+             catalogue/test_layout catalogue/test_cataloguepath catalogue/test_cataloguewriter \
+             gamefile/test_gamefile svg/test_svg imaging/imaging_tests mame/test_layoutfile mame/test_import \
+             mame/test_drivertitles mame/test_picturesize conversion/test_filechecks conversion/test_repairs \
+             conversion/test_runs conversion/test_fitsize conversion/test_outputfolder \
+             conversion/test_segmentlayers conversion/test_imagecache conversion/test_svgentities \
+             conversion/test_archiveinput conversion/test_conversion; do
+      runs+=("tests/$t:*")
+    done
+    targets=()
+    for r in "${runs[@]}"; do t=${r%%:*}; targets+=("${t##*/}"); done
     ;;
   *)
     echo "usage: $0 thread|address" >&2
@@ -52,4 +69,14 @@ export ASAN_OPTIONS="halt_on_error=1 exitcode=66 detect_leaks=1 detect_stack_use
 export LSAN_OPTIONS="exitcode=66 suppressions=$supp/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 exitcode=66 print_stacktrace=1"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" -R "$tests"
+failed=0
+for r in "${runs[@]}"; do
+  binary=${r%%:*}
+  filter=${r#*:}
+  echo "== $kind: $binary ($filter)"
+  if ! "./$binary" --gtest_filter="$filter" --gtest_brief=1; then
+    echo "FAILED under the $kind sanitizer: $binary" >&2
+    failed=1
+  fi
+done
+exit $failed
