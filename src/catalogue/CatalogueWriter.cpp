@@ -18,6 +18,7 @@
 #include <random>
 #include <string_view>
 
+#include "catalogue/CollectionLine.h"
 #include "catalogue/DriverName.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
@@ -284,7 +285,8 @@ TCatalogueSection GameSection(const TMameGame& Game, const std::string& DisplayN
 }
 
 std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
-                                                  const std::vector<TCatalogueSection>& Sections, bool Replace) {
+                                                  const std::vector<TCatalogueSection>& Sections, bool Replace,
+                                                  const std::string& Collection) {
   const fs::path target = ResolvedTarget(File);
   std::string data;
   {
@@ -377,6 +379,24 @@ std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
     lines.insert(lines.begin() + static_cast<ptrdiff_t>(range->Begin + 1), body.begin(), body.end());
     outcome.push_back(TSectionWrite::Replaced);
     changed = true;
+  }
+  if (!Collection.empty()) {
+    // The collection line before the first section is replaced, else a new
+    // one goes first.
+    std::optional<size_t> at;
+    for (size_t i = 0; i < lines.size() && !SectionName(lines[i].Text); ++i) {
+      if (CollectionLineValue(lines[i].Text)) {
+        at = i;
+        break;
+      }
+    }
+    if (!at) {
+      lines.insert(lines.begin(), TLine{OneLine(Collection), eol});
+      changed = true;
+    } else if (lines[*at].Text != OneLine(Collection)) {
+      lines[*at].Text = OneLine(Collection);
+      changed = true;
+    }
   }
   if (!changed) return outcome;
 

@@ -50,8 +50,10 @@ enum class TSectionWrite { Added, Replaced, Kept, Refused };
 // The file is only rewritten when something changes. Raises
 // Exception("Cannot write the catalogue." + kMessageBreak + File) when it
 // cannot be written, or holds NUL bytes (UTF-16 text); the old file is then
-// untouched.
+// untouched. A Collection line (catalogue/CollectionLine.h) that is not empty
+// replaces the one before the first section, or goes first in the file.
 std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
-                                                  const std::vector<TCatalogueSection>& Sections, bool Replace);
+                                                  const std::vector<TCatalogueSection>& Sections, bool Replace,
+                                                  const std::string& Collection = {});
 
 }  // namespace brisolt

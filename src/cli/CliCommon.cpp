@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "catalogue/CataloguePath.h"
+#include "catalogue/CollectionLine.h"
 #include "common/DisplayText.h"
 #include "conversion/Runs.h"
 
@@ -31,6 +32,8 @@ std::string TLocations::CatalogueFile(const char* Argv0) const {
 
 std::string TLocations::InputFolder(const std::string& CatalogueFile) const {
   if (!Input.empty()) return IncludeTrailingPathDelimiter(Input);
+  // An imported catalogue remembers its collection.
+  if (std::string collection = CollectionFolder(CatalogueFile); !collection.empty()) return collection;
   const std::filesystem::path folder = std::filesystem::path(CatalogueFile).parent_path();
   return IncludeTrailingPathDelimiter((folder.empty() ? std::filesystem::path(".") : folder).string()) + "input/";
 }

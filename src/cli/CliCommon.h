@@ -37,7 +37,7 @@ std::string ExecutableFolder(const char* Argv0);
 // UsageError("Catalogue not found: " + path) when the file is not there.
 struct TLocations {
   std::string Catalogue;  // empty: "games.ini" beside the program, else in the data folder
-  std::string Input;      // empty: "input/" beside the catalogue
+  std::string Input;      // empty: the collection the catalogue remembers, else "input/" beside it
   std::string Output;     // empty: "output/" in the current folder
 
   std::string CatalogueFile(const char* Argv0) const;

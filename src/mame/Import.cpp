@@ -12,6 +12,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueWriter.h"
+#include "catalogue/CollectionLine.h"
 #include "catalogue/DriverName.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
@@ -52,9 +53,36 @@ std::string Crc32Text(const std::vector<uint8_t>& Bytes) {
   return text;
 }
 
-// The catalogue name of a file of a set: "<kind folder>\<set>\<file>".
-std::string CatalogueName(const std::string& KindFolder, const std::string& SetName, const std::string& File) {
-  std::string name = KindFolder + "\\" + SetName + "\\" + File;
+// A folder as an absolute path with "." and ".." parts resolved, symbolic
+// links left as they are.
+fs::path AbsoluteFolder(const std::string& Folder) {
+  std::error_code ec;
+  fs::path path = fs::absolute(Folder, ec).lexically_normal();
+  if (path.filename().empty()) path = path.parent_path();  // a trailing separator
+  return path;
+}
+
+// The name of Folder relative to Root with "/" between parts ("" for Root
+// itself); nullopt when Folder lies outside Root.
+std::optional<std::string> RelativeName(const fs::path& Root, const fs::path& Folder) {
+  const fs::path relative = Folder.lexically_relative(Root);
+  if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+  return relative == "." ? std::string() : relative.generic_string();
+}
+
+// The deepest folder that holds every one of Folders.
+fs::path CommonRoot(const std::vector<fs::path>& Folders) {
+  fs::path root = Folders.front();
+  for (const fs::path& folder : Folders) {
+    while (!RelativeName(root, folder) && root.has_relative_path()) root = root.parent_path();
+  }
+  return root;
+}
+
+// The catalogue name of a file of a set: "<set folder>\<set>\<file>", the
+// folder of sets named relative to the collection folder.
+std::string CatalogueName(const std::string& SetsFolder, const std::string& SetName, const std::string& File) {
+  std::string name = (SetsFolder.empty() ? "" : SetsFolder + "\\") + SetName + "\\" + File;
   std::replace(name.begin(), name.end(), '/', '\\');
   return name;
 }
@@ -79,10 +107,10 @@ std::optional<std::string> LayoutName(const TSetFiles& Set) {
   return std::nullopt;
 }
 
-// How a set is named in messages: relative to the input folder.
-std::string SetDisplay(const std::string& KindFolder, const TSetLocation& Set) {
+// How a set is named in messages: relative to the collection folder.
+std::string SetDisplay(const std::string& SetsFolder, const TSetLocation& Set) {
   const bool zip = Set.Path.size() > 4 && Lower(Set.Path.substr(Set.Path.size() - 4)) == ".zip";
-  return KindFolder + "/" + Set.Name + (zip ? Set.Path.substr(Set.Path.size() - 4) : "");
+  return (SetsFolder.empty() ? "" : SetsFolder + "/") + Set.Name + (zip ? Set.Path.substr(Set.Path.size() - 4) : "");
 }
 
 // The catalogue's folder as a name relative to the input folder ("" when
@@ -124,6 +152,12 @@ struct TImportContext {
   const TImportRequest& Request;
   const TDriverTitles& Titles;
   std::optional<std::string> CatalogueFolder;  // see CatalogueFolderName
+  fs::path Root;                               // the collection folder
+
+  // The folder holding Set, relative to the collection folder.
+  std::string SetsFolder(const TSetLocation& Set) const {
+    return RelativeName(Root, AbsoluteFolder(Set.Folder)).value_or(std::string());
+  }
 };
 
 // One driver measured into its section.
@@ -137,7 +171,9 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
 
   const auto romSet = TSetFiles::Open(rom->second.Path);
   const TRomSetFiles romFiles = ClassifyRomSet(romSet->Names());
-  const std::string romDisplay = SetDisplay(Folder.RomsFolder, rom->second);
+  const std::string romFolder = Context.SetsFolder(rom->second);
+  const std::string artFolder = Context.SetsFolder(art->second);
+  const std::string romDisplay = SetDisplay(romFolder, rom->second);
   for (const std::string& note : romFiles.Notes) Result.Notes.push_back(romDisplay + ": " + note);
 
   TDriverImport result;
@@ -160,7 +196,7 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
                              " gives no size: the layout's parameters of screen " + std::to_string(i) + " stay undefined");
     }
   }
-  const std::string layoutDisplay = SetDisplay(Folder.ArtworkFolder, art->second) + "/" + *layoutName;
+  const std::string layoutDisplay = SetDisplay(artFolder, art->second) + "/" + *layoutName;
   const TLayout layout = ReadLayout(layoutText, layoutDisplay, machine);
   Result.Notes.insert(Result.Notes.end(), layout.Warnings.begin(), layout.Warnings.end());
 
@@ -201,10 +237,10 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
     const std::vector<uint8_t> bytes = artSet->Read(*member);
     const auto size = PictureSize(bytes);
     if (!size) {
-      throw Exception("\"" + Image.File + "\" in " + SetDisplay(Folder.ArtworkFolder, art->second) +
+      throw Exception("\"" + Image.File + "\" in " + SetDisplay(artFolder, art->second) +
                       " is not a PNG or JPEG picture");
     }
-    TSetPicture picture{{CatalogueName(Folder.ArtworkFolder, art->second.Name, *member), Crc32Text(bytes)},
+    TSetPicture picture{{CatalogueName(artFolder, art->second.Name, *member), Crc32Text(bytes)},
                         size->first, size->second};
     pictures.emplace(*member, picture);
     return picture;
@@ -215,7 +251,7 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
 
   auto romFile = [&](const std::string& Member) {
     if (Member.empty()) return TMameFile{};
-    return TMameFile{CatalogueName(Folder.RomsFolder, rom->second.Name, Member), Crc32Text(romSet->Read(Member))};
+    return TMameFile{CatalogueName(romFolder, rom->second.Name, Member), Crc32Text(romSet->Read(Member))};
   };
   TMameGame game;
   game.DriverName = rom->second.Name;
@@ -240,10 +276,17 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
   return result;
 }
 
-}  // namespace
-
-std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
-  const TMameFolder folder = ScanMameFolder(Request.InputFolder);
+// The sets of the request: its input folder's, or those of its lists.
+TMameFolder FindSets(const TImportRequest& Request) {
+  if (Request.InputFolder.empty()) {
+    TMameFolder folder = ScanSetFolders(Request.RomFolders, Request.ArtworkFolders);
+    if (folder.Roms.empty() && folder.Artwork.empty()) {
+      throw Exception("The folders hold no sets: each folder of --roms and --artwork should hold one zip or folder "
+                      "per driver.");
+    }
+    return folder;
+  }
+  TMameFolder folder = ScanMameFolder(Request.InputFolder);
   if (folder.RomsFolder.empty() && folder.ArtworkFolder.empty()) {
     // A folder of sets given instead of the folder above it is the common slip.
     fs::path given = fs::path(Request.InputFolder).lexically_normal();
@@ -253,26 +296,111 @@ std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
                           Request.InputFolder;
     if (name == "roms" || name == "artwork") {
       message += std::string(kMessageBreak) + "This is a " + name +
-                 "/ folder itself: give the folder that holds roms/ and artwork/ as the input folder.";
+                 "/ folder itself: give the folder that holds roms/ and artwork/ as the input folder, or give this "
+                 "one with --" + name + ".";
     }
     throw Exception(message);
   }
+  return folder;
+}
+
+// The folder that holds every folder of sets: the input folder, else the
+// deepest folder holding all of the lists' folders.
+fs::path SetsRoot(const TImportRequest& Request) {
+  if (!Request.InputFolder.empty()) return AbsoluteFolder(Request.InputFolder);
+  std::vector<fs::path> folders;
+  for (const auto* list : {&Request.RomFolders, &Request.ArtworkFolders}) {
+    for (const std::string& f : *list) folders.push_back(AbsoluteFolder(f));
+  }
+  return CommonRoot(folders);
+}
+
+// The steps of an import: each asks whether to stop; progress is reported
+// at each thousandth of the way, so that ten thousand sets post no flood.
+class TImportSteps {
+ public:
+  explicit TImportSteps(TReporter& Reporter) : FReporter(Reporter) {}
+  void Step(int Done, int Count) {
+    if (FReporter.Cancelled()) throw EAbort();
+    Count = std::max(1, Count);
+    const int64_t part = int64_t{Done} * 1000 / Count;
+    if (part == FLastPart && Done != Count) return;
+    FLastPart = part;
+    TProgress progress;
+    progress.Game = Done;
+    progress.GameCount = Count;
+    progress.Current = std::min(Done, Count - 1);
+    FReporter.Progress(progress);
+  }
+
+ private:
+  TReporter& FReporter;
+  int64_t FLastPart = -1;
+};
+
+}  // namespace
+
+TImportOutput ImportMame(const TImportRequest& Request, TReporter& Reporter) {
+  if (Reporter.Cancelled()) throw EAbort();
+  const TMameFolder folder = FindSets(Request);
+
+  // The collection: the one the catalogue remembers when it holds the sets,
+  // so that the names of its games stay valid.
+  TImportOutput output;
+  fs::path root = SetsRoot(Request);
+  std::set<std::string> holding;  // the folders that hold sets
+  for (const auto* sets : {&folder.Roms, &folder.Artwork}) {
+    for (const auto& [key, set] : *sets) holding.insert(set.Folder);
+  }
+  std::vector<fs::path> setFolders;
+  for (const std::string& f : holding) setFolders.push_back(AbsoluteFolder(f));
+  const std::string remembered = CollectionFolder(Request.CatalogueFile);
+  std::string elsewhere;  // why no section can be written; empty: they can
+  std::set<std::string> existing;
+  for (const TGameListEntry& e : LoadGameList(Request.CatalogueFile)) existing.insert(Lower(e.DriverName));
+  if (!remembered.empty()) {
+    const fs::path old = AbsoluteFolder(remembered);
+    std::error_code ec;
+    if (std::all_of(setFolders.begin(), setFolders.end(), [&](const fs::path& f) { return !!RelativeName(old, f); })) {
+      root = old;
+    } else if (fs::is_directory(old, ec) && !existing.empty()) {
+      // Its games are named from there: a section named from elsewhere
+      // could not be found, and another line would lose them.
+      elsewhere = "the catalogue's games lie in another folder: " + old.string();
+    }
+  }
+  output.Collection = root.string();
 
   std::set<std::string> keys;
   for (const auto& [key, set] : folder.Artwork) keys.insert(key);
+  std::vector<const TSetLocation*> romOnly;
   for (const auto& [key, set] : folder.Roms) {
-    if (!keys.count(key) && HasSvg(set.Path)) keys.insert(key);
+    if (!keys.count(key)) romOnly.push_back(&set);
   }
-  std::set<std::string> existing;
-  for (const TGameListEntry& e : LoadGameList(Request.CatalogueFile)) existing.insert(Lower(e.DriverName));
-  const TDriverTitles titles(Request.DatFile);
-  const TImportContext context{folder, Request, titles, CatalogueFolderName(Request.InputFolder, Request.CatalogueFile)};
+  // Every ROM set without artwork is opened: the long part on a full ROM folder.
+  TImportSteps steps(Reporter);
+  int done = 0;
+  int count = static_cast<int>(2 * romOnly.size() + keys.size());
+  for (const TSetLocation* set : romOnly) {
+    steps.Step(done++, count);
+    if (HasSvg(set->Path)) keys.insert(Lower(set->Name));
+  }
+  count = done + static_cast<int>(keys.size());
 
-  std::vector<TImportResult> results;
+  // Games of the catalogue whose names are relative to a folder it does not
+  // remember keep it so: no collection line is written for them.
+  const bool foreignGames = remembered.empty() && std::any_of(existing.begin(), existing.end(), [&](const std::string& k) {
+                              return !keys.count(k) || !Request.Replace;
+                            });
+  const TDriverTitles titles(Request.DatFile);
+  const TImportContext context{folder, Request, titles, CatalogueFolderName(root.string(), Request.CatalogueFile), root};
+
+  std::vector<TImportResult>& results = output.Results;
   std::vector<TCatalogueSection> sections;
   std::vector<TInlineOutput> pictures;
   std::vector<size_t> sectionResult;  // index into results of each section
   for (const std::string& key : keys) {
+    steps.Step(done++, count);
     TImportResult result;
     const auto rom = folder.Roms.find(key);
     result.Driver = rom != folder.Roms.end() ? rom->second.Name : folder.Artwork.at(key).Name;
@@ -283,6 +411,7 @@ std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
     }
     try {
       TDriverImport imported = ImportDriver(context, key, result);
+      if (!elsewhere.empty()) throw Exception(elsewhere);  // a driver's own reason comes first
       sections.push_back(std::move(imported.Section));
       for (TInlineOutput& p : imported.Pictures) {
         result.Notes.push_back(p.Where + ": inline picture written as " + p.Path);
@@ -296,10 +425,14 @@ std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
     }
     results.push_back(std::move(result));
   }
+  if (Reporter.Cancelled()) throw EAbort();
+  steps.Step(count, count);
   // The pictures first: the catalogue never names a file that is not there.
   for (const TInlineOutput& p : pictures) WriteFileAtomic(p.Path, p.Bytes);
   if (!sections.empty()) {
-    const std::vector<TSectionWrite> written = WriteCatalogueSections(Request.CatalogueFile, sections, Request.Replace);
+    const std::string line = foreignGames ? std::string() : CollectionLine(Request.CatalogueFile, root.string());
+    const std::vector<TSectionWrite> written =
+        WriteCatalogueSections(Request.CatalogueFile, sections, Request.Replace, line);
     for (size_t i = 0; i < written.size(); ++i) {
       TImportResult& result = results[sectionResult[i]];
       if (written[i] == TSectionWrite::Kept) result.Outcome = TImportOutcome::Kept;
@@ -309,7 +442,14 @@ std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
       }
     }
   }
-  return results;
+  const std::string now = CollectionFolder(Request.CatalogueFile);
+  output.Remembered = !now.empty() && AbsoluteFolder(now) == root;
+  return output;
+}
+
+std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
+  TLineCollector quiet;
+  return ImportMame(Request, quiet).Results;
 }
 
 std::string ImportLine(const TImportResult& Result) {

@@ -1,12 +1,23 @@
 // Import of a MAME folder into a catalogue: one game section per driver that
 // has a ROM set and an artwork set with a layout.
 //
-// The input folder holds "roms" and "artwork" (found without regard to case),
-// each with one zip or folder per driver. A driver is considered when it has
-// an artwork set, or a ROM set holding an SVG file. Its section names files
-// relative to the input folder with "\" between parts
-// ("roms\gnw_x\dk-52", which resolves into roms/gnw_x.zip), with the CRC-32
-// of each file as found. The layout file is "default.lay", else the first
+// The sets are found in an input folder that holds "roms" and "artwork"
+// (found without regard to case), or in lists of ROM and artwork folders given
+// apart, as MAME's rompath and artpath; each folder holds one zip or folder
+// per driver. A driver is considered when it has an artwork set, or a ROM set
+// holding an SVG file. Its section names files relative to the collection
+// folder with "\" between parts ("roms\gnw_x\dk-52", which resolves into
+// roms/gnw_x.zip), with the CRC-32 of each file as found.
+//
+// The collection folder is the input folder, or the deepest folder that holds
+// every folder of the lists; where the catalogue already remembers a
+// collection that holds them, that one, so that its names stay valid. The
+// catalogue remembers it in its collection line (catalogue/CollectionLine.h),
+// unless it holds games of its own that do not remember one: their names are
+// relative to another folder, which the line would hide. Where the catalogue
+// remembers another folder that exists and does not hold the sets, every
+// driver that would be written is skipped ("the catalogue's games lie in
+// another folder: <folder>"); sections already there are kept as usual. The layout file is "default.lay", else the first
 // ".lay" file by name. Views and geometry: see mame/LayoutGeometry.h.
 //
 // The layout is read with the machine's pre-defined parameters: the driver
@@ -17,8 +28,8 @@
 //
 // A picture held inline in the layout that the section uses is written
 // beside the catalogue, as "<driver>-<line>.png" (or ".jpg") after the
-// layout line of its image, and named relative to the input folder; where
-// the catalogue does not lie within the input folder no name can reach it,
+// layout line of its image, and named relative to the collection folder; where
+// the catalogue does not lie within the collection folder no name can reach it,
 // and the driver is skipped with the layout's file and line. Inline SVG
 // pictures are never used.
 #pragma once
@@ -27,12 +38,15 @@
 #include <string>
 #include <vector>
 
+#include "conversion/Reporter.h"
 #include "mame/LayoutGeometry.h"
 
 namespace brisolt {
 
 struct TImportRequest {
-  std::string InputFolder;
+  std::string InputFolder;                  // holds roms/ and artwork/; empty when the lists below are given
+  std::vector<std::string> RomFolders;      // folders of ROM sets, the first holding a set wins
+  std::vector<std::string> ArtworkFolders;  // folders of artwork sets
   std::string CatalogueFile;
   std::string DatFile;      // DAT or "-listxml" file giving the titles; empty: none
   bool Replace = false;     // replace existing sections (keeping the keys users tune)
@@ -48,12 +62,27 @@ struct TImportResult {
   std::vector<std::string> Notes;     // layout warnings, ignored files, unused pictures
 };
 
-// Imports every driver of the input folder, in order of their names, and
-// writes the catalogue once at the end. Raises Exception when the input folder
-// does not exist, holds neither "roms" nor "artwork" ("The input folder holds
-// neither roms/ nor artwork/.", with a hint when it is such a folder itself),
-// the DAT file cannot be read, or the catalogue cannot be written; a driver that cannot be
-// imported is a result with its reason, and the import goes on.
+struct TImportOutput {
+  std::vector<TImportResult> Results;
+  std::string Collection;   // the folder the catalogue's names are relative to
+  bool Remembered = false;  // the catalogue's collection line names it
+};
+
+// Imports every driver found, in order of their names, and writes the
+// catalogue once at the end. Raises Exception when a folder does not exist,
+// the input folder holds neither "roms" nor "artwork" ("The input folder
+// holds neither roms/ nor artwork/.", with a hint when it is such a folder
+// itself), the folders hold no set at all, the DAT file cannot be read, or the catalogue cannot be
+// written; a driver that cannot be imported is a result with its reason, and
+// the import goes on.
+//
+// Progress counts sets: "Game" of "GameCount" steps, first the ROM sets
+// without artwork (each opened to look for an SVG), then the drivers. The
+// reporter's Cancelled is asked before every step; a cancelled import raises
+// EAbort and writes nothing.
+TImportOutput ImportMame(const TImportRequest& Request, TReporter& Reporter);
+
+// ImportMame without progress, its results only.
 std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request);
 
 // The line that reports a result: "<driver>: imported", "<driver>: kept" or

@@ -105,10 +105,10 @@ std::map<std::string, TSetLocation> ListSets(const fs::path& Folder) {
     const std::string name = it->path().filename().string();
     std::error_code sec;
     if (it->is_directory(sec)) {
-      sets.emplace(Lower(name), TSetLocation{name, it->path().string()});
+      sets.emplace(Lower(name), TSetLocation{name, it->path().string(), Folder.string()});
     } else if (it->is_regular_file(sec) && EndsWithZip(name)) {
       const std::string stem = name.substr(0, name.size() - 4);
-      zips.emplace(Lower(stem), TSetLocation{stem, it->path().string()});
+      zips.emplace(Lower(stem), TSetLocation{stem, it->path().string(), Folder.string()});
     }
   }
   for (auto& [key, location] : zips) sets.emplace(key, std::move(location));  // a folder wins
@@ -160,6 +160,32 @@ TMameFolder ScanMameFolder(const std::string& Folder) {
     result.Artwork = ListSets(found["artwork"]);
   }
   return result;
+}
+
+TMameFolder ScanSetFolders(const std::vector<std::string>& RomFolders, const std::vector<std::string>& ArtworkFolders) {
+  TMameFolder result;
+  const auto scan = [](const std::vector<std::string>& Folders, std::map<std::string, TSetLocation>& Sets) {
+    for (const std::string& folder : Folders) {
+      std::error_code ec;
+      if (!fs::is_directory(folder, ec)) throw Exception("Folder does not exist." + std::string(kMessageBreak) + folder);
+      for (auto& [key, set] : ListSets(folder)) Sets.emplace(key, std::move(set));  // an earlier folder wins
+    }
+  };
+  scan(RomFolders, result.Roms);
+  scan(ArtworkFolders, result.Artwork);
+  return result;
+}
+
+std::vector<std::string> SplitFolderList(const std::string& List) {
+  std::vector<std::string> folders;
+  size_t start = 0;
+  while (start <= List.size()) {
+    size_t end = List.find(';', start);
+    if (end == std::string::npos) end = List.size();
+    if (end > start) folders.push_back(List.substr(start, end - start));
+    start = end + 1;
+  }
+  return folders;
 }
 
 }  // namespace brisolt

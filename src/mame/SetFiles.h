@@ -42,8 +42,9 @@ class TSetFiles {
 
 // The sets of one kind (ROM or artwork) in a MAME folder.
 struct TSetLocation {
-  std::string Name;  // the set's name as found (the driver name): folder name or zip name without ".zip"
-  std::string Path;  // the folder or the zip archive
+  std::string Name;    // the set's name as found (the driver name): folder name or zip name without ".zip"
+  std::string Path;    // the folder or the zip archive
+  std::string Folder;  // the folder of sets that holds it
 };
 
 // A MAME folder: its "roms" and "artwork" sub-folders, found without regard
@@ -60,5 +61,16 @@ struct TMameFolder {
 // Scans Folder. Raises Exception("Input folder does not exist." +
 // kMessageBreak + Folder) when it is not a folder.
 TMameFolder ScanMameFolder(const std::string& Folder);
+
+// Folders of sets given apart, as MAME's rompath and artpath: the sets of
+// each list merged, a set of an earlier folder before one of the same name in
+// a later folder. RomsFolder and ArtworkFolder stay empty. Raises
+// Exception("Folder does not exist." + kMessageBreak + folder) for a
+// folder that is not there.
+TMameFolder ScanSetFolders(const std::vector<std::string>& RomFolders, const std::vector<std::string>& ArtworkFolders);
+
+// The folders of a ";"-separated list, as MAME's rompath gives them; empty
+// parts are left out.
+std::vector<std::string> SplitFolderList(const std::string& List);
 
 }  // namespace brisolt

@@ -26,6 +26,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
+#include "catalogue/CollectionLine.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
 #include "conversion/Conversion.h"
@@ -442,6 +443,7 @@ void TMainWindow::LoadSettings() {
   }
   FControls.CataloguePath->setText(QString::fromStdString(FCatalogueFile));
   FControls.InputFolder->setText(QString::fromStdString(s.PathInput));
+  FollowCollection();
   FControls.OutputFolder->setText(QString::fromStdString(s.PathOutput));
   int game = -1;
   for (size_t i = 0; i < FDrivers.size(); ++i) {
@@ -605,7 +607,15 @@ void TMainWindow::SetCatalogue(const std::string& File) {
   FCatalogueChosen = File;
   FCatalogueFile = File;
   FControls.CataloguePath->setText(QString::fromStdString(File));
+  FollowCollection();
   ReloadGameList();
+}
+
+// An imported catalogue remembers where its files are: that folder becomes
+// the input folder.
+void TMainWindow::FollowCollection() {
+  const std::string collection = CollectionFolder(FCatalogueFile);
+  if (!collection.empty()) FControls.InputFolder->setText(QString::fromStdString(collection));
 }
 
 void TMainWindow::ChooseCatalogue() {
@@ -614,32 +624,37 @@ void TMainWindow::ChooseCatalogue() {
   SetCatalogue(file.toStdString());
 }
 
-// Imports the sets of a MAME folder into the catalogue in use, reports one
-// line per driver, takes the folder as the input folder (the catalogue's
-// names are relative to it) and reads the game list again.
+// Imports the sets of a MAME folder into the catalogue in use as a run on
+// the worker (progress bar, Abort), reports one line per driver, takes the
+// collection as the input folder (the catalogue's names are relative to it)
+// and reads the game list again.
 void TMainWindow::ImportFromMameFolder() {
   if (IsRunning()) return;
-  QString folder = FDialogs.ChooseFolder("Import MAME folder", FControls.InputFolder->text());
+  const QString folder = FDialogs.ChooseFolder("Import MAME folder", FControls.InputFolder->text());
   if (folder.isEmpty()) return;
   if (FCatalogueFile.empty()) throw Exception("No catalogue file is chosen.");
   TImportRequest request;
   request.InputFolder = folder.toStdString();
   request.CatalogueFile = FCatalogueFile;
-  // The import is quick and runs on the window's thread: nothing else
-  // starts meanwhile.
-  FControls.Log->Clear();
-  AddLog("Import " + request.InputFolder + " ...");
-  int skipped = 0;
-  for (const TImportResult& r : ImportMameFolder(request)) {
-    for (const std::string& note : r.Notes) AddLog(r.Driver + ": note: " + note);
-    AddLog(ImportLine(r));
-    if (r.Outcome == TImportOutcome::Skipped) ++skipped;
-  }
-  AddLog("Skipped: " + std::to_string(skipped));
-  AddLog("FINISHED");
-  if (!folder.endsWith('/')) folder += '/';
-  FControls.InputFolder->setText(folder);
-  ReloadGameList();
+  auto collection = std::make_shared<std::string>();  // written by the run, read once it has ended
+  StartRun([request, collection](TPostingReporter& Reporter, uint64_t) {
+    Reporter.Log("Import " + request.InputFolder + " ...");
+    const TImportOutput output = ImportMame(request, Reporter);
+    int skipped = 0;
+    for (const TImportResult& r : output.Results) {
+      for (const std::string& note : r.Notes) Reporter.Log(r.Driver + ": note: " + note);
+      Reporter.Log(ImportLine(r));
+      if (r.Outcome == TImportOutcome::Skipped) ++skipped;
+    }
+    Reporter.Log("Skipped: " + std::to_string(skipped));
+    Reporter.Log("FINISHED");
+    *collection = output.Collection;
+  });
+  FRun->AfterRun.push_back([this, collection] {
+    if (collection->empty()) return;  // failed or aborted: nothing was written
+    FControls.InputFolder->setText(QString::fromStdString(IncludeTrailingPathDelimiter(*collection)));
+    ReloadGameList();
+  });
 }
 
 void TMainWindow::GameChosen() {

@@ -185,6 +185,7 @@ class TMainWindow : public QMainWindow {
   void ChooseOutputFolder();
   void ChooseCatalogue();
   void ImportFromMameFolder();
+  void FollowCollection();
   void FollowWithUnit();
   void PreviewAfterChange();
   void CountPreviewClick(Qt::MouseButton Button);

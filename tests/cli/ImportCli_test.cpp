@@ -100,8 +100,8 @@ TEST(CliImport, PrintsTheConvertCommandAndHintsAtTheParentOfARomsFolder) {
   const size_t at = r.Err.find(prefix);
   ASSERT_NE(at, std::string::npos) << r.Err;
   const std::string command = r.Err.substr(at + prefix.size(), r.Err.find('\n', at) - at - prefix.size());
-  EXPECT_EQ(command, "brisolt-cli convert --input " + kMameDemo + " --catalogue '" + catalogue +
-                         "' --all --output OUTPUT-FOLDER");
+  // The catalogue remembers its collection: the command needs no --input.
+  EXPECT_EQ(command, "brisolt-cli convert --catalogue '" + catalogue + "' --all --output OUTPUT-FOLDER");
   // Run it through the shell as printed, with an output folder filled in.
   const std::string cli = BRISOLT_CLI;
   std::string line = command;
@@ -117,6 +117,8 @@ TEST(CliImport, PrintsTheConvertCommandAndHintsAtTheParentOfARomsFolder) {
     EXPECT_NE(r.Err.find("The input folder holds neither roms/ nor artwork/."), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("give the folder that holds roms/ and artwork/ as the input folder"), std::string::npos)
         << r.Err;
+    const std::string option = std::string(kind).rfind("roms", 0) == 0 ? "roms" : "artwork";
+    EXPECT_NE(r.Err.find("or give this one with --" + option + "."), std::string::npos) << r.Err;
     EXPECT_EQ(r.Err.find("Convert them with"), std::string::npos) << r.Err;
   }
   // Any other folder without sets: the message without the hint.
@@ -124,6 +126,58 @@ TEST(CliImport, PrintsTheConvertCommandAndHintsAtTheParentOfARomsFolder) {
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_NE(r.Err.find("The input folder holds neither roms/ nor artwork/."), std::string::npos) << r.Err;
   EXPECT_EQ(r.Err.find("give the folder"), std::string::npos) << r.Err;
+}
+
+// ROM and artwork folders given apart, as MAME's rompath and artpath: sets
+// spread over several folders are imported, and the catalogue finds them
+// without --input, also once it and its collection have moved together. The
+// game files are those of an import from the demo's own MAME folder.
+TEST(CliImport, RomAndArtworkFolderListsConvertWithoutInputAfterAMove) {
+  TempDir dir;
+  fs::create_directories(dir.file("tree/mame/roms-a"));
+  fs::create_directories(dir.file("tree/mame/roms-b"));
+  fs::create_directories(dir.file("tree/art"));
+  fs::create_directories(dir.file("tree/cat"));
+  fs::copy_file(kMameDemo + "/roms/demo_rocket.zip", dir.file("tree/mame/roms-a/demo_rocket.zip"));
+  fs::copy_file(kMameDemo + "/roms/demo_twinbridge.zip", dir.file("tree/mame/roms-b/demo_twinbridge.zip"));
+  for (const char* game : {"demo_rocket.zip", "demo_twinbridge.zip"}) {
+    fs::copy_file(kMameDemo + "/artwork/" + game, dir.file(std::string("tree/art/") + game));
+  }
+  const std::string catalogue = dir.file("tree/cat/games.ini");
+  TCliResult r = RunCli({"import", "--roms", dir.file("tree/mame/roms-a") + ";" + dir.file("tree/mame/roms-b"),
+                         "--artwork", dir.file("tree/art"), "--catalogue", catalogue});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(OutLines(r.Out), (std::vector<std::string>{"demo_rocket: imported", "demo_twinbridge: imported"}));
+  EXPECT_NE(r.Err.find("Convert them with: brisolt-cli convert --catalogue " + catalogue + " --all"), std::string::npos)
+      << r.Err;
+
+  // The reference: the demo's MAME folder imported with --input.
+  r = RunCli({"import", "--input", kMameDemo, "--catalogue", dir.file("reference.ini")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  r = RunCli({"convert", "--catalogue", dir.file("reference.ini"), "--all", "--output", dir.file("want"), "--no-cache"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+
+  fs::rename(dir.file("tree"), dir.file("moved"));
+  const std::string moved = dir.file("moved/cat/games.ini");
+  r = RunCli({"check", "--catalogue", moved, "--all"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  r = RunCli({"convert", "--catalogue", moved, "--all", "--output", dir.file("got"), "--no-cache"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  for (const char* file : {"demo_rocket.bin", "demo_rocket.jpg", "demo_twinbridge.bin", "demo_twinbridge.jpg"}) {
+    const std::vector<uint8_t> got = ReadFile(dir.file(std::string("got/") + file));
+    ASSERT_FALSE(got.empty()) << file;
+    EXPECT_TRUE(got == ReadFile(dir.file(std::string("want/") + file))) << file << " differs";
+  }
+  // --input still decides where it is given.
+  r = RunCli({"check", "--catalogue", moved, "--all", "--input", dir.file("moved/art")});
+  EXPECT_NE(r.ExitCode, 0);
+
+  // Usage: --input with a list, or a list alone, is refused.
+  r = RunCli({"import", "--input", kMameDemo, "--roms", dir.file("x"), "--catalogue", dir.file("u.ini")});
+  EXPECT_EQ(r.ExitCode, 2);
+  r = RunCli({"import", "--roms", dir.file("moved/mame/roms-a"), "--catalogue", dir.file("u.ini")});
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_FALSE(fs::exists(dir.file("u.ini")));
 }
 
 // The demo games imported from their MAME-shaped zips, and converted from

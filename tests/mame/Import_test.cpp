@@ -14,6 +14,7 @@
 #include "ZipTestSupport.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
+#include "catalogue/CollectionLine.h"
 #include "common/Error.h"
 #include "common/PngImage.h"
 #include "mame/Import.h"
@@ -574,6 +575,151 @@ TEST(Import, PortraitViewTurnsTheScreenAndAMissingInputFolderIsAnError) {
   request.InputFolder = rig.Input() + "/missing";
   request.CatalogueFile = rig.Catalogue();
   EXPECT_THROW(ImportMameFolder(request), Exception);
+}
+
+// Sets spread over several ROM and artwork folders, as MAME's rompath and
+// artpath give them: a set of an earlier folder wins, every name is relative
+// to the deepest folder holding them all, and the catalogue remembers that
+// folder relative to itself.
+TEST(Import, FolderListsAreNamedFromTheirCommonFolderWhichTheCatalogueRemembers) {
+  TempDir dir;
+  const std::string layout = R"lay(<mamelayout version="2"><element name="bg"><image file="bg.png"/></element>
+<view name="Background Only"><element ref="bg"><bounds x="0" y="0" width="40" height="30"/></element>
+<screen index="0"><bounds x="0" y="0" width="40" height="30"/></screen></view></mamelayout>)lay";
+  const TFiles art = {{"default.lay", layout}, {"bg.png", Png(400, 300)}};
+  test::WriteZip(dir.file("mame/roms-a/gnw_one.zip"), {{"o-1", "first"}, {"gnw_one.svg", "<svg/>"}});
+  test::WriteZip(dir.file("mame/roms-b/gnw_one.zip"), {{"o-1", "second"}, {"gnw_one.svg", "<svg/>"}});
+  test::WriteZip(dir.file("mame/roms-b/gnw_two.zip"), {{"t-1", "two"}, {"gnw_two.svg", "<svg/>"}});
+  for (const char* driver : {"gnw_one", "gnw_two"}) {
+    for (const auto& [name, bytes] : art) test::WriteFile(dir.file(std::string("other/art/") + driver + "/" + name), bytes);
+  }
+  TImportRequest request;
+  request.RomFolders = {dir.file("mame/roms-a"), dir.file("mame/roms-b/")};
+  request.ArtworkFolders = {dir.file("other/art")};
+  request.CatalogueFile = dir.file("cat/games.ini");
+  fs::create_directories(dir.file("cat"));
+  TLineCollector quiet;
+  const TImportOutput output = ImportMame(request, quiet);
+  EXPECT_EQ(Lines(output.Results), (std::vector<std::string>{"gnw_one: imported", "gnw_two: imported"}));
+  EXPECT_EQ(output.Collection, dir.path().string());
+  EXPECT_TRUE(output.Remembered);
+  EXPECT_EQ(FindCollectionLine(ReadText(request.CatalogueFile)), "..");
+
+  TMameGame one, two;
+  LoadGame(request.CatalogueFile, "gnw_one", one);
+  LoadGame(request.CatalogueFile, "gnw_two", two);
+  EXPECT_EQ(one.FileRomProgram, (TMameFile{"mame\\roms-a\\gnw_one\\o-1", Crc("first")}));
+  EXPECT_EQ(two.FileRomProgram, (TMameFile{"mame\\roms-b\\gnw_two\\t-1", Crc("two")}));
+  EXPECT_EQ(two.Screen[0].FileImage1, (TMameFile{"other\\art\\gnw_two\\bg.png", Crc(art.at("bg.png"))}));
+  // Every name resolves from the remembered folder.
+  const std::string collection = CollectionFolder(request.CatalogueFile);
+  for (const TMameFile* f : {&one.FileRomProgram, &two.FileRomProgram, &two.Screen[0].FileImage1}) {
+    EXPECT_NO_THROW(ResolveInputFile(collection, f->Name)) << f->Name;
+  }
+
+  // A later import from folders inside the remembered one keeps it, so the
+  // earlier names stay valid.
+  test::WriteZip(dir.file("mame/roms-a/gnw_three.zip"), {{"h-1", "three"}, {"gnw_three.svg", "<svg/>"}});
+  for (const auto& [name, bytes] : art) test::WriteFile(dir.file("mame/art/gnw_three/" + name), bytes);
+  TImportRequest later;
+  later.InputFolder = dir.file("mame");  // holds no roms/ nor artwork/
+  later.CatalogueFile = request.CatalogueFile;
+  EXPECT_THROW(ImportMame(later, quiet), Exception);
+  later.InputFolder.clear();
+  later.RomFolders = {dir.file("mame/roms-a")};
+  later.ArtworkFolders = {dir.file("mame/art")};
+  EXPECT_EQ(Lines(ImportMame(later, quiet).Results), (std::vector<std::string>{"gnw_one: kept", "gnw_three: imported"}));
+  EXPECT_EQ(FindCollectionLine(ReadText(request.CatalogueFile)), "..");
+  TMameGame three;
+  LoadGame(request.CatalogueFile, "gnw_three", three);
+  EXPECT_EQ(three.FileRomProgram.Name, "mame\\roms-a\\gnw_three\\h-1");
+
+  // Folders outside the remembered collection would need another line, which
+  // would hide the games already there: each driver is skipped, nothing written.
+  TempDir away;
+  test::WriteZip(away.file("roms/gnw_four.zip"), {{"f-1", "four"}, {"gnw_four.svg", "<svg/>"}});
+  for (const auto& [name, bytes] : art) test::WriteFile(away.file("artwork/gnw_four/" + name), bytes);
+  const std::string before = ReadText(request.CatalogueFile);
+  TImportRequest outside;
+  outside.InputFolder = away.path().string();
+  outside.CatalogueFile = request.CatalogueFile;
+  EXPECT_EQ(Lines(ImportMame(outside, quiet).Results),
+            std::vector<std::string>{"gnw_four: skipped: the catalogue's games lie in another folder: " +
+                                     dir.path().string()});
+  EXPECT_EQ(ReadText(request.CatalogueFile), before);
+
+  // A catalogue with games of its own and no collection line gets none: the
+  // line would send its games' names to the wrong folder.
+  const std::string own = away.file("own.ini");
+  test::WriteFile(own, "[demo_mine]\n001=demo_mine\\rom.bin\n");
+  outside.CatalogueFile = own;
+  const TImportOutput kept = ImportMame(outside, quiet);
+  EXPECT_EQ(Lines(kept.Results), std::vector<std::string>{"gnw_four: imported"});
+  EXPECT_FALSE(kept.Remembered);
+  EXPECT_EQ(FindCollectionLine(ReadText(own)), std::nullopt);
+  EXPECT_EQ(CollectionFolder(own), "");
+
+  // Missing folders and folders without sets say what was expected.
+  TImportRequest empty;
+  empty.RomFolders = {away.file("nothing-here")};
+  empty.ArtworkFolders = {away.file("artwork")};
+  empty.CatalogueFile = away.file("e.ini");
+  EXPECT_THROW(ImportMame(empty, quiet), Exception);
+  fs::create_directories(away.file("nothing-here"));
+  fs::create_directories(away.file("none"));
+  empty.ArtworkFolders = {away.file("none")};
+  try {
+    ImportMame(empty, quiet);
+    ADD_FAILURE() << "imported from folders without sets";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("should hold one zip or folder per driver"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(empty.CatalogueFile));
+}
+
+// A reporter that counts the steps and cancels after a number of them.
+class TCancelAfter : public TReporter {
+ public:
+  explicit TCancelAfter(int Steps) : FSteps(Steps) {}
+  void Log(const std::string&) override {}
+  void Progress(const TProgress& Progress) override { Seen.push_back(Progress); }
+  bool Cancelled() const override { return ++FAsked > FSteps; }
+  std::vector<TProgress> Seen;
+
+ private:
+  int FSteps;
+  mutable int FAsked = 0;
+};
+
+// Progress counts the ROM sets looked into and the drivers imported, forward
+// only, up to the end; a cancelled import stops with EAbort and writes nothing.
+TEST(Import, ProgressCountsTheSetsAndCancelStopsWithoutWriting) {
+  TMameFolderRig rig;
+  rig.Set("roms", "gnw_ball", kBallRoms);
+  rig.Set("artwork", "gnw_ball", kBallArt);
+  for (int i = 0; i < 30; ++i) rig.Set("roms", "gnw_rom" + std::to_string(i), {{"r-1", "p"}});
+  TImportRequest request;
+  request.InputFolder = rig.Input();
+  request.CatalogueFile = rig.Catalogue();
+
+  TCancelAfter never(1 << 30);
+  const TImportOutput output = ImportMame(request, never);
+  EXPECT_EQ(Lines(output.Results), std::vector<std::string>{"gnw_ball: imported"});
+  ASSERT_FALSE(never.Seen.empty());
+  for (size_t i = 1; i < never.Seen.size(); ++i) {
+    EXPECT_GT(never.Seen[i].Game, never.Seen[i - 1].Game);
+    EXPECT_LE(never.Seen[i].Game, never.Seen[i].GameCount);
+  }
+  EXPECT_EQ(never.Seen.back().Game, 31);  // 30 ROM sets without artwork, one driver
+  EXPECT_EQ(never.Seen.back().GameCount, 31);
+  fs::remove(rig.Catalogue());
+
+  for (const int steps : {0, 5, 31}) {
+    SCOPED_TRACE(steps);
+    TCancelAfter cancel(steps);
+    EXPECT_THROW(ImportMame(request, cancel), EAbort);
+    EXPECT_FALSE(fs::exists(rig.Catalogue()));
+  }
 }
 
 }  // namespace

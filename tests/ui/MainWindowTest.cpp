@@ -778,8 +778,9 @@ TEST_F(MainWindowTest, ChosenCatalogueReloadsTheListAndIsKeptInTheSettings) {
 }
 
 // "Import MAME folder…" imports the demo's MAME sets into the chosen
-// catalogue, logs a line per driver, takes the folder as the input folder and
-// lists the imported games, whose preview then draws.
+// catalogue as a run, logs a line per driver, takes the folder as the input
+// folder and lists the imported games; choosing the catalogue again later
+// takes the collection it remembers as the input folder.
 TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   const std::string mame = std::string(BRISOLT_DEMO_DIR) + "/mame";
   auto window = MakeWindow(SmallCatalogue());
@@ -792,6 +793,7 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
 
   QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
   ASSERT_TRUE(Errors.empty()) << Errors.front();
   const QStringList lines = window->LogLines();
   EXPECT_TRUE(lines.contains("demo_rocket: imported")) << lines.join("\n").toStdString();
@@ -806,16 +808,28 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
 
   // A second import keeps both sections.
   QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
   EXPECT_TRUE(window->LogLines().contains("demo_rocket: kept"));
   EXPECT_EQ(Ui(*window).GameList->count(), 2);
 
-  // An import from a folder that does not exist is an error; the list stays.
+  // An import from a folder that does not exist is an error in the log; the
+  // list and the input folder stay.
   window->SetDialogs(
       {[&](const QString&, const QString&) { return QString::fromStdString(Dir.file("nowhere")); }, nullptr});
   QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
-  ASSERT_EQ(Errors.size(), 1u);
-  EXPECT_NE(Errors[0].find("Input folder does not exist."), std::string::npos) << Errors[0];
+  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
+  EXPECT_TRUE(window->LogLines().filter("ERROR => Input folder does not exist.").size() == 1)
+      << window->LogLines().join("\n").toStdString();
   EXPECT_EQ(Ui(*window).GameList->count(), 2);
+  EXPECT_EQ(Ui(*window).InputFolder->text().toStdString(), mame + "/");
+
+  // Another input folder, then the imported catalogue chosen again: the
+  // window finds its games where the catalogue says they are.
+  Ui(*window).InputFolder->setText(QString::fromStdString(Dir.folder()));
+  window->SetDialogs({nullptr, [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
+  QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
+  EXPECT_EQ(Ui(*window).InputFolder->text().toStdString(), mame + "/");
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
 // The tests below run the real work over the demo catalogue without the

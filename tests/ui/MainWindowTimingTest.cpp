@@ -6,9 +6,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "MainWindowFixture.h"
+#include "ZipTestSupport.h"
 #include "catalogue/Catalogue.h"
 
 namespace brisolt {
@@ -49,6 +51,46 @@ TEST_F(MainWindowTest, AbortDuringConvertAllEndsTheRunWithinAFifthOfASecond) {
     EXPECT_TRUE(Ui(*window).SettingsPanel->isEnabled());
     EXPECT_FALSE(Ui(*window).Abort->isEnabled());
   }
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// "Abort" ends an import within 0.2 s: a MAME folder of many small ROM sets
+// (each opened to look for an SVG) is still being looked through when it
+// comes. The aborted import writes nothing.
+TEST_F(MainWindowTest, AbortDuringAnImportEndsItWithinAFifthOfASecond) {
+  namespace fs = std::filesystem;
+  test::WriteZip(Dir.file("mame/roms/gnw_rom0.zip"), {{"r-1", "program"}});
+  for (int i = 1; i < 6000; ++i) {
+    fs::copy_file(Dir.file("mame/roms/gnw_rom0.zip"), Dir.file("mame/roms/gnw_rom" + std::to_string(i) + ".zip"));
+  }
+  fs::create_directories(Dir.file("mame/artwork"));
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  QTest::qWait(10);
+  window->SetDialogs({[&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame")); },
+                      [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
+  QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
+  QElapsedTimer sinceAbort;
+  qint64 abortTookMs = -1;
+  QObject::connect(window.get(), &TMainWindow::RunFinished, [&] { abortTookMs = sinceAbort.elapsed(); });
+  QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
+  ASSERT_TRUE(window->IsRunning());
+  EXPECT_TRUE(Ui(*window).Abort->isEnabled());
+  EXPECT_FALSE(Ui(*window).ImportMame->isEnabled());
+  QTest::qWait(50);
+  ASSERT_TRUE(window->IsRunning()) << "the import ended before the abort";
+  EXPECT_TRUE(Ui(*window).Progress->isVisible());
+  sinceAbort.start();
+  QTest::mouseClick(Ui(*window).Abort, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
+  EXPECT_GE(abortTookMs, 0);
+  EXPECT_LE(abortTookMs, 200);
+  const QStringList lines = window->LogLines();
+  EXPECT_EQ(lines.back(), "ERROR => ABORT") << lines.join("\n").toStdString();
+  EXPECT_FALSE(lines.contains("FINISHED"));
+  EXPECT_FALSE(fs::exists(Dir.file("mame.ini")));
+  EXPECT_TRUE(Ui(*window).ImportMame->isEnabled());
+  EXPECT_FALSE(Ui(*window).Abort->isEnabled());
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
