@@ -882,7 +882,7 @@ TEST(ConvertAllTest, FailingGameInTheMiddleIsOneErrorLineAndTheRunGoesOn) {
                                run.SizeLine("demo_juggler", ".jpg"),
                                "OK",
                                "",
-                               "1 ERROR(S)",
+                               "1 ERROR",
                                "",
                                "FINISHED",
                            }));
@@ -952,10 +952,10 @@ TEST(ConvertAllTest, AbortStopsTheCurrentGameBeforeItsNextSegmentAndSkipsTheRest
         run.Rig.Abort = true;
       }
     };
-    EXPECT_EQ(run.ConvertAll(), 1);
+    EXPECT_EQ(run.ConvertAll(), 0) << "an abort is no error";
     EXPECT_EQ(reports, oneAtATime ? 3 : 2);
     EXPECT_EQ(segmentsDone, abortedAt);
-    EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{"Fishing Pier ...", "ERROR => ABORT", "", "1 ERROR(S)", "",
+    EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{"Fishing Pier ...", "ABORTED", "", "1 ABORTED", "",
                                                      "FINISHED"}));
     EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{});
     // What was drawn before the abort stays on the preview.
