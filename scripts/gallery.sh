@@ -10,8 +10,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target brisolt-cli
 cli="$build/src/cli/brisolt-cli"
 gallery=docs/gallery
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir -p "$gallery"
 
 # name  game  option...
@@ -33,7 +31,7 @@ shots=(
 for shot in "${shots[@]}"; do
   read -r name game options <<<"$shot"
   # shellcheck disable=SC2086 # the options are separate words
-  "$cli" preview --game "$game" --catalogue demo/games.ini --input demo/input --output "$work" \
+  "$cli" preview --game "$game" --catalogue demo/games.ini --input demo/input \
     --no-cache --out "$gallery/$name.png" $options >/dev/null
   echo "$gallery/$name.png: $game ${options:-(defaults)}"
 done

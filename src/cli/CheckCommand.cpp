@@ -66,11 +66,14 @@ TCommand AddCheckCommand(CLI::App& App, const char* Argv0) {
   struct TArgs {
     TLocations Locations;
     TGameChoice Choice;
+    bool Quiet = false;
   };
   auto args = std::make_shared<TArgs>();
   AddGameChoice(*cmd, args->Choice);
-  AddLocationOptions(*cmd, args->Locations, /*WithFolders=*/true);
-  cmd->footer("Exit code 0 when every file is good, 1 when any game has a problem, 2 for a usage error.");
+  AddLocationOptions(*cmd, args->Locations, TFolders::Input);
+  AddQuietFlag(*cmd, args->Quiet);
+  cmd->footer("With --quiet only the games with problems are listed. Exit code 0 when every file is good, 1 when "
+              "any game has a problem, 2 for a usage error.");
   return [args, Argv0]() {
     const std::string catalogue = args->Locations.CatalogueFile(Argv0);
     const TCatalogue definitions = TCatalogue::ReadFile(catalogue);
@@ -78,6 +81,7 @@ TCommand AddCheckCommand(CLI::App& App, const char* Argv0) {
     // Checking nothing must not pass for a good set (e.g. a mistyped catalogue path).
     if (games.empty()) throw UsageError("The catalogue holds no game: " + catalogue);
     const std::string input = args->Locations.InputFolder(catalogue);
+    CheckInputFolder(input);
     int bad = 0;
     for (const TGameListEntry& entry : games) {
       std::vector<std::string> problems;
@@ -94,11 +98,12 @@ TCommand AddCheckCommand(CLI::App& App, const char* Argv0) {
         const std::string problem = Problem(input, f);
         if (!problem.empty()) problems.push_back(f.Role + " " + f.File.Name + ": " + problem);
       }
+      if (!problems.empty()) ++bad;
+      if (args->Quiet && problems.empty()) continue;
       std::cout << EscapeControlCharacters(entry.DriverName) << (problems.empty() ? " OK" : " PROBLEMS") << '\n';
       for (const std::string& p : problems) std::cout << "  " << EscapeControlCharacters(p) << '\n';
-      if (!problems.empty()) ++bad;
     }
-    if (bad > 0) std::cout << bad << " GAME(S) WITH PROBLEMS\n";
+    if (bad > 0) std::cout << bad << (bad == 1 ? " GAME WITH PROBLEMS\n" : " GAMES WITH PROBLEMS\n");
     return bad == 0 ? kExitOk : kExitFailed;
   };
 }

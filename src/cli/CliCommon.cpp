@@ -9,6 +9,7 @@
 
 #include "catalogue/CataloguePath.h"
 #include "catalogue/CollectionLine.h"
+#include "cli/Terminal.h"
 #include "common/DisplayText.h"
 #include "conversion/Runs.h"
 
@@ -22,9 +23,10 @@ std::string ExecutableFolder(const char* Argv0) {
 }
 
 std::string TLocations::CatalogueFile(const char* Argv0) const {
-  const std::string file =
+  std::string file =
       !Catalogue.empty() ? Catalogue : FindCatalogue(CatalogueFolders(ExecutableFolder(Argv0), BRISOLT_DATA_DIR));
   std::error_code ec;
+  if (!file.empty() && std::filesystem::is_directory(file, ec)) file = IncludeTrailingPathDelimiter(file) + "games.ini";
   if (file.empty() || !std::filesystem::is_regular_file(file, ec))
     throw UsageError("Catalogue not found: " + (file.empty() ? std::string("games.ini") : file));
   return file;
@@ -42,12 +44,22 @@ std::string TLocations::OutputFolder() const {
   return Output.empty() ? std::string("output/") : IncludeTrailingPathDelimiter(Output);
 }
 
-void AddLocationOptions(CLI::App& Command, TLocations& Locations, bool WithFolders) {
+void AddLocationOptions(CLI::App& Command, TLocations& Locations, TFolders Folders) {
   Command.add_option("--catalogue", Locations.Catalogue,
-                     "Catalogue file (default: games.ini beside the program, else the installed one)");
-  if (!WithFolders) return;
+                     "Catalogue file, or a folder holding games.ini (default: games.ini beside the program, else "
+                     "the installed one)");
+  if (Folders == TFolders::None) return;
   Command.add_option("--input", Locations.Input, "Input folder of artwork and ROMs (default: input/ beside the catalogue)");
+  if (Folders == TFolders::Input) return;
   Command.add_option("--output", Locations.Output, "Output folder for game files and thumbnails (default: ./output/)");
+}
+
+void CheckInputFolder(const std::string& Folder) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(Folder, ec)) return;
+  std::string shown = Folder;
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  throw UsageError("Input folder not found: " + shown);
 }
 
 TOptions TOptionFlags::ToOptions(const std::string& InputFolder, const std::string& OutputFolder) const {
@@ -73,8 +85,10 @@ TOptions TOptionFlags::ToOptions(const std::string& InputFolder, const std::stri
   return o;
 }
 
-void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags) {
-  Command.add_option("--screen", Flags.Screen, "Screen of a two-screen game: 0 (top) or 1 (bottom)")
+void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags, bool ForConversion) {
+  Command.add_option("--screen", Flags.Screen,
+                     "Screen of a two-screen game, counted from 0: 0 is the top screen (the window's \"Screen 1 "
+                     "of 2\"), 1 the bottom one (\"Screen 2 of 2\")")
       ->check(CLI::Range(0, 1))
       ->capture_default_str();
   Command.add_flag("--with-unit", Flags.WithUnit, "Show the picture of the handheld unit (With Unit)");
@@ -88,16 +102,26 @@ void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags) {
   Command.add_option("--segments", Flags.Segments, "Alpha depth of the segments")
       ->check(CLI::IsMember({"4-bit", "3-bit", "2-bit", "1-bit"}))
       ->capture_default_str();
-  Command.add_option("--jpeg-quality", Flags.JpegQuality, "JPEG quality of the thumbnail")
-      ->check(CLI::Range(1, 100))
-      ->capture_default_str();
+  if (ForConversion) {
+    Command.add_option("--jpeg-quality", Flags.JpegQuality, "JPEG quality of the thumbnail")
+        ->check(CLI::Range(1, 100))
+        ->capture_default_str();
+  }
   Command.add_flag("--no-cache", Flags.NoCache, "Neither read nor write the image cache");
   Command.add_flag("--ignore-crc", Flags.IgnoreCrc,
                    "A file whose CRC-32 differs from the catalogue's gives a warning line instead of failing the game");
   AddCacheFlags(Command, Flags.CacheDir, Flags.CacheLimitMiB);
-  Command.add_option("--jobs", Flags.Jobs, "Threads of a conversion (default: one per core)")
-      ->check(CLI::Range(1, 256));
-  Command.add_flag("--debug", Flags.Debug, "Log every imaging step and the game file's sizes");
+  if (ForConversion) {
+    Command.add_option("--jobs", Flags.Jobs, "Threads of a conversion (default: one per core)")
+        ->check(CLI::Range(1, 256));
+  }
+  Command.add_flag("--debug", Flags.Debug,
+                   ForConversion ? "Log every imaging step, one line each with its time, and the game file's sizes"
+                                 : "Log every imaging step, one line each with its time");
+}
+
+void AddQuietFlag(CLI::App& Command, bool& Quiet) {
+  Command.add_flag("-q,--quiet", Quiet, "Print only errors and the summary");
 }
 
 void AddCacheFlags(CLI::App& Command, std::string& CacheDir, uint64_t& CacheLimitMiB) {
@@ -110,7 +134,9 @@ void AddCacheFlags(CLI::App& Command, std::string& CacheDir, uint64_t& CacheLimi
 }
 
 void AddGameChoice(CLI::App& Command, TGameChoice& Choice) {
-  auto* games = Command.add_option("--game", Choice.Games, "Driver name of a game (repeatable)");
+  auto* games = Command.add_option("--game", Choice.Games,
+                                   "Driver name of a game; repeatable, or several names separated by commas")
+                    ->delimiter(',');
   auto* all = Command.add_flag("--all", Choice.All, "Every game of the catalogue");
   games->excludes(all);
   all->excludes(games);
@@ -161,6 +187,20 @@ std::vector<std::string> SuggestDriverNames(const std::vector<TGameListEntry>& L
   return names;
 }
 
+std::string SuggestName(const std::vector<std::string>& Names, const std::string& Typed) {
+  const size_t limit = std::max<size_t>(2, Typed.size() / 3);
+  std::string best;
+  size_t bestDistance = limit + 1;
+  for (const std::string& name : Names) {
+    const size_t distance = EditDistance(name, Typed);
+    if (distance < bestDistance) {
+      best = name;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
 std::vector<TGameListEntry> ChooseGames(const std::vector<TGameListEntry>& List, const TGameChoice& Choice) {
   if (Choice.All) return List;
   if (Choice.Games.empty()) throw UsageError("Name a game with --game DRIVER, or use --all.");
@@ -199,7 +239,7 @@ std::atomic<bool>& InstallAbortOnInterrupt() {
   return gAbortRequested;
 }
 
-TStatusLine::TStatusLine() : FTerminal(isatty(STDERR_FILENO) == 1) {}
+TStatusLine::TStatusLine() : FTerminal(isatty(STDERR_FILENO) == 1), FColour(ColourWanted(STDOUT_FILENO)) {}
 TStatusLine::~TStatusLine() { Clear(); }
 
 void TStatusLine::Show(const std::string& Text) {
@@ -216,7 +256,7 @@ void TStatusLine::Clear() {
 
 void TStatusLine::Line(const std::string& Text) {
   Clear();
-  std::cout << EscapeControlCharacters(Text) << '\n' << std::flush;
+  std::cout << Painted(EscapeControlCharacters(Text), FColour) << '\n' << std::flush;
 }
 
 std::string OneLine(const std::string& Message) { return EscapeControlCharacters(FlattenMessage(Message)); }

@@ -33,8 +33,9 @@ class UsageError : public std::runtime_error {
 // The folder of the running executable, or empty when it cannot be told.
 std::string ExecutableFolder(const char* Argv0);
 
-// --catalogue, --input and --output with their defaults. CatalogueFile raises
-// UsageError("Catalogue not found: " + path) when the file is not there.
+// --catalogue, --input and --output with their defaults. CatalogueFile takes
+// a folder as its games.ini and raises UsageError("Catalogue not found: " +
+// path) when the file is not there.
 struct TLocations {
   std::string Catalogue;  // empty: "games.ini" beside the program, else in the data folder
   std::string Input;      // empty: the collection the catalogue remembers, else "input/" beside it
@@ -44,8 +45,12 @@ struct TLocations {
   std::string InputFolder(const std::string& CatalogueFile) const;
   std::string OutputFolder() const;
 };
-void AddLocationOptions(CLI::App& Command, TLocations& Locations, bool WithFolders);
+// The folders a subcommand reads or writes besides the catalogue.
+enum class TFolders { None, Input, InputAndOutput };
+void AddLocationOptions(CLI::App& Command, TLocations& Locations, TFolders Folders);
 
+// Raises UsageError("Input folder not found: " + Folder) when Folder is no folder.
+void CheckInputFolder(const std::string& Folder);
 // The flags of the option controls, with the window's defaults.
 struct TOptionFlags {
   int Screen = 0;
@@ -60,12 +65,16 @@ struct TOptionFlags {
 
   TOptions ToOptions(const std::string& InputFolder, const std::string& OutputFolder) const;
 };
-void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags);
+// Every flag for convert; for a preview (ForConversion false) those that
+// change the picture or how it is made, without --jpeg-quality and --jobs.
+void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags, bool ForConversion);
 
+// -q/--quiet: only errors and the summary.
+void AddQuietFlag(CLI::App& Command, bool& Quiet);
 // --cache-dir and --cache-limit, as convert and preview take them.
 void AddCacheFlags(CLI::App& Command, std::string& CacheDir, uint64_t& CacheLimitMiB);
 
-// --game DRIVER (repeatable) or --all.
+// --game DRIVER (repeatable, or several names separated by commas) or --all.
 struct TGameChoice {
   std::vector<std::string> Games;
   bool All = false;
@@ -81,11 +90,16 @@ std::vector<TGameListEntry> ChooseGames(const std::vector<TGameListEntry>& List,
 // regard to case, or holding Name), the closest first.
 std::vector<std::string> SuggestDriverNames(const std::vector<TGameListEntry>& List, const std::string& Name);
 
+// The name of Names closest to Typed by edit distance, when it is close
+// enough to be a typing slip; else empty.
+std::string SuggestName(const std::vector<std::string>& Names, const std::string& Typed);
+
 // Ctrl-C sets the returned flag (the run's "Abort"); a second Ctrl-C ends the program.
 std::atomic<bool>& InstallAbortOnInterrupt();
 
 // One progress line on standard error, shown only when it is a terminal. Log
-// lines printed through Line() clear it first, so standard output stays clean.
+// lines printed through Line() clear it first, so standard output stays clean;
+// on a terminal they carry the colour of their kind (cli/Terminal.h).
 class TStatusLine {
  public:
   TStatusLine();
@@ -97,6 +111,7 @@ class TStatusLine {
 
  private:
   bool FTerminal = false;
+  bool FColour = false;  // log lines coloured
   bool FShown = false;
 };
 

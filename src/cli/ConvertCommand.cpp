@@ -1,10 +1,16 @@
-// convert: a run over one or more games, printing exactly the log pane's
-// lines. preview: the 320×240 preview canvas of one game as PNG.
+// convert: a run over one or more games, printing the log pane's lines
+// (--quiet: only the errors; --debug: the imaging trace one line per step).
+// preview: the 320×240 preview canvas of one game as PNG, JPEG or BMP.
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 #include <mutex>
 
 #include "cli/Commands.h"
+#include "cli/LogPrinter.h"
+#include "cli/PictureFile.h"
+#include "cli/Terminal.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
 #include "common/PreviewCanvas.h"
@@ -20,6 +26,7 @@ struct TConvertArgs {
   TLocations Locations;
   TOptionFlags Flags;
   TGameChoice Choice;
+  bool Quiet = false;
   std::string Out;  // preview only
 };
 
@@ -31,51 +38,79 @@ TConversionRequest MakeRequest(const TConvertArgs& Args, const std::string& Cata
   return request;
 }
 
-// Log lines straight to standard output.
+// The log lines of a preview on standard output, as --quiet and --debug want them.
 class TPrintedLog : public TReporter {
  public:
-  void Log(const std::string& Line) override { std::cout << EscapeControlCharacters(Line) << '\n'; }
+  TPrintedLog(bool Quiet, bool Debug) : FPrinter(Quiet, Debug), FColour(ColourWanted(STDOUT_FILENO)) {}
+  ~TPrintedLog() override { Print(FPrinter.Flush()); }
+  void Log(const std::string& Line) override {
+    std::lock_guard<std::mutex> lock(FMutex);
+    Print(FPrinter.Take(EscapeControlCharacters(Line)));
+  }
+
+ private:
+  void Print(const std::vector<std::string>& Lines) const {
+    for (const std::string& line : Lines) std::cout << Painted(line, FColour) << '\n';
+  }
+  TLogPrinter FPrinter;
+  bool FColour;
+  std::mutex FMutex;
 };
 
 // "--screen 1" names the second screen; a one-screen game has none.
 void WarnAboutScreen(const TConvertArgs& Args, const TMameGame& Game) {
-  if (Args.Flags.Screen == 1 && Game.ScreenCount == 1)
-    std::cerr << "WARNING => --screen 1: " << Game.DriverName << " has one screen; that screen is used.\n";
+  if (Args.Quiet || Args.Flags.Screen != 1 || Game.ScreenCount != 1) return;
+  std::cerr << Painted("WARNING => --screen 1: " + Game.DriverName + " has one screen; that screen is used.",
+                       ColourWanted(STDERR_FILENO))
+            << '\n';
 }
+
+std::string Games(size_t Count) { return std::to_string(Count) + (Count == 1 ? " game" : " games"); }
 
 // What a run did not do, for standard error once it has ended.
 struct TRunSummary {
   std::vector<std::pair<int, std::string>> Failed;  // game index, first error
-  std::vector<int> Skipped;                         // skipped by the abort
+  std::vector<int> Aborted;                         // stopped in their middle by the abort
+  std::vector<int> Skipped;                         // not started because of the abort
 
   void Print(const std::vector<TGameListEntry>& Games) {
     std::sort(Failed.begin(), Failed.end());
+    std::sort(Aborted.begin(), Aborted.end());
     std::sort(Skipped.begin(), Skipped.end());
-    const size_t converted = Games.size() - Failed.size() - Skipped.size();
-    std::cerr << "Summary: " << converted << " of " << Games.size() << " game(s) converted";
+    const size_t converted = Games.size() - Failed.size() - Aborted.size() - Skipped.size();
+    std::cerr << "Summary: " << converted << " of " << cli::Games(Games.size()) << " converted";
     if (!Failed.empty()) std::cerr << ", " << Failed.size() << " failed";
+    if (!Aborted.empty()) std::cerr << ", " << Aborted.size() << " aborted";
     if (!Skipped.empty()) std::cerr << ", " << Skipped.size() << " skipped by the abort";
     std::cerr << ".\n";
     // Catalogue text reaches the terminal escaped, as the log lines do.
     const auto name = [&](int i) {
       return EscapeControlCharacters(Games[i].DriverName) + " (" + EscapeControlCharacters(Games[i].DisplayName) + ")";
     };
+    const bool colour = ColourWanted(STDERR_FILENO);
     for (const auto& [index, error] : Failed)
-      std::cerr << "  FAILED  " << name(index) << ": " << EscapeControlCharacters(error) << '\n';
+      std::cerr << Painted("  FAILED  " + name(index) + ": " + EscapeControlCharacters(error), colour) << '\n';
+    for (int index : Aborted) std::cerr << Painted("  ABORTED " + name(index), colour) << '\n';
     for (int index : Skipped) std::cerr << "  SKIPPED " << name(index) << '\n';
   }
 };
 
 // What a run reports: its log lines on standard output, the progress on the
-// terminal's status line; cancelled by Ctrl-C.
+// terminal's status line (not with --quiet); cancelled by Ctrl-C.
 class TConsoleReporter : public TReporter {
  public:
-  TConsoleReporter(const std::vector<TGameListEntry>& Games, const std::atomic<bool>& Interrupted)
-      : FGames(Games), FInterrupted(Interrupted) {}
-  void Log(const std::string& Line) override { FStatus.Line(Line); }
+  TConsoleReporter(const std::vector<TGameListEntry>& Games, const std::atomic<bool>& Interrupted, bool Quiet,
+                   bool Debug)
+      : FGames(Games), FInterrupted(Interrupted), FQuiet(Quiet), FPrinter(Quiet, Debug) {}
+  void Log(const std::string& Line) override {
+    std::lock_guard<std::mutex> lock(FMutex);
+    for (const std::string& line : FPrinter.Take(Line)) FStatus.Line(line);
+  }
   // "game 2 of 6 (demo_juggler), segment 40 of 167"; between games
   // "3 of 6 games done".
   void Progress(const TProgress& Progress) override {
+    if (FQuiet) return;
+    std::lock_guard<std::mutex> lock(FMutex);
     const std::string count = std::to_string(Progress.GameCount);
     if (Progress.SegmentCount > 0 && Progress.Current >= 0 && Progress.Current < static_cast<int>(FGames.size()))
       FStatus.Show("game " + std::to_string(Progress.Current + 1) + " of " + count + " (" +
@@ -85,12 +120,20 @@ class TConsoleReporter : public TReporter {
       FStatus.Show(std::to_string(Progress.Game) + " of " + count + " games done");
   }
   bool Cancelled() const override { return FInterrupted.load(); }
-  void ClearStatus() { FStatus.Clear(); }
+  // The run has ended: the last waiting line out, the status line gone.
+  void Finish() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    for (const std::string& line : FPrinter.Flush()) FStatus.Line(line);
+    FStatus.Clear();
+  }
 
  private:
   const std::vector<TGameListEntry>& FGames;
   const std::atomic<bool>& FInterrupted;
+  bool FQuiet;
+  TLogPrinter FPrinter;
   TStatusLine FStatus;
+  std::mutex FMutex;
 };
 
 int RunConversion(const TConvertArgs& Args, const char* Argv0) {
@@ -98,17 +141,19 @@ int RunConversion(const TConvertArgs& Args, const char* Argv0) {
   const TCatalogue definitions = TCatalogue::ReadFile(catalogue);
   const std::vector<TGameListEntry> games = ChooseGames(definitions.GameList(), Args.Choice);
   if (games.empty()) throw UsageError("The catalogue holds no game: " + catalogue);
-  // A folder that cannot take the files fails every game alike: said once, up front.
+  // Folders that cannot give or take the files fail every game alike: said once, up front.
+  CheckInputFolder(Args.Locations.InputFolder(catalogue));
   CheckOutputFolder(Args.Locations.OutputFolder());
 
   const std::atomic<bool>& interrupted = InstallAbortOnInterrupt();
-  TConsoleReporter reporter(games, interrupted);
+  TConsoleReporter reporter(games, interrupted, Args.Quiet, Args.Flags.Debug);
   const TConversionRequest base = MakeRequest(Args, catalogue);
 
   TRunSummary summary;
   std::mutex summaryMutex;  // games report from the threads they run on
   TRunHooks hooks;
   hooks.OnGameFailed = [&](int i, const std::string& message) { summary.Failed.emplace_back(i, message); };
+  hooks.OnGameAborted = [&](int i) { summary.Aborted.push_back(i); };
   hooks.OnGameSkipped = [&](int i) { summary.Skipped.push_back(i); };
 
   const int count = static_cast<int>(games.size());
@@ -129,26 +174,31 @@ int RunConversion(const TConvertArgs& Args, const char* Argv0) {
   } else {
     RunConvertAll(count, [&](int i) { return games[i].DisplayName; }, convert, base.Options.Jobs, reporter, hooks);
   }
-  reporter.ClearStatus();
+  reporter.Finish();
+  std::cout.flush();
   summary.Print(games);
   if (interrupted.load()) return kExitInterrupted;
   return summary.Failed.empty() ? kExitOk : kExitFailed;
 }
 
 int RunPreview(const TConvertArgs& Args, const char* Argv0) {
+  const TPictureFormat format = PictureFormatOf(Args.Out);
   const std::string catalogue = Args.Locations.CatalogueFile(Argv0);
   const TCatalogue definitions = TCatalogue::ReadFile(catalogue);
   const std::vector<TGameListEntry> games = ChooseGames(definitions.GameList(), Args.Choice);
   if (games.size() != 1) throw UsageError("Name exactly one game with --game DRIVER.");
+  CheckInputFolder(Args.Locations.InputFolder(catalogue));
   TPreviewCanvas canvas;
   TConversionRequest request = MakeRequest(Args, catalogue);
   definitions.LoadGame(games[0].DriverName, request.Game);
   WarnAboutScreen(Args, request.Game);
   if (request.Game.ScreenCount != 1 && request.Game.ScreenCount != 2)
     throw Exception("ScreenCount " + std::to_string(request.Game.ScreenCount) + " not supported");
-  TPrintedLog log;
-  RefreshPreview(request, canvas, log);
-  canvas.SaveToPngFile(Args.Out);
+  {
+    TPrintedLog log(Args.Quiet, Args.Flags.Debug);
+    RefreshPreview(request, canvas, log);
+  }
+  SavePicture(canvas, Args.Out, format);
   return kExitOk;
 }
 
@@ -158,21 +208,23 @@ TCommand AddConvertCommand(CLI::App& App, const char* Argv0) {
   auto* cmd = App.add_subcommand("convert", "Convert games into game files (.bin) and thumbnails (.jpg)");
   auto args = std::make_shared<TConvertArgs>();
   AddGameChoice(*cmd, args->Choice);
-  AddLocationOptions(*cmd, args->Locations, /*WithFolders=*/true);
-  AddOptionFlags(*cmd, args->Flags);
-  cmd->footer("Prints the log lines of the run on standard output and a summary of the games that failed or "
-              "were skipped on standard error. Exit code 0 when every game converted, 1 when any failed, "
-              "2 for a usage error (e.g. no catalogue), 130 when Ctrl-C aborted the run.");
+  AddLocationOptions(*cmd, args->Locations, TFolders::InputAndOutput);
+  AddOptionFlags(*cmd, args->Flags, /*ForConversion=*/true);
+  AddQuietFlag(*cmd, args->Quiet);
+  cmd->footer("Prints the log lines of the run on standard output and a summary of the games that failed, were "
+              "aborted or were skipped on standard error. Exit code 0 when every game converted, 1 when any "
+              "failed, 2 for a usage error (e.g. no catalogue), 130 when Ctrl-C aborted the run.");
   return [args, Argv0]() { return RunConversion(*args, Argv0); };
 }
 
 TCommand AddPreviewCommand(CLI::App& App, const char* Argv0) {
-  auto* cmd = App.add_subcommand("preview", "Write the 320x240 preview of a game as PNG");
+  auto* cmd = App.add_subcommand("preview", "Write the 320x240 preview of a game as PNG, JPEG or BMP");
   auto args = std::make_shared<TConvertArgs>();
-  cmd->add_option("--game", args->Choice.Games, "Driver name of the game")->required()->expected(1);
-  cmd->add_option("--out", args->Out, "PNG file to write")->required();
-  AddLocationOptions(*cmd, args->Locations, /*WithFolders=*/true);
-  AddOptionFlags(*cmd, args->Flags);
+  cmd->add_option("--game", args->Choice.Games, "Driver name of the game")->required()->delimiter(',');
+  cmd->add_option("--out", args->Out, "Picture file to write: .png, .jpg (or .jpeg) or .bmp")->required();
+  AddLocationOptions(*cmd, args->Locations, TFolders::Input);
+  AddOptionFlags(*cmd, args->Flags, /*ForConversion=*/false);
+  AddQuietFlag(*cmd, args->Quiet);
   return [args, Argv0]() { return RunPreview(*args, Argv0); };
 }
 

@@ -37,7 +37,7 @@ std::string DrawingModeName(int32_t ScreenType) {
 TCommand AddListCommand(CLI::App& App, const char* Argv0) {
   auto* cmd = App.add_subcommand("list", "List the games of the catalogue");
   auto locations = std::make_shared<TLocations>();
-  AddLocationOptions(*cmd, *locations, /*WithFolders=*/false);
+  AddLocationOptions(*cmd, *locations, TFolders::None);
   return [locations, Argv0]() {
     const std::string file = locations->CatalogueFile(Argv0);
     const TCatalogue catalogue = TCatalogue::ReadFile(file);

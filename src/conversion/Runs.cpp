@@ -26,18 +26,33 @@ std::string FlattenMessage(const std::string& Message) {
 
 namespace {
 
-// Runs one game's work and logs its result line; the flattened failure
-// message, or nothing when it succeeded.
-bool RunOne(const std::function<void()>& Work, TReporter& Reporter, std::string& Failure) {
+enum class TOutcome { Converted, Failed, Aborted };
+
+// Runs one game's work and logs its result line: "OK", "ABORTED" when the run
+// was cancelled in its middle, else "ERROR => " + the flattened failure message.
+TOutcome RunOne(const std::function<void()>& Work, TReporter& Reporter, std::string& Failure) {
   try {
     Work();
+  } catch (const EAbort&) {
+    Reporter.Log("ABORTED");
+    return TOutcome::Aborted;
   } catch (const Exception& e) {
     Failure = FlattenMessage(e.what());
     Reporter.Log("ERROR => " + Failure);
-    return false;
+    return TOutcome::Failed;
   }
   Reporter.Log("OK");
-  return true;
+  return TOutcome::Converted;
+}
+
+// Where a game's outcome goes: the hook that wants it.
+void ReportOutcome(TOutcome Outcome, int Index, const std::string& Failure, const TRunHooks& Hooks) {
+  if (Outcome == TOutcome::Failed && Hooks.OnGameFailed) Hooks.OnGameFailed(Index, Failure);
+  if (Outcome == TOutcome::Aborted && Hooks.OnGameAborted) Hooks.OnGameAborted(Index);
+}
+
+std::string Counted(int Count, const std::string& One, const std::string& Many) {
+  return std::to_string(Count) + " " + (Count == 1 ? One : Many);
 }
 
 // Escapes every line on its way to the reporter beneath.
@@ -138,10 +153,10 @@ bool RunConvert(const std::string& DisplayName, const std::function<void(TReport
   TEscapingReporter reporter(Reporter);
   reporter.Log(DisplayName + " ...");
   std::string failure;
-  const bool ok = RunOne([&] { Convert(reporter); }, reporter, failure);
-  if (!ok && Hooks.OnGameFailed) Hooks.OnGameFailed(0, failure);
+  const TOutcome outcome = RunOne([&] { Convert(reporter); }, reporter, failure);
+  ReportOutcome(outcome, 0, failure, Hooks);
   reporter.Log("");
-  return ok;
+  return outcome == TOutcome::Converted;
 }
 
 int RunConvertAll(int Count, const std::function<std::string(int)>& DisplayName,
@@ -152,7 +167,7 @@ int RunConvertAll(int Count, const std::function<std::string(int)>& DisplayName,
     return 0;
   }
   TOrderedGameLogs logs(Count, Reporter);
-  int errors = 0;
+  int errors = 0, aborted = 0;
   const int workers = std::min(EffectiveJobs(Jobs), Count);
   ParallelFor(workers, static_cast<size_t>(Count), [&](size_t index) {
     const int i = static_cast<int>(index);
@@ -166,18 +181,23 @@ int RunConvertAll(int Count, const std::function<std::string(int)>& DisplayName,
     TGameReporter game(logs, i, Reporter);
     game.Log(DisplayName(i) + " ...");
     std::string failure;
-    if (!RunOne([&] { Convert(i, game); }, game, failure)) {
+    const TOutcome outcome = RunOne([&] { Convert(i, game); }, game, failure);
+    if (outcome != TOutcome::Converted) {
       logs.Locked([&] {
-        ++errors;
-        if (Hooks.OnGameFailed) Hooks.OnGameFailed(i, failure);
+        ++(outcome == TOutcome::Failed ? errors : aborted);
+        ReportOutcome(outcome, i, failure, Hooks);
       });
     }
     game.Log("");
     logs.Finish(i);
   });
   TEscapingReporter reporter(Reporter);
-  if (errors > 0) {
-    reporter.Log(std::to_string(errors) + " ERROR(S)");
+  // Failures and aborted games are counted apart: "2 ERRORS, 1 ABORTED".
+  std::string counts;
+  if (errors > 0) counts = Counted(errors, "ERROR", "ERRORS");
+  if (aborted > 0) counts += (counts.empty() ? "" : ", ") + std::to_string(aborted) + " ABORTED";
+  if (!counts.empty()) {
+    reporter.Log(counts);
     reporter.Log("");
   }
   reporter.Log("FINISHED");

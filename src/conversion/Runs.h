@@ -10,10 +10,12 @@
 namespace brisolt {
 
 // Optional reports of the games that did not convert, by index (0 for
-// "Convert"): a failure with its flattened message, a game skipped because the
-// run was cancelled before it started.
+// "Convert"): a failure with its flattened message, a game stopped in its
+// middle because the run was cancelled, a game skipped because the run was
+// cancelled before it started.
 struct TRunHooks {
   std::function<void(int Index, const std::string& Message)> OnGameFailed;
+  std::function<void(int Index)> OnGameAborted;
   std::function<void(int Index)> OnGameSkipped;
 };
 
@@ -23,20 +25,23 @@ std::string FlattenMessage(const std::string& Message);
 // Every line is written with its control characters escaped
 // (common/DisplayText.h), after the message's CR LF pairs are flattened.
 
-// "Convert": logs DisplayName + " ...", runs Convert with Reporter, logs "OK"
-// or "ERROR => " + message, then an empty line. Returns true when it converted.
+// "Convert": logs DisplayName + " ...", runs Convert with Reporter, logs "OK",
+// "ABORTED" (the conversion raised EAbort) or "ERROR => " + message, then an
+// empty line. Returns true when it converted.
 bool RunConvert(const std::string& DisplayName, const std::function<void(TReporter&)>& Convert,
                 TReporter& Reporter, const TRunHooks& Hooks = {});
 
 // "Convert All": runs Convert(i, GameReporter) for every game i in
 // 0..Count-1, up to Jobs games at the same time (0: one per core); a game
 // that has not started when Reporter is cancelled is skipped without a line.
-// Each game's lines — DisplayName(i) + " ...", what its conversion logs, "OK"
-// or "ERROR => ...", an empty line — are written together and in list order,
-// those of the earliest unfinished game as they come. Ends with "N ERROR(S)"
-// and an empty line when any game failed, then "FINISHED". Reports progress
-// with Game = games finished. Convert must be safe to call from several
-// threads at once. Returns the error count.
+// Each game's lines — DisplayName(i) + " ...", what its conversion logs, "OK",
+// "ABORTED" or "ERROR => ...", an empty line — are written together and in
+// list order, those of the earliest unfinished game as they come. When any
+// game failed or was aborted, a count line follows ("1 ERROR", "2 ERRORS",
+// "1 ABORTED", "1 ERROR, 2 ABORTED") and an empty line; then "FINISHED".
+// Reports progress with Game = games finished. Convert must be safe to call
+// from several threads at once. Returns the error count (aborted games not
+// included).
 int RunConvertAll(int Count, const std::function<std::string(int)>& DisplayName,
                   const std::function<void(int Index, TReporter& GameReporter)>& Convert, int Jobs,
                   TReporter& Reporter, const TRunHooks& Hooks = {});

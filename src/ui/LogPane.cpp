@@ -23,6 +23,8 @@ void TLogPane::Clear() {
 QColor TLogPane::LineColor(const QString& Text) {
   if (Text.startsWith("ERROR => ")) return QColor(0xC0, 0x00, 0x00);
   if (Text.startsWith("WARNING => ")) return QColor(0xA0, 0x50, 0x00);
+  // An abort is the user's choice, not a fault: told in a calm blue-grey.
+  if (Text == "ABORTED") return QColor(0x40, 0x60, 0x80);
   return QColor();
 }
 
@@ -30,7 +32,7 @@ void TLogPane::AddLine(const QString& Text) {
   // An empty pane holds one empty block, which the first line fills.
   appendPlainText(Text);
   ++FLineCount;
-  // Error and warning lines stand out: coloured and bold.
+  // Error, warning and abort lines stand out: coloured and bold.
   // Every line gets its own format, so no colour runs on into the next line.
   const QColor colour = LineColor(Text);
   QTextCursor cursor(document()->lastBlock());

@@ -18,7 +18,8 @@ class TLogPane : public QPlainTextEdit {
   void Clear();
 
   // Appends Text as the new last line and keeps it in view. Lines beginning
-  // "ERROR => " show in bold red, "WARNING => " in bold orange.
+  // "ERROR => " show in bold red, "WARNING => " in bold orange, the line
+  // "ABORTED" in bold blue-grey.
   void AddLine(const QString& Text);
 
   // The colour a line is shown in; invalid for the pane's usual text colour.

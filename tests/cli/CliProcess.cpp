@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,30 +22,70 @@ void Check(bool Ok, const char* What) {
   if (!Ok) throw std::runtime_error(std::string(What) + " failed, errno " + std::to_string(errno));
 }
 
+// One stream of the child: a pipe, or a pseudo terminal of Columns columns.
+// Reading is the parent's end; the child's end is a descriptor or a terminal's name.
+struct TStream {
+  int Reading = -1;
+  int Writing = -1;
+  std::string TerminalName;
+
+  TStream(bool Terminal, int Columns) {
+    if (!Terminal) {
+      int ends[2];
+      Check(pipe2(ends, O_CLOEXEC) == 0, "pipe2");
+      Reading = ends[0];
+      Writing = ends[1];
+      return;
+    }
+    Reading = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    Check(Reading >= 0, "posix_openpt");
+    Check(grantpt(Reading) == 0 && unlockpt(Reading) == 0, "grantpt");
+    TerminalName = ptsname(Reading);
+    if (Columns > 0) {
+      winsize size{};
+      size.ws_row = 24;
+      size.ws_col = static_cast<unsigned short>(Columns);
+      Check(ioctl(Reading, TIOCSWINSZ, &size) == 0, "TIOCSWINSZ");
+    }
+  }
+
+  void GiveTo(posix_spawn_file_actions_t& Actions, int Fd) const {
+    if (TerminalName.empty())
+      posix_spawn_file_actions_adddup2(&Actions, Writing, Fd);
+    else
+      posix_spawn_file_actions_addopen(&Actions, Fd, TerminalName.c_str(), O_RDWR | O_NOCTTY, 0);
+  }
+};
+
+// This process's environment with Changes applied, as "NAME=value" texts.
+std::vector<std::string> ChangedEnvironment(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& Changes) {
+  std::vector<std::string> entries;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool changed = false;
+    for (const auto& change : Changes) changed = changed || change.first == name;
+    if (!changed) entries.push_back(entry);
+  }
+  for (const auto& [name, value] : Changes)
+    if (value) entries.push_back(name + "=" + *value);
+  return entries;
+}
+
 }  // namespace
 
-TCliProcess::TCliProcess(const std::vector<std::string>& Args, bool ErrOnTerminal) {
-  int outPipe[2], errPipe[2] = {-1, -1};
-  Check(pipe2(outPipe, O_CLOEXEC) == 0, "pipe2");
-  std::string terminalName;
-  if (ErrOnTerminal) {
-    errPipe[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    Check(errPipe[0] >= 0, "posix_openpt");
-    Check(grantpt(errPipe[0]) == 0 && unlockpt(errPipe[0]) == 0, "grantpt");
-    terminalName = ptsname(errPipe[0]);
-  } else {
-    Check(pipe2(errPipe, O_CLOEXEC) == 0, "pipe2");
-  }
+TCliProcess::TCliProcess(const std::vector<std::string>& Args, bool ErrOnTerminal)
+    : TCliProcess(Args, TCliSetup{false, ErrOnTerminal, 0, {}}) {}
+
+TCliProcess::TCliProcess(const std::vector<std::string>& Args, const TCliSetup& Setup) {
+  const TStream out(Setup.OutOnTerminal, Setup.TerminalColumns), err(Setup.ErrOnTerminal, Setup.TerminalColumns);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  if (ErrOnTerminal) {
-    posix_spawn_file_actions_addopen(&actions, 2, terminalName.c_str(), O_RDWR | O_NOCTTY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  }
+  out.GiveTo(actions, 1);
+  err.GiveTo(actions, 2);
   // The child starts with default signal handling, whatever the test runner set.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -62,14 +103,18 @@ TCliProcess::TCliProcess(const std::vector<std::string>& Args, bool ErrOnTermina
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int rc = posix_spawn(&FPid, BRISOLT_CLI, &actions, &attr, argv.data(), environ);
+  std::vector<std::string> environment = ChangedEnvironment(Setup.Environment);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const int rc = posix_spawn(&FPid, BRISOLT_CLI, &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
 
-  close(outPipe[1]);
-  if (!ErrOnTerminal) close(errPipe[1]);
-  FOut = outPipe[0];
-  FErr = errPipe[0];
+  if (out.Writing >= 0) close(out.Writing);
+  if (err.Writing >= 0) close(err.Writing);
+  FOut = out.Reading;
+  FErr = err.Reading;
   if (rc != 0) {
     close(FOut);
     close(FErr);
@@ -164,6 +209,11 @@ TCliResult TCliProcess::Wait(std::chrono::milliseconds Timeout) {
 
 TCliResult RunCli(const std::vector<std::string>& Args) {
   TCliProcess process(Args);
+  return process.Wait();
+}
+
+TCliResult RunCli(const std::vector<std::string>& Args, const TCliSetup& Setup) {
+  TCliProcess process(Args, Setup);
   return process.Wait();
 }
 

@@ -1,13 +1,15 @@
 // TCliProcess: runs brisolt-cli as a child process with standard output and
-// standard error on pipes (or standard error on a pseudo terminal), collects
-// both and its exit code, and can signal it while it runs.
+// standard error on pipes (or either on a pseudo terminal), collects both and
+// its exit code, and can signal it while it runs.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brisolt::test {
@@ -19,11 +21,22 @@ struct TCliResult {
   int Signal = 0;     // the signal that ended it, if any
 };
 
+// How the child starts: which streams are terminals (a terminal turns each
+// "\n" into "\r\n"), how wide they are, and environment variables changed
+// (set to a value, or removed with nullopt).
+struct TCliSetup {
+  bool OutOnTerminal = false;
+  bool ErrOnTerminal = false;
+  int TerminalColumns = 0;  // 0: the terminal reports no size
+  std::vector<std::pair<std::string, std::optional<std::string>>> Environment;
+};
+
 class TCliProcess {
  public:
   // Starts the executable with Args (not including the program name).
   // With ErrOnTerminal, standard error is a pseudo terminal instead of a pipe.
   explicit TCliProcess(const std::vector<std::string>& Args, bool ErrOnTerminal = false);
+  TCliProcess(const std::vector<std::string>& Args, const TCliSetup& Setup);
   ~TCliProcess();  // kills and reaps the child when it still runs
   TCliProcess(const TCliProcess&) = delete;
   TCliProcess& operator=(const TCliProcess&) = delete;
@@ -53,5 +66,6 @@ class TCliProcess {
 
 // Runs brisolt-cli with Args to the end.
 TCliResult RunCli(const std::vector<std::string>& Args);
+TCliResult RunCli(const std::vector<std::string>& Args, const TCliSetup& Setup);
 
 }  // namespace brisolt::test

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -176,6 +178,40 @@ TEST(CliCatalogue, MissingCatalogueIsNamedWithExitTwo) {
   EXPECT_FALSE(fs::exists(dir.folder() + "out"));
 }
 
+// --catalogue may name the folder that holds games.ini.
+TEST(CliCatalogue, FolderStandsForItsGamesIni) {
+  const TCliResult file = RunCli({"list", "--catalogue", kDemoCatalogue});
+  const TCliResult folder = RunCli({"list", "--catalogue", kDemo});
+  ASSERT_EQ(folder.ExitCode, 0) << folder.Err;
+  EXPECT_EQ(folder.Out, file.Out);
+  EXPECT_NE(folder.Out.find("demo_juggler"), std::string::npos);
+
+  TempDir empty;
+  const TCliResult none = RunCli({"list", "--catalogue", empty.folder()});
+  EXPECT_EQ(none.ExitCode, 2);
+  EXPECT_NE(none.Err.find("Catalogue not found: " + empty.folder() + "games.ini"), std::string::npos) << none.Err;
+}
+
+// A missing input folder is told as such, once, before any game.
+TEST(CliCatalogue, MissingInputFolderIsNamed) {
+  TempDir out;
+  const std::string missing = out.folder() + "no-such-input";
+  const std::vector<std::vector<std::string>> commands = {
+      {"convert", "--all", "--output", out.folder()},
+      {"check", "--all"},
+      {"preview", "--game", "demo_juggler", "--out", out.file("p.png")},
+  };
+  for (std::vector<std::string> args : commands) {
+    SCOPED_TRACE(args[0]);
+    args.insert(args.end(), {"--catalogue", kDemoCatalogue, "--input", missing});
+    const TCliResult r = RunCli(args);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "Input folder not found: " + missing + "\n");
+    EXPECT_TRUE(fs::is_empty(out.path()));
+  }
+}
+
 TEST(CliList, EmptyCatalogueListsNothing) {
   TempDir dir;
   WriteFile(dir.file("games.ini"), "; no games yet\n");
@@ -254,8 +290,47 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"PreviewUnknownDriver",
                    {"preview", "--game", "no_such_game", "--catalogue", "@CAT", "--out", "@OUT/p.png"}},
         TUsageCase{"PreviewWithoutOut", {"preview", "--game", "demo_juggler", "--catalogue", "@CAT"}},
+        TUsageCase{"PreviewOfTwoGamesByComma",
+                   {"preview", "--game", "demo_juggler,demo_kitchen", "--catalogue", "@CAT", "--out", "@OUT/p.png"}},
+        TUsageCase{"PreviewToAnUnknownFormat",
+                   {"preview", "--game", "demo_juggler", "--catalogue", "@CAT", "--out", "@OUT/p.gif"}},
+        TUsageCase{"PreviewWithoutExtension",
+                   {"preview", "--game", "demo_juggler", "--catalogue", "@CAT", "--out", "@OUT/p"}},
+        TUsageCase{"PreviewTakesNoOutputFolder", {"preview", "--game", "demo_juggler", "--catalogue", "@CAT",
+                                                  "--output", "@OUT", "--out", "@OUT/p.png"}},
+        TUsageCase{"PreviewTakesNoJpegQuality", {"preview", "--game", "demo_juggler", "--catalogue", "@CAT",
+                                                 "--jpeg-quality", "50", "--out", "@OUT/p.png"}},
+        TUsageCase{"CheckTakesNoOutputFolder", {"check", "--all", "--catalogue", "@CAT", "--output", "@OUT"}},
+        TUsageCase{"ConvertFromAMissingInputFolder",
+                   {"convert", "--all", "--catalogue", "@CAT", "--input", "@OUT/none", "--output", "@OUT"}},
         TUsageCase{"InspectWithoutFile", {"inspect"}}),
     [](const ::testing::TestParamInfo<TUsageCase>& info) { return std::string(info.param.Name); });
+
+// A mistyped option gets the closest option of its subcommand; an option of
+// another subcommand is named as such. Told before any other usage error.
+TEST(CliUsage, MistypedOptionSuggestsTheClosestOne) {
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {{"convert", "--all", "--outptu", "x"}, "Unknown option --outptu: did you mean --output?"},
+      {{"convert", "--all", "--jobz=2"}, "Unknown option --jobz: did you mean --jobs?"},
+      {{"check", "--inptu", "x", "--all"}, "Unknown option --inptu: did you mean --input?"},
+      {{"preview", "--gme", "demo_juggler"}, "Unknown option --gme: did you mean --game?"},
+      {{"list", "--quiet"}, "list does not take --quiet."},
+      {{"preview", "--output", "x"}, "preview does not take --output."},
+      {{"convert", "--all", "--zzzzzzzzzz"}, "Unknown option --zzzzzzzzzz."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    const TCliResult r = RunCli(c.Args);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(Lines(r.Err).front(), c.Message) << r.Err;
+    EXPECT_NE(r.Err.find("Run brisolt-cli " + c.Args[0] + " --help for its options."), std::string::npos) << r.Err;
+  }
+}
 
 TEST(CliUsage, UnknownSubcommandIsNamedWithTheValidOnes) {
   const TCliResult r = RunCli({"bogus", "--all"});
@@ -294,12 +369,76 @@ TEST(CliUsage, UnknownDriverSuggestsTheClosestNames) {
   }
 }
 
+// Help fits the terminal: COLUMNS, else the width of the terminal on standard
+// output, else 80 columns.
+TEST(CliHelp, WrapsToTheTerminalWidth) {
+  struct TCase {
+    const char* Name;
+    TCliSetup Setup;
+    size_t Width;
+  };
+  const TCase cases[] = {
+      {"Columns60", {false, false, 0, {{"COLUMNS", "60"}}}, 60},
+      {"Columns200", {false, false, 0, {{"COLUMNS", "200"}}}, 200},
+      {"PipeWithoutColumns", {false, false, 0, {{"COLUMNS", std::nullopt}}}, 80},
+      {"Terminal70", {true, false, 70, {{"COLUMNS", std::nullopt}}}, 70},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const char* command : {"convert", "preview", "check"}) {
+      SCOPED_TRACE(command);
+      const TCliResult r = RunCli({command, "--help"}, c.Setup);
+      EXPECT_EQ(r.ExitCode, 0) << r.Err;
+      size_t widest = 0;
+      for (std::string line : Lines(r.Out)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // a terminal ends lines with CR LF
+        widest = std::max(widest, line.size());
+      }
+      EXPECT_LE(widest, c.Width) << r.Out;
+      EXPECT_GT(widest, std::min<size_t>(c.Width, 120) - 12) << "the width is used\n" << r.Out;
+    }
+  }
+}
+
+// Each subcommand lists the options it uses and no other.
+TEST(CliHelp, ListsOnlyTheOptionsOfTheSubcommand) {
+  struct TCase {
+    const char* Command;
+    std::vector<std::string> Listed, NotListed;
+  };
+  const TCase cases[] = {
+      {"preview",
+       {"--game", "--out", "--catalogue", "--input", "--screen", "--with-unit", "--colors", "--segments", "--no-cache",
+        "--ignore-crc", "--debug", "--quiet"},
+       {"--output", "--jpeg-quality", "--jobs", "--all"}},
+      {"check", {"--game", "--all", "--catalogue", "--input", "--quiet"}, {"--output", "--jobs", "--screen"}},
+      {"list", {"--catalogue"}, {"--input", "--output", "--quiet"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Command);
+    const TCliResult r = RunCli({c.Command, "--help"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    for (const std::string& option : c.Listed) EXPECT_NE(r.Out.find(option), std::string::npos) << option;
+    for (const std::string& option : c.NotListed) EXPECT_EQ(r.Out.find(option), std::string::npos) << option;
+  }
+}
+
+// --screen counts from 0; its help says which screen of the window's label that is.
+TEST(CliHelp, ScreenHelpMatchesTheWindowsScreenLabel) {
+  const TCliResult r = RunCli({"convert", "--help"}, TCliSetup{false, false, 0, {{"COLUMNS", "400"}}});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Out.find("0 is the top screen (the window's \"Screen 1 of 2\"), 1 the bottom one (\"Screen 2 of 2\")"),
+            std::string::npos)
+      << r.Out;
+}
+
 TEST(CliHelp, ConvertHelpDocumentsEveryOption) {
   const TCliResult r = RunCli({"convert", "--help"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   for (const char* option : {"--game", "--all", "--catalogue", "--input", "--output", "--screen", "--with-unit",
                              "--remove-borders", "--fullscreen", "--despeckle", "--remove-gradient", "--colors",
-                             "--segments", "--jpeg-quality", "--no-cache", "--debug", "--ignore-crc"}) {
+                             "--segments", "--jpeg-quality", "--no-cache", "--debug", "--ignore-crc", "--jobs",
+                             "--quiet"}) {
     EXPECT_NE(r.Out.find(option), std::string::npos) << option;
   }
 }
@@ -398,7 +537,9 @@ TEST(CliConvert, CacheDirAndJobsChooseTheCacheFolderAndThreads) {
   EXPECT_EQ(bad.ExitCode, 2);
 }
 
-TEST(CliConvert, DebugAddsPhaseMarkersAndImagingLines) {
+// --debug: the phase markers, then every imaging step on one indented line
+// with its call, its time and the picture it left; the game file's sizes.
+TEST(CliConvert, DebugPrintsOneLinePerStepWithItsTime) {
   TempDir out;
   const TCliResult r = RunCli({"convert", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--input",
                                kDemoInput, "--output", out.folder(), "--debug", "--no-cache", "--colors", "256",
@@ -417,8 +558,21 @@ TEST(CliConvert, DebugAddsPhaseMarkersAndImagingLines) {
   EXPECT_TRUE(has("# BACKGROUND #"));
   EXPECT_TRUE(has("# SEGMENTS #"));
   EXPECT_TRUE(has("# SEGMENT "));
-  EXPECT_TRUE(has("Width ["));
-  EXPECT_TRUE(has("=> "));
+  int timed = 0, withPicture = 0;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    EXPECT_FALSE(line.empty()) << "a step or marker without its empty line, line " << i << "\n" << r.Out;
+    EXPECT_NE(line.rfind("=> ", 0), 0u) << "a time on a line of its own: " << line;
+    EXPECT_NE(line.rfind("Width [", 0), 0u) << "a picture on a line of its own: " << line;
+    EXPECT_NE(line.rfind("Magick", 0), 0u) << "a step that is not indented: " << line;
+    if (line.rfind("  Magick", 0) != 0) continue;
+    const size_t ms = line.find(" ms");
+    if (ms != std::string::npos && ms > 0 && std::isdigit(static_cast<unsigned char>(line[ms - 1]))) ++timed;
+    if (line.find("  320x240 sRGB ") != std::string::npos || line.find(" depth 8") != std::string::npos) ++withPicture;
+  }
+  EXPECT_GT(timed, 10) << r.Out;
+  EXPECT_GT(withPicture, 5) << r.Out;
+  EXPECT_TRUE(has("  MagickReadImage"));
   EXPECT_TRUE(has("Total "));
   EXPECT_TRUE(has(SizeLine(out.file("demo_juggler.bin"))));
   EXPECT_TRUE(has(SizeLine(out.file("demo_juggler.jpg"))));
@@ -460,12 +614,12 @@ TEST(CliConvert, AllGoesOnAfterAMissingFileAndCountsTheError) {
   EXPECT_EQ(r.Out, Join({"Broken Juggler ...",
                          "ERROR => File does not exist.  " + kDemoInput + "demo_juggler/no_such_program.bin", "",
                          "Ball Juggler ...", SizeLine(output + "good.bin"), SizeLine(output + "good.jpg"), "OK", "",
-                         "1 ERROR(S)", "", "FINISHED"}));
+                         "1 ERROR", "", "FINISHED"}));
   EXPECT_FALSE(fs::exists(output + "broken.bin"));
   EXPECT_FALSE(fs::exists(output + "broken.jpg"));
   ExpectNoTerminalCodes(r);
   // The summary on standard error names the failed game with its error.
-  EXPECT_EQ(r.Err, Join({"Summary: 1 of 2 game(s) converted, 1 failed.",
+  EXPECT_EQ(r.Err, Join({"Summary: 1 of 2 games converted, 1 failed.",
                          "  FAILED  broken (Broken Juggler): File does not exist.  " + kDemoInput +
                              "demo_juggler/no_such_program.bin"}));
 }
@@ -549,11 +703,12 @@ TEST(CliConvert, ControlCharactersInRunLinesAreShownEscaped) {
   EXPECT_EQ(r.Out.find('\x07'), std::string::npos);
   EXPECT_EQ(r.Out, Join({"Juggler \\x1b]0;owned\\x07 ...",
                          "ERROR => File does not exist.  " + kDemoInput + "demo_juggler/missing\\x1b[2J.bin", "",
-                         "1 ERROR(S)", "", "FINISHED"}));
+                         "1 ERROR", "", "FINISHED"}));
 }
 
-// Ctrl-C during a run acts as "Abort": the games running fail, no later game
-// starts. One game at a time, that is the first game alone.
+// Ctrl-C during a run acts as "Abort": the games running stop as "ABORTED",
+// counted apart from errors, no later game starts. One game at a time, that
+// is the first game alone.
 TEST(CliConvert, InterruptAbortsTheRun) {
   TempDir out;
   TCliProcess run({"convert", "--all", "--no-cache", "--jobs", "1", "--catalogue", kDemoCatalogue, "--output",
@@ -566,10 +721,10 @@ TEST(CliConvert, InterruptAbortsTheRun) {
   const TCliResult r = run.Wait();
   EXPECT_EQ(r.Signal, 0);
   EXPECT_EQ(r.ExitCode, 130) << r.Err;
-  EXPECT_EQ(r.Out, Join({"Fishing Pier ...", "ERROR => ABORT", "", "1 ERROR(S)", "", "FINISHED"}));
+  EXPECT_EQ(r.Out, Join({"Fishing Pier ...", "ABORTED", "", "1 ABORTED", "", "FINISHED"}));
   // Standard error names the aborted game and every game the abort skipped.
-  EXPECT_EQ(r.Err, Join({"Summary: 0 of 6 game(s) converted, 1 failed, 5 skipped by the abort.",
-                         "  FAILED  demo_fishing (Fishing Pier): ABORT", "  SKIPPED demo_juggler (Ball Juggler)",
+  EXPECT_EQ(r.Err, Join({"Summary: 0 of 6 games converted, 1 aborted, 5 skipped by the abort.",
+                         "  ABORTED demo_fishing (Fishing Pier)", "  SKIPPED demo_juggler (Ball Juggler)",
                          "  SKIPPED demo_kitchen (Kitchen Panic)", "  SKIPPED demo_twinbridge (Twin Bridge)",
                          "  SKIPPED demo_lighthouse (Lighthouse)", "  SKIPPED demo_rocket (Rocket Run)"}));
   EXPECT_FALSE(fs::exists(out.file("demo_fishing.bin")));
@@ -578,7 +733,7 @@ TEST(CliConvert, InterruptAbortsTheRun) {
 }
 
 // Two games at a time: every game that had started ends with "OK" or
-// "ERROR => ABORT", its lines together and in list order; the rest are
+// "ABORTED", its lines together and in list order; the rest are
 // skipped; a game file never stands without its thumbnail.
 TEST(CliConvert, InterruptAbortsEveryRunningGame) {
   TempDir out;
@@ -601,7 +756,7 @@ TEST(CliConvert, InterruptAbortsEveryRunningGame) {
       ASSERT_LT(game, names.size()) << r.Out;
       EXPECT_EQ(line, names[game] + " ...") << r.Out;
       ++game;
-    } else if (line == "ERROR => ABORT") {
+    } else if (line == "ABORTED") {
       ++aborted;
     } else if (line == "OK") {
       ++converted;
@@ -609,9 +764,10 @@ TEST(CliConvert, InterruptAbortsEveryRunningGame) {
   }
   EXPECT_GE(aborted, 1) << r.Out;
   EXPECT_EQ(size_t(aborted + converted), game) << r.Out;
-  EXPECT_NE(r.Out.find(std::to_string(aborted) + " ERROR(S)\n\nFINISHED\n"), std::string::npos) << r.Out;
-  EXPECT_NE(r.Err.find("Summary: " + std::to_string(converted) + " of 6 game(s) converted, " +
-                       std::to_string(aborted) + " failed, " + std::to_string(6 - game) + " skipped by the abort."),
+  EXPECT_EQ(r.Out.find("ERROR"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find(std::to_string(aborted) + " ABORTED\n\nFINISHED\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Err.find("Summary: " + std::to_string(converted) + " of 6 games converted, " +
+                       std::to_string(aborted) + " aborted, " + std::to_string(6 - game) + " skipped by the abort."),
             std::string::npos)
       << r.Err;
   for (const std::string driver :
@@ -633,13 +789,113 @@ TEST(CliConvert, ProgressGoesToTheTerminalOnly) {
   EXPECT_NE(r.Err.find("segment "), std::string::npos) << r.Err;
 }
 
+// A catalogue of two games over the demo's files: the first names a ROM
+// that is not there and fails at once, the second converts.
+std::string BrokenAndGoodCatalogue(const TempDir& Dir, bool WithGood = true) {
+  const std::vector<uint8_t> ini = ReadFile(kDemoCatalogue);
+  const std::string text(ini.begin(), ini.end());
+  const size_t start = text.find("\n", text.find("[demo_juggler]")) + 1;
+  const std::string juggler = text.substr(start, text.find("\n[", start) - start + 1);
+  std::string broken = juggler;
+  const size_t rom = broken.find("001=");
+  broken.replace(rom, broken.find('\n', rom) - rom, "001=demo_juggler\\no_such_program.bin\r");
+  WriteFile(Dir.file("games.ini"), "[broken]\r\n" + broken + (WithGood ? "\r\n[good]\r\n" + juggler : ""));
+  return Dir.file("games.ini");
+}
+
+// --quiet: the error lines and the summary, nothing else; no progress line.
+TEST(CliConvert, QuietPrintsOnlyErrorsAndTheSummary) {
+  TempDir dir;
+  const std::string catalogue = BrokenAndGoodCatalogue(dir);
+  TCliProcess run({"convert", "--all", "-q", "--no-cache", "--catalogue", catalogue, "--input", kDemoInput,
+                   "--output", dir.folder() + "out"},
+                  /*ErrOnTerminal=*/true);
+  const TCliResult r = run.Wait();
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  EXPECT_EQ(r.Out, "ERROR => File does not exist.  " + kDemoInput + "demo_juggler/no_such_program.bin\n");
+  EXPECT_TRUE(fs::exists(dir.folder() + "out/good.bin"));
+  EXPECT_EQ(r.Err.find("game 2 of 2"), std::string::npos) << "no progress: " << r.Err;
+  EXPECT_NE(r.Err.find("Summary: 1 of 2 games converted, 1 failed."), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("  FAILED  broken"), std::string::npos) << r.Err;
+}
+
+// ERROR and WARNING lines are coloured on a terminal only, and not with NO_COLOR.
+TEST(CliConvert, ErrorAndWarningLinesAreColouredOnATerminalOnly) {
+  struct TCase {
+    const char* Name;
+    TCliSetup Setup;
+    bool OutColoured, ErrColoured;
+  };
+  const TCase cases[] = {
+      {"Pipes", {false, false, 0, {{"NO_COLOR", std::nullopt}}}, false, false},
+      {"Terminals", {true, true, 0, {{"NO_COLOR", std::nullopt}}}, true, true},
+      {"OutputOnATerminal", {true, false, 0, {{"NO_COLOR", std::nullopt}}}, true, false},
+      {"NoColor", {true, true, 0, {{"NO_COLOR", "1"}}}, false, false},
+      {"EmptyNoColor", {true, true, 0, {{"NO_COLOR", ""}}}, true, true},
+  };
+  TempDir dir;
+  const std::string catalogue = BrokenAndGoodCatalogue(dir, /*WithGood=*/false);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TCliResult r = RunCli({"convert", "--all", "--catalogue", catalogue, "--input", kDemoInput, "--output",
+                                 dir.folder() + "out"},
+                                c.Setup);
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_EQ(r.Out.find("\x1b[1;31mERROR => File does not exist.") != std::string::npos, c.OutColoured) << r.Out;
+    EXPECT_NE(r.Out.find("ERROR => File does not exist."), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Err.find("\x1b[1;31m  FAILED  broken") != std::string::npos, c.ErrColoured) << r.Err;
+    EXPECT_NE(r.Out.find("1 ERROR"), std::string::npos);
+    EXPECT_EQ(r.Out.find("1 ERROR\x1b"), std::string::npos) << "the count line is plain";
+    if (!c.OutColoured) {
+      EXPECT_EQ(r.Out.find('\x1b'), std::string::npos) << r.Out;
+    }
+  }
+  // A warning on standard error.
+  const TCliResult warned = RunCli({"preview", "--game", "demo_juggler", "--screen", "1", "--catalogue",
+                                    kDemoCatalogue, "--out", dir.file("p.png")},
+                                   TCliSetup{false, true, 0, {{"NO_COLOR", std::nullopt}}});
+  EXPECT_EQ(warned.ExitCode, 0) << warned.Err;
+  EXPECT_NE(warned.Err.find("\x1b[1;33mWARNING => --screen 1"), std::string::npos) << warned.Err;
+}
+
 // ---------------------------------------------------------------- preview
+
+// The file name's extension chooses the format.
+TEST(CliPreview, WritesTheFormatItsNameSays) {
+  TempDir out;
+  struct TCase {
+    const char* Name;
+    std::string Magic;
+  };
+  const TCase cases[] = {{"p.png", "\x89PNG"}, {"p.jpg", "\xFF\xD8\xFF"}, {"p.JPEG", "\xFF\xD8\xFF"}, {"p.bmp", "BM"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TCliResult r =
+        RunCli({"preview", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--out", out.file(c.Name)});
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    const std::vector<uint8_t> bytes = ReadFile(out.file(c.Name));
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + c.Magic.size()), c.Magic);
+    if (c.Magic == "BM") {  // width and height in the info header
+      EXPECT_EQ(bytes[18] | bytes[19] << 8, 320);
+      EXPECT_EQ(std::abs(static_cast<int32_t>(bytes[22] | bytes[23] << 8 | bytes[24] << 16 | bytes[25] << 24)), 240);
+    }
+    if (c.Magic == "\xFF\xD8\xFF") {
+      EXPECT_EQ(JpegSize(bytes), std::make_pair(320, 240));
+    }
+  }
+  ExpectScreenPng(out.file("p.png"));
+  const TCliResult gif =
+      RunCli({"preview", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--out", out.file("p.gif")});
+  EXPECT_EQ(gif.ExitCode, 2);
+  EXPECT_NE(gif.Err.find("name a .png, .jpg or .bmp file"), std::string::npos) << gif.Err;
+  EXPECT_FALSE(fs::exists(out.file("p.gif")));
+}
 
 TEST(CliPreview, WritesTheScreenAsPng) {
   TempDir out;
   const std::string png = out.file("preview.png");
-  const TCliResult r = RunCli({"preview", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--output",
-                               out.folder(), "--out", png});
+  const TCliResult r = RunCli({"preview", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--out", png});
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   ExpectScreenPng(png);
   EXPECT_FALSE(fs::exists(out.file("demo_juggler.bin"))) << "a preview converts nothing";
@@ -662,8 +918,8 @@ TEST_P(CliPreviewFlag, ChangesThePicture) {
   TempDir out;
   const TFlagCase& c = GetParam();
   const auto preview = [&](const std::string& png, bool withFlag) {
-    std::vector<std::string> args{"preview", "--game", c.Game, "--catalogue", kDemoCatalogue, "--output",
-                                  out.folder(), "--no-cache", "--out", png};
+    std::vector<std::string> args{"preview", "--game", c.Game, "--catalogue", kDemoCatalogue, "--no-cache", "--out",
+                                  png};
     args.insert(args.end(), c.Base.begin(), c.Base.end());
     if (withFlag) {
       std::istringstream words(c.Flag);
@@ -737,6 +993,24 @@ TEST(CliCheck, EveryDemoGameIsGood) {
                          "demo_lighthouse OK", "demo_rocket OK"}));
 }
 
+// --game takes several names separated by commas, and may still be repeated;
+// --quiet leaves out the games that are good.
+TEST(CliCheck, GamesSeparatedByCommasAndQuiet) {
+  const TCliResult r = RunCli({"check", "--game", "demo_rocket,demo_juggler", "--game", "demo_kitchen", "--catalogue",
+                               kDemoCatalogue});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, Join({"demo_rocket OK", "demo_juggler OK", "demo_kitchen OK"}));
+
+  TempDir dir;
+  const std::string catalogue = BrokenAndGoodCatalogue(dir);
+  const TCliResult quiet = RunCli({"check", "--all", "--quiet", "--catalogue", catalogue, "--input", kDemoInput});
+  EXPECT_EQ(quiet.ExitCode, 1);
+  EXPECT_EQ(quiet.Out, Join({"broken PROBLEMS",
+                             "  program ROM demo_juggler\\no_such_program.bin: File does not exist.  " + kDemoInput +
+                                 "demo_juggler/no_such_program.bin",
+                             "1 GAME WITH PROBLEMS"}));
+}
+
 TEST(CliCheck, ControlCharactersInNamesAreShownEscaped) {
   TempDir dir;
   WriteFile(dir.file("games.ini"), "[bad\x1b[1m]\n001=rom\x08\x08.bin\n006=1\n");
@@ -784,7 +1058,7 @@ TEST(CliCheck, ReportsAlteredAndMissingFiles) {
   EXPECT_EQ(lines[1].rfind("  ", 0), 0u);
   EXPECT_EQ(lines[2].rfind("  ", 0), 0u);
   EXPECT_EQ(lines[3], "demo_kitchen OK") << r.Out;
-  EXPECT_EQ(lines.back(), "1 GAME(S) WITH PROBLEMS") << r.Out;
+  EXPECT_EQ(lines.back(), "1 GAME WITH PROBLEMS") << r.Out;
 }
 
 // A value its key does not allow fails that game in check and in convert with
@@ -810,7 +1084,7 @@ TEST(CliCheck, ReportsAValueOutOfRangeAndChecksTheOtherGames) {
   const TCliResult r = RunCli({"check", "--all", "--catalogue", catalogue, "--input", kDemoInput});
   EXPECT_EQ(r.ExitCode, 1) << r.Err;
   EXPECT_EQ(r.Out, Join({"demo_fishing OK", "demo_juggler OK", "demo_kitchen PROBLEMS", "  " + message,
-                         "demo_twinbridge OK", "demo_lighthouse OK", "demo_rocket OK", "1 GAME(S) WITH PROBLEMS"}));
+                         "demo_twinbridge OK", "demo_lighthouse OK", "demo_rocket OK", "1 GAME WITH PROBLEMS"}));
 
   const TCliResult convert = RunCli({"convert", "--game", "demo_kitchen", "--catalogue", catalogue, "--input",
                                      kDemoInput, "--output", dir.folder() + "out"});
@@ -898,7 +1172,7 @@ TEST(CliCheck, ChecksFilesInsideArchives) {
                        "  segments demo_kitchen\\lcd\\kitchen.svg: Archive member is encrypted.  " + input +
                            "demo_kitchen.zip, member lcd/kitchen.svg",
                        "demo_lighthouse OK",
-                       "2 GAME(S) WITH PROBLEMS",
+                       "2 GAMES WITH PROBLEMS",
                    }))
       << r.Out;
 }

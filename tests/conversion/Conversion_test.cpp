@@ -893,7 +893,7 @@ TEST(ConvertAllTest, FailingGameInTheMiddleIsOneErrorLineAndTheRunGoesOn) {
                                run.SizeLine("demo_juggler", ".jpg"),
                                "OK",
                                "",
-                               "1 ERROR(S)",
+                               "1 ERROR",
                                "",
                                "FINISHED",
                            }));
@@ -966,10 +966,10 @@ TEST(ConvertAllTest, AbortStopsTheCurrentGameBeforeItsNextSegmentAndSkipsTheRest
         run.Rig.Abort = true;
       }
     };
-    EXPECT_EQ(run.ConvertAll(), 1);
+    EXPECT_EQ(run.ConvertAll(), 0) << "an abort is no error";
     EXPECT_EQ(reports, oneAtATime ? 3 : 2);
     EXPECT_EQ(segmentsDone, abortedAt);
-    EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{"Fishing Pier ...", "ERROR => ABORT", "", "1 ERROR(S)", "",
+    EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{"Fishing Pier ...", "ABORTED", "", "1 ABORTED", "",
                                                      "FINISHED"}));
     EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{});
     // What was drawn before the abort stays on the preview.
@@ -1161,12 +1161,12 @@ struct TOutputs {
 TOutputs ReadOutputs(const TConversionRig& Rig) { return {test::ReadFile(Rig.BinFile()), test::ReadFile(Rig.JpgFile())}; }
 
 // A conversion that fails or is stopped, in a folder holding the good files of
-// an earlier conversion: "ERROR => " in the log, and the earlier files stay
-// byte for byte.
+// an earlier conversion: "ERROR => " or "ABORTED" in the log, and the earlier
+// files stay byte for byte.
 struct TFailingRunCase {
   const char* Name;
   std::function<void(TConversionRig&, const TempDir& Input)> Break;
-  std::string Message;  // start of the log's error text; the input folder's path replaces "{in}"
+  std::string Message;  // start of the game's result line; the input folder's path replaces "{in}"
 };
 void PrintTo(const TFailingRunCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -1191,8 +1191,8 @@ TEST_P(PreviousOutputTest, FailedOrStoppedConversionKeepsTheEarlierGoodFiles) {
   std::string message = c.Message;
   if (const size_t at = message.find("{in}"); at != std::string::npos) message.replace(at, 4, input.folder());
   ASSERT_GE(rig.Log.size(), 3u);
-  const std::string& error = rig.Log[rig.Log.size() - 2];
-  EXPECT_EQ(error.rfind("ERROR => " + message, 0), 0u) << error;
+  const std::string& result = rig.Log[rig.Log.size() - 2];
+  EXPECT_EQ(result.rfind(message, 0), 0u) << result;
 
   ExpectNoSizeLines(rig.Log);
 
@@ -1206,22 +1206,23 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, PreviousOutputTest,
     ::testing::Values(
         TFailingRunCase{"AbortedAfterFiveSegments", [](TConversionRig& r, const TempDir&) { r.AbortAfterSegments(5); },
-                        "ABORT"},
+                        "ABORTED"},
         TFailingRunCase{"DamagedArtwork",
                         [](TConversionRig& r, const TempDir& in) {
                           test::WriteFile(in.folder() + "demo_twinbridge/bottom/bridge_bottom.png", "\x89PNG\r\n\x1a\n");
                           r.Request.Game.Screen[1].FileImage1.Hash.clear();
                         },
-                        "MagickReadImage failed"},
+                        "ERROR => MagickReadImage failed"},
         TFailingRunCase{"RomHashMismatch",
                         [](TConversionRig& r, const TempDir&) { r.Request.Game.FileRomProgram.Hash = "00000000"; },
-                        "File hash mismatch.  {in}demo_twinbridge/twinbridge.bin"},
+                        "ERROR => File hash mismatch.  {in}demo_twinbridge/twinbridge.bin"},
         TFailingRunCase{"RomTooLarge",
                         [](TConversionRig& r, const TempDir& in) {
                           test::WriteFile(in.folder() + "demo_twinbridge/twinbridge.bin", std::string(3 << 20, '\0'));
                           r.Request.Game.FileRomProgram.Hash.clear();
                         },
-                        "ROM file is too large (3145728 bytes, at most 1048576).  {in}demo_twinbridge/twinbridge.bin"},
+                        "ERROR => ROM file is too large (3145728 bytes, at most 1048576).  "
+                        "{in}demo_twinbridge/twinbridge.bin"},
         TFailingRunCase{"RomTooLargeInArchive",
                         [](TConversionRig& r, const TempDir& in) {
                           std::string rom(3 << 20, '\0');
@@ -1231,7 +1232,7 @@ INSTANTIATE_TEST_SUITE_P(
                           fs::remove_all(in.folder() + "demo_twinbridge");
                           r.Request.Game.FileRomProgram.Hash.clear();
                         },
-                        "ROM file is too large (3145728 bytes, at most 1048576).  {in}demo_twinbridge.zip"}),
+                        "ERROR => ROM file is too large (3145728 bytes, at most 1048576).  {in}demo_twinbridge.zip"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The two new files replace the old ones together: when the thumbnail's

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -57,7 +58,46 @@ TEST(RunsTest, ConvertAllWithOneFailureInTheMiddle) {
         jobs, log);
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(log.Lines, (std::vector<std::string>{"One ...", "OK", "", "Two ...", "ERROR => XML load failed", "",
-                                                   "Three ...", "OK", "", "1 ERROR(S)", "", "FINISHED"}));
+                                                   "Three ...", "OK", "", "1 ERROR", "", "FINISHED"}));
+  }
+}
+
+// The count line after the games: failures and aborted games counted apart,
+// in plain plurals.
+TEST(RunsTest, CountLineCountsErrorsAndAbortedGamesApart) {
+  struct TCase {
+    std::vector<char> Outcomes;  // per game: 'o' converts, 'e' fails, 'a' is stopped by the abort
+    int Errors;
+    std::string CountLine;  // empty: none
+  };
+  const TCase cases[] = {{{'o', 'o'}, 0, ""},
+                         {{'e', 'o'}, 1, "1 ERROR"},
+                         {{'e', 'e', 'o'}, 2, "2 ERRORS"},
+                         {{'a'}, 0, "1 ABORTED"},
+                         {{'e', 'a', 'a'}, 1, "1 ERROR, 2 ABORTED"},
+                         {{'e', 'e', 'a'}, 2, "2 ERRORS, 1 ABORTED"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.CountLine);
+    TRecordingReporter log;
+    const int errors = RunConvertAll(
+        static_cast<int>(c.Outcomes.size()), [](int i) { return "G" + std::to_string(i); },
+        [&](int i, TReporter&) {
+          if (c.Outcomes[i] == 'e') throw Exception("bad");
+          if (c.Outcomes[i] == 'a') throw EAbort();
+        },
+        1, log);
+    EXPECT_EQ(errors, c.Errors);
+    ASSERT_GE(log.Lines.size(), 3u);
+    EXPECT_EQ(log.Lines.back(), "FINISHED");
+    if (c.CountLine.empty()) {
+      EXPECT_EQ(log.Lines[log.Lines.size() - 2], "");
+      EXPECT_EQ(log.Lines[log.Lines.size() - 3], "OK");
+    } else {
+      EXPECT_EQ(log.Lines[log.Lines.size() - 3], c.CountLine);
+      EXPECT_EQ(log.Lines[log.Lines.size() - 2], "");
+    }
+    EXPECT_EQ(std::count(log.Lines.begin(), log.Lines.end(), "ABORTED"),
+              std::count(c.Outcomes.begin(), c.Outcomes.end(), 'a'));
   }
 }
 
@@ -106,7 +146,7 @@ TEST(RunsTest, GamesRunTogetherAndTheirLinesStayTogetherInListOrder) {
                                                  "FINISHED"}));
 }
 
-TEST(RunsTest, CancelFailsTheCurrentGameAndSkipsTheRestSilently) {
+TEST(RunsTest, CancelStopsTheCurrentGameAndSkipsTheRestSilently) {
   TRecordingReporter log;
   std::set<int> named;
   const int errors = RunConvertAll(
@@ -122,20 +162,21 @@ TEST(RunsTest, CancelFailsTheCurrentGameAndSkipsTheRestSilently) {
         }
       },
       1, log);
-  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(errors, 0) << "an abort is no error";
   EXPECT_EQ(named, (std::set<int>{0, 1}));
-  EXPECT_EQ(log.Lines, (std::vector<std::string>{"G0 ...", "OK", "", "G1 ...", "ERROR => ABORT", "", "1 ERROR(S)", "",
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"G0 ...", "OK", "", "G1 ...", "ABORTED", "", "1 ABORTED", "",
                                                  "FINISHED"}));
 }
 
 // What a front end needs for its end-of-run summary: which games failed with
-// which message, and which the cancel skipped.
-TEST(RunsTest, FailedAndSkippedGamesAreReported) {
+// which message, which the cancel stopped and which it skipped.
+TEST(RunsTest, FailedAbortedAndSkippedGamesAreReported) {
   TRecordingReporter log;
   std::vector<std::pair<int, std::string>> failed;
-  std::vector<int> skipped;
+  std::vector<int> aborted, skipped;
   TRunHooks hooks;
   hooks.OnGameFailed = [&](int i, const std::string& m) { failed.emplace_back(i, m); };
+  hooks.OnGameAborted = [&](int i) { aborted.push_back(i); };
   hooks.OnGameSkipped = [&](int i) { skipped.push_back(i); };
   RunConvertAll(
       5, [](int i) { return "G" + std::to_string(i); },
@@ -147,12 +188,19 @@ TEST(RunsTest, FailedAndSkippedGamesAreReported) {
         }
       },
       1, log, hooks);
-  EXPECT_EQ(failed, (std::vector<std::pair<int, std::string>>{{0, "File does not exist.  /in/a.bin"}, {2, "ABORT"}}));
+  EXPECT_EQ(failed, (std::vector<std::pair<int, std::string>>{{0, "File does not exist.  /in/a.bin"}}));
+  EXPECT_EQ(aborted, (std::vector<int>{2}));
   EXPECT_EQ(skipped, (std::vector<int>{3, 4}));
 
   failed.clear();
+  aborted.clear();
   EXPECT_FALSE(RunConvert("One", [](TReporter&) { throw Exception("bad"); }, log, hooks));
   EXPECT_EQ(failed, (std::vector<std::pair<int, std::string>>{{0, "bad"}}));
+  log.Lines.clear();
+  EXPECT_FALSE(RunConvert("Two", [](TReporter&) { throw EAbort(); }, log, hooks));
+  EXPECT_EQ(aborted, (std::vector<int>{0}));
+  EXPECT_EQ(failed.size(), 1u) << "an abort is not a failure";
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"Two ...", "ABORTED", ""}));
 }
 
 TEST(RunsTest, ErrorsOfOtherKindsAreNotSwallowed) {

@@ -69,8 +69,9 @@ class MainWindowTest : public ::testing::Test {
 
   // The log of a "Convert All" that was aborted, over Count games: the games
   // that had started (several convert at the same time) each end with "OK" or
-  // the abort, the others are skipped without a line (some are, when
-  // SomeSkipped), the errors are counted and the run is finished. Returns the
+  // "ABORTED", the others are skipped without a line (some are, when
+  // SomeSkipped), the aborted games are counted apart from errors (there are
+  // none) and the run is finished. Returns the
   // display names of the started games.
   static QStringList CheckAbortedRunLog(const QStringList& Lines, size_t Count, bool SomeSkipped = true) {
     const std::string log = Lines.join("\n").toStdString();
@@ -83,17 +84,17 @@ class MainWindowTest : public ::testing::Test {
       qsizetype end = i + 1;
       while (end < Lines.size() && !Lines[end].isEmpty()) ++end;
       const QString result = Lines[end - 1];
-      EXPECT_TRUE(result == "OK" || result == "ERROR => ABORT") << log;
-      if (result == "ERROR => ABORT") ++aborted;
+      EXPECT_TRUE(result == "OK" || result == "ABORTED") << log;
+      if (result == "ABORTED") ++aborted;
     }
     if (SomeSkipped) {
       EXPECT_LT(static_cast<size_t>(started.size()), Count) << "the later games are skipped\n" << log;
     } else {
       EXPECT_LE(static_cast<size_t>(started.size()), Count) << log;
     }
-    EXPECT_EQ(Lines.filter("ERROR => ").size(), aborted) << log;
+    EXPECT_TRUE(Lines.filter("ERROR").isEmpty()) << "an abort is no error\n" << log;
     if (aborted > 0) {
-      EXPECT_TRUE(Lines.contains(QString("%1 ERROR(S)").arg(aborted))) << log;
+      EXPECT_TRUE(Lines.contains(QString("%1 ABORTED").arg(aborted))) << log;
     }
     EXPECT_EQ(Lines.back(), "FINISHED") << log;
     return started;

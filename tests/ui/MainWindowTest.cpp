@@ -361,7 +361,7 @@ TEST_F(MainWindowTest, ClosingDuringARunCancelsItAndEndsCleanly) {
   const QStringList lines = window->LogLines();
   const QStringList started = CheckAbortedRunLog(lines, games.size());
   EXPECT_TRUE(started.contains(QString::fromStdString(games.front().DisplayName)));
-  EXPECT_TRUE(lines.contains("ERROR => ABORT")) << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines.contains("ABORTED")) << lines.join("\n").toStdString();
   // Nothing was left behind half-written: only the files of games that
   // converted completely.
   std::error_code ec;
@@ -397,11 +397,12 @@ TEST_F(MainWindowTest, ClosingDuringAPreviewBuildEndsCleanly) {
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
-TEST_F(MainWindowTest, ErrorAndWarningLinesStandOut) {
+// Errors in red, warnings in orange, an abort in a calm colour of its own.
+TEST_F(MainWindowTest, ErrorWarningAndAbortLinesStandOut) {
   auto window = MakeWindow(SmallCatalogue());
   Ui(*window).Log->Clear();
-  for (const char* line :
-       {"Alpha ...", "WARNING => File hash mismatch.  /a  program ROM", "ERROR => ABORT", "", "FINISHED"})
+  for (const char* line : {"Alpha ...", "WARNING => File hash mismatch.  /a  program ROM",
+                           "ERROR => File does not exist.  /a", "ABORTED", "", "FINISHED"})
     window->AddLog(line);
   std::vector<QColor> colours;
   for (QTextBlock block = Ui(*window).Log->document()->firstBlock(); block.isValid(); block = block.next()) {
@@ -409,12 +410,15 @@ TEST_F(MainWindowTest, ErrorAndWarningLinesStandOut) {
     cursor.movePosition(QTextCursor::EndOfBlock);
     colours.push_back(block.text().isEmpty() ? QColor() : cursor.charFormat().foreground().color());
   }
-  ASSERT_EQ(colours.size(), 5u);
-  const QColor plain = colours[0];
-  EXPECT_NE(colours[1], plain);
-  EXPECT_NE(colours[2], plain);
-  EXPECT_NE(colours[1], colours[2]) << "errors and warnings differ";
-  EXPECT_EQ(colours[4], plain) << "the colour ends with its line";
+  ASSERT_EQ(colours.size(), 6u);
+  const QColor plain = colours[0], warning = colours[1], error = colours[2], aborted = colours[3];
+  EXPECT_NE(warning, plain);
+  EXPECT_NE(error, plain);
+  EXPECT_NE(aborted, plain);
+  EXPECT_NE(warning, error) << "errors and warnings differ";
+  EXPECT_NE(aborted, error) << "an abort is not shown as an error";
+  EXPECT_NE(aborted, warning);
+  EXPECT_EQ(colours[5], plain) << "the colour ends with its line";
 }
 
 TEST_F(MainWindowTest, LogPaneKeepsEmptyLinesAndDebugLinesNeedDebug) {
@@ -587,7 +591,7 @@ TEST_F(MainWindowTest, AbortedConversionNeverShowsAHalfDrawnPicture) {
   RunAndWait(*window, Ui(*window).Convert);
   QObject::disconnect(connection);
   ASSERT_TRUE(abortClicked);
-  ASSERT_TRUE(window->LogLines().contains("ERROR => ABORT")) << window->LogLines().join("\n").toStdString();
+  ASSERT_TRUE(window->LogLines().contains("ABORTED")) << window->LogLines().join("\n").toStdString();
   EXPECT_EQ(changedDuringRun, 0);
   EXPECT_EQ(Pixels(window->Canvas()), good);
   // The preview that fell due during the run shows the unit.
@@ -691,7 +695,7 @@ TEST_F(MainWindowTest, AbortDuringConvertAllStopsAtTheCurrentGame) {
 
   const QStringList lines = window->LogLines();
   const QStringList started = CheckAbortedRunLog(lines, games.size());
-  EXPECT_TRUE(lines.contains("ERROR => ABORT")) << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines.contains("ABORTED")) << lines.join("\n").toStdString();
   // The list shows the furthest game that was being converted.
   ASSERT_FALSE(started.isEmpty());
   const int shown = Ui(*window).GameList->currentIndex();
@@ -714,7 +718,7 @@ TEST_F(MainWindowTest, ConvertAllLeavesTheLastGameSelected) {
     RunAndWait(*window, Ui(*window).ConvertAll);
     const QStringList lines = window->LogLines();
     EXPECT_EQ(lines.back(), "FINISHED");
-    EXPECT_TRUE(lines.filter(" ERROR(S)").isEmpty()) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.filter("ERROR").isEmpty()) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.filter("ERROR => ").isEmpty()) << lines.join("\n").toStdString();
     EXPECT_EQ(Ui(*window).GameList->currentIndex(), static_cast<int>(games.size()) - 1);
     EXPECT_EQ(window->Game().DriverName, games.back().DriverName);
