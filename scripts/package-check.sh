@@ -21,7 +21,7 @@ fail() { echo "package check FAILED: $*" >&2; exit 1; }
 dpkg-deb -I "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$depends" ] || fail "no Depends field"
-for library in libc6 libstdc++6 libmagickwand libqt6widgets6 librsvg2 liblz4 libpng libpugixml libzip zlib1g; do
+for library in libc6 libstdc++6 libmagickwand libqt6widgets6 librsvg2 liblz4 libxxhash libpng libpugixml libzip zlib1g; do
   grep -q "$library" <<<"$depends" || fail "Depends does not name $library: $depends"
 done
 
