@@ -108,6 +108,11 @@ TEST(CliCache, ReadOnlyCacheFolderCostsOneWarningAndNoGame) {
   std::string prefix;
   if (root) {
     prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    // The other user must reach the program and the demo (a checkout below a
+    // private home folder is out of its reach).
+    const std::string reach = "bash -c \"" + prefix + " test -x '" + std::string(BRISOLT_CLI) + "' -a -r '" +
+                              kDemoCatalogue + "'\"";
+    if (std::system(reach.c_str()) != 0) GTEST_SKIP() << "another user cannot reach " << BRISOLT_CLI;
     for (const TempDir* dir : {&cached, &cache}) chmod(dir->path().c_str(), 0777);
   }
   fs::create_directories(cache.folder() + "demo_kitchen");
