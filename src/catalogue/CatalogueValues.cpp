@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "common/GradientParams.h"
+
 namespace brisolt {
 
 namespace {
@@ -10,10 +12,6 @@ namespace {
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlankOrControl(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  return code >= 1 && code <= 32;
-}
 
 // A fuzz: a whole decimal number (optional sign) from 0 to kMaxFuzz.
 bool IsFuzzText(std::string_view Text) {
@@ -66,48 +64,8 @@ bool IsColourText(std::string_view Text) {
   return true;
 }
 
-std::vector<std::string> GradientParamItems(std::string_view Params) {
-  std::vector<std::string> items;
-  const size_t n = Params.size();
-  size_t i = 0;
-  auto skipBlanks = [&] {
-    while (i < n && IsBlankOrControl(Params[i])) ++i;
-  };
-  skipBlanks();
-  while (i < n) {
-    std::string item;
-    if (Params[i] == '"') {
-      ++i;
-      while (i < n) {
-        if (Params[i] == '"') {
-          if (i + 1 < n && Params[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += Params[i++];
-      }
-    } else {
-      const size_t start = i;
-      while (i < n && Params[i] != ';' && !IsBlankOrControl(Params[i])) ++i;
-      item = std::string(Params.substr(start, i - start));
-    }
-    items.push_back(std::move(item));
-    skipBlanks();
-    if (i < n && Params[i] == ';') {
-      if (i + 1 == n) items.emplace_back();
-      ++i;
-      skipBlanks();
-    }
-  }
-  return items;
-}
-
 TGradientProblem GradientParamsProblem(std::string_view Params) {
-  const std::vector<std::string> items = GradientParamItems(Params);
+  const std::vector<std::string> items = SplitGradientParams(Params);
   for (size_t group = 0; group + 3 <= items.size(); group += 3) {
     for (size_t k = 0; k < 3; ++k) {
       const std::string& item = items[group + k];

@@ -53,12 +53,6 @@ Exception ValueOutOfRange(const std::string& Where, const std::string& Allowed);
 // letters and digits that starts with a letter ("black", "gray50").
 bool IsColourText(std::string_view Text);
 
-// The items of a gradient-removal text, split as the gradient removal splits
-// them: leading characters 1..32 skipped; an item in double quotes runs to its
-// closing quote (two quotes stand for one); any other item ends at a semicolon
-// or a character 1..32; a semicolon that ends the text adds one empty item.
-std::vector<std::string> GradientParamItems(std::string_view Params);
-
 // The first item of a gradient-removal text that is not what its place in
 // the group allows: the item ("item 2 \"#zz\"") and what is allowed.
 struct TGradientProblem {

@@ -9,15 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "common/GradientParams.h"
+
 namespace brisolt {
 
 class TMagickWand;
-
-// Splits Params into items: leading characters 1..32 are skipped; an item in
-// double quotes runs to its closing quote (two quotes stand for one); any
-// other item ends at a semicolon or a character 1..32; a semicolon that is the
-// text's last character adds one empty item.
-std::vector<std::string> SplitGradientParams(const std::string& Params);
 
 // Applies each group in order with OpaquePaintImage (invert 0) on Wand's
 // image. Raises "PixelSetColor failed" for a colour that is not one, and

@@ -119,27 +119,5 @@ TEST(CatalogueValues, AGameThatFailsLeavesTheRecordAsItWas) {
   EXPECT_EQ(game.DriverName, "gnw_good");
 }
 
-// The check splits a gradient-removal text exactly as the gradient removal
-// does, or it would pass texts that fail the conversion and the reverse.
-TEST(CatalogueValues, GradientItemsAreSplitAsTheGradientRemovalSplitsThem) {
-  const char* texts[] = {
-      "",
-      "   ",
-      "#bac7a4;#bac7a4;7500; \"rgb(58, 60, 72)\";#3a3c48;6000",
-      "a;b;c;",
-      ";",
-      ";;",
-      "\"say \"\"hi\"\"\";x;1",
-      "\"unclosed;x;1",
-      "a b c",
-      "\t a ;\r\n b ; c",
-      "a;\"\";c",
-      "x\x01y;z",
-  };
-  for (const char* text : texts) {
-    EXPECT_EQ(GradientParamItems(text), SplitGradientParams(text)) << text;
-  }
-}
-
 }  // namespace
 }  // namespace brisolt
