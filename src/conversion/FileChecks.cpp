@@ -158,6 +158,21 @@ void CheckInputFileHash(const TInputFile& File, const std::string& Hash, const s
   CheckBytesHash(File.Archive->ReadMember(File.Member), Hash, File.DisplayName(), Role, OnMismatch);
 }
 
+namespace {
+
+// Opens an existing input file for reading and tells its size.
+std::ifstream OpenMeasured(const std::string& Path, std::streamoff& Size) {
+  CheckFileExists(Path);
+  std::ifstream file = OpenForReading(Path);
+  file.seekg(0, std::ios::end);
+  Size = file.tellg();
+  file.seekg(0, std::ios::beg);
+  if (Size < 0 || !file) RaiseFileError("File cannot be read.", Path, 0);
+  return file;
+}
+
+}  // namespace
+
 std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Hash, const std::string& Role,
                                    const THashMismatchEvent& OnMismatch) {
   std::vector<uint8_t> bytes;
@@ -165,12 +180,8 @@ std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Ha
     CheckMemberFound(File);
     bytes = File.Archive->ReadMember(File.Member);
   } else {
-    CheckFileExists(File.Path);
-    std::ifstream file = OpenForReading(File.Path);
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0 || !file) RaiseFileError("File cannot be read.", File.Path, 0);
+    std::streamoff size = 0;
+    std::ifstream file = OpenMeasured(File.Path, size);
     if (static_cast<uint64_t>(size) > kInputMaxFileSize)
       throw Exception("File is too large (" + std::to_string(size) + " bytes, at most " +
                       std::to_string(kInputMaxFileSize) + ")." + kMessageBreak + File.Path);
@@ -185,12 +196,8 @@ std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Ha
 std::vector<uint8_t> ReadInputPicture(const TInputFile& File, const std::string& Hash, const std::string& Role,
                                       const THashMismatchEvent& OnMismatch) {
   if (!File.InArchive()) {
-    CheckFileExists(File.Path);
-    std::ifstream file = OpenForReading(File.Path);
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0 || !file) RaiseFileError("File cannot be read.", File.Path, 0);
+    std::streamoff size = 0;
+    std::ifstream file = OpenMeasured(File.Path, size);
     CheckPictureFileSize(static_cast<uint64_t>(size), File.Path);
     uint8_t head[kPictureSignatureSize];
     const size_t wanted = std::min(static_cast<size_t>(size), sizeof head);

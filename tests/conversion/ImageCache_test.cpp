@@ -40,61 +40,43 @@ const std::string kInput = kDemo + "/input/";
 // ---------------------------------------------------------------------------
 // Keys and cache files.
 
+// The fields of one key; each variant below changes one of them.
+struct TKeyFields {
+  std::string Stage = "stage";
+  std::string Content = "picture bytes";
+  std::string Text = "black";
+  TMameRect Rect{1, 2, 3, 4};
+  int64_t Number = 7;
+
+  std::string Hex() const {
+    TCacheKey key(Stage);
+    key.AddContent(Content.data(), Content.size()).Add(Text).Add(Rect).Add(Number);
+    return key.Hex();
+  }
+};
+
 TEST(CacheKeyTest, EveryFieldChangesTheKey) {
-  auto base = [] {
-    TCacheKey key("stage");
-    const std::string content = "picture bytes";
-    key.AddContent(content.data(), content.size()).Add("black").Add(TMameRect{1, 2, 3, 4}).Add(int64_t{7});
-    return key;
+  const std::vector<std::pair<const char*, std::function<void(TKeyFields&)>>> variants = {
+      {"stage", [](TKeyFields& f) { f.Stage = "other stage"; }},
+      {"content", [](TKeyFields& f) { f.Content = "picture bytez"; }},
+      {"text", [](TKeyFields& f) { f.Text = "transparent"; }},
+      {"rectangle", [](TKeyFields& f) { f.Rect = {1, 2, 4, 3}; }},
+      {"number", [](TKeyFields& f) { f.Number = 8; }},
   };
-  const std::vector<std::pair<const char*, std::function<TCacheKey()>>> variants = {
-      {"stage", [] {
-         TCacheKey key("other stage");
-         const std::string content = "picture bytes";
-         key.AddContent(content.data(), content.size()).Add("black").Add(TMameRect{1, 2, 3, 4}).Add(int64_t{7});
-         return key;
-       }},
-      {"content", [] {
-         TCacheKey key("stage");
-         const std::string content = "picture bytez";
-         key.AddContent(content.data(), content.size()).Add("black").Add(TMameRect{1, 2, 3, 4}).Add(int64_t{7});
-         return key;
-       }},
-      {"text", [] {
-         TCacheKey key("stage");
-         const std::string content = "picture bytes";
-         key.AddContent(content.data(), content.size()).Add("transparent").Add(TMameRect{1, 2, 3, 4}).Add(int64_t{7});
-         return key;
-       }},
-      {"rectangle", [] {
-         TCacheKey key("stage");
-         const std::string content = "picture bytes";
-         key.AddContent(content.data(), content.size()).Add("black").Add(TMameRect{1, 2, 4, 3}).Add(int64_t{7});
-         return key;
-       }},
-      {"number", [] {
-         TCacheKey key("stage");
-         const std::string content = "picture bytes";
-         key.AddContent(content.data(), content.size()).Add("black").Add(TMameRect{1, 2, 3, 4}).Add(int64_t{8});
-         return key;
-       }},
-      // Fields are delimited: moving a boundary between two texts is a change.
-      {"boundary", [] {
-         TCacheKey key("stage");
-         key.Add("ab").Add("c");
-         return key;
-       }},
-      {"boundary moved", [] {
-         TCacheKey key("stage");
-         key.Add("a").Add("bc");
-         return key;
-       }},
-  };
-  const std::string hex = base().Hex();
-  EXPECT_EQ(hex, base().Hex());
+  const std::string hex = TKeyFields().Hex();
+  EXPECT_EQ(hex, TKeyFields().Hex());
   EXPECT_EQ(hex.size(), 32u);
   std::set<std::string> seen{hex};
-  for (const auto& [name, make] : variants) EXPECT_TRUE(seen.insert(make().Hex()).second) << name;
+  for (const auto& [name, change] : variants) {
+    TKeyFields fields;
+    change(fields);
+    EXPECT_TRUE(seen.insert(fields.Hex()).second) << name;
+  }
+  // Fields are delimited: moving a boundary between two texts is a change.
+  TCacheKey ab("stage"), bc("stage");
+  ab.Add("ab").Add("c");
+  bc.Add("a").Add("bc");
+  EXPECT_NE(ab.Hex(), bc.Hex());
 }
 
 TEST(CacheFileTest, ReadsWhatWasWrittenAndRefusesEveryDamage) {
