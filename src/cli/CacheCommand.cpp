@@ -22,11 +22,13 @@ TCommand AddCacheCommand(CLI::App& App) {
   auto* cmd = App.add_subcommand("cache", "Show where the image cache is and how big it is, or clear it");
   struct TCacheFlags {
     std::string CacheDir;
-    uint64_t CacheLimitMiB = kDefaultCacheLimit >> 20;
+    TOptions Options;  // the size bound
     bool Clear = false;
   };
   auto flags = std::make_shared<TCacheFlags>();
-  AddCacheFlags(*cmd, flags->CacheDir, flags->CacheLimitMiB);
+  AddCacheDirFlag(*cmd, flags->CacheDir);
+  for (const TOptionRow& row : OptionTable())
+    if (row.UsedBy(kUsedByCache)) AddOptionFlag(*cmd, row, flags->Options);
   cmd->add_flag("--clear", flags->Clear, "Remove every cached picture");
   return [flags]() {
     const TCacheFolder cache = ResolveCacheFolder(flags->CacheDir);
@@ -42,7 +44,7 @@ TCommand AddCacheCommand(CLI::App& App) {
     }
     const TCacheUsage usage = MeasureImageCache(cache.Folder);
     std::cout << "Holds " << Pictures(usage.Files) << ", " << MiB(usage.Bytes) << " of at most "
-              << MiB(flags->CacheLimitMiB << 20) << "\n";
+              << MiB(flags->Options.CacheLimit) << "\n";
     return kExitOk;
   };
 }

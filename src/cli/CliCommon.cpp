@@ -63,74 +63,59 @@ void CheckInputFolder(const std::string& Folder) {
 }
 
 TOptions TOptionFlags::ToOptions(const std::string& InputFolder, const std::string& OutputFolder) const {
-  TOptions o;
+  TOptions o = Options;
   o.PathInput = InputFolder;
   o.PathOutput = OutputFolder;
-  o.WithUnit = WithUnit;
-  o.NoBorders = RemoveBorders;
-  o.Stretch = Fullscreen;
-  o.Despeckle = Despeckle;
-  o.OpaquePaint = RemoveGradient;
-  o.PictureColours = Colors == "256" ? TPictureColours::Colours256 : TPictureColours::Colours32K;
-  static const std::pair<const char*, int> kSegments[] = {{"4-bit", 4}, {"3-bit", 3}, {"2-bit", 2}, {"1-bit", 1}};
-  for (const auto& [name, bits] : kSegments)
-    if (Segments == name) o.SegmentBits = bits;
-  o.JpegQuality = JpegQuality;
-  o.UseCache = !NoCache;
   o.PathCache = CacheDir;
-  o.CacheLimit = CacheLimitMiB << 20;
-  o.Jobs = Jobs;
-  o.LogDebug = Debug;
-  o.IgnoreCrc = IgnoreCrc;
   return o;
 }
 
-void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags, bool ForConversion) {
+void AddOptionFlag(CLI::App& Command, const TOptionRow& Row, TOptions& Options) {
+  const std::string flag = std::string("--") + Row.Flag;
+  const TOptionRow* row = &Row;
+  switch (Row.Kind) {
+    case TOptionKind::Switch:
+      Command.add_flag_callback(flag, [row, &Options] { row->Set(Options, 1 - row->Default); }, Row.Help);
+      return;
+    case TOptionKind::Choice:
+      Command
+          .add_option_function<std::string>(
+              flag,
+              [row, &Options](const std::string& Text) {
+                const auto it = std::find(row->Choices.begin(), row->Choices.end(), Text);
+                row->Set(Options, it - row->Choices.begin());
+              },
+              Row.Help)
+          ->check(CLI::IsMember(Row.Choices))
+          ->default_str(Row.Choices[static_cast<size_t>(Row.Default)]);
+      return;
+    case TOptionKind::Number:
+      Command
+          .add_option_function<int64_t>(flag, [row, &Options](int64_t Value) { row->Set(Options, Value); }, Row.Help)
+          ->check(CLI::Range(Row.Min, Row.Max))
+          ->default_str(std::to_string(Row.Default));
+      return;
+  }
+}
+
+void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags, TOptionUse Use) {
   Command.add_option("--screen", Flags.Screen,
                      "Screen of a two-screen game, counted from 0: 0 is the top screen (the window's \"Screen 1 "
                      "of 2\"), 1 the bottom one (\"Screen 2 of 2\")")
       ->check(CLI::Range(0, 1))
       ->capture_default_str();
-  Command.add_flag("--with-unit", Flags.WithUnit, "Show the picture of the handheld unit (With Unit)");
-  Command.add_flag("--remove-borders", Flags.RemoveBorders, "Remove Borders");
-  Command.add_flag("--fullscreen", Flags.Fullscreen, "Stretch the screen to 320x240 (Fullscreen)");
-  Command.add_flag("--despeckle", Flags.Despeckle, "Despeckle the screen pictures");
-  Command.add_flag("--remove-gradient", Flags.RemoveGradient, "Remove Gradient of the background");
-  Command.add_option("--colors", Flags.Colors, "Colors of the screen pictures")
-      ->check(CLI::IsMember({"32K", "256"}))
-      ->capture_default_str();
-  Command.add_option("--segments", Flags.Segments, "Alpha depth of the segments")
-      ->check(CLI::IsMember({"4-bit", "3-bit", "2-bit", "1-bit"}))
-      ->capture_default_str();
-  if (ForConversion) {
-    Command.add_option("--jpeg-quality", Flags.JpegQuality, "JPEG quality of the thumbnail")
-        ->check(CLI::Range(1, 100))
-        ->capture_default_str();
-  }
-  Command.add_flag("--no-cache", Flags.NoCache, "Neither read nor write the image cache");
-  Command.add_flag("--ignore-crc", Flags.IgnoreCrc,
-                   "A file whose CRC-32 differs from the catalogue's gives a warning line instead of failing the game");
-  AddCacheFlags(Command, Flags.CacheDir, Flags.CacheLimitMiB);
-  if (ForConversion) {
-    Command.add_option("--jobs", Flags.Jobs, "Threads of a conversion (default: one per core)")
-        ->check(CLI::Range(1, 256));
-  }
-  Command.add_flag("--debug", Flags.Debug,
-                   ForConversion ? "Log every imaging step, one line each with its time, and the game file's sizes"
-                                 : "Log every imaging step, one line each with its time");
+  for (const TOptionRow& row : OptionTable())
+    if (row.UsedBy(Use)) AddOptionFlag(Command, row, Flags.Options);
+  AddCacheDirFlag(Command, Flags.CacheDir);
 }
 
 void AddQuietFlag(CLI::App& Command, bool& Quiet) {
   Command.add_flag("-q,--quiet", Quiet, "Print only errors and the summary");
 }
 
-void AddCacheFlags(CLI::App& Command, std::string& CacheDir, uint64_t& CacheLimitMiB) {
+void AddCacheDirFlag(CLI::App& Command, std::string& CacheDir) {
   Command.add_option("--cache-dir", CacheDir,
                      "Base folder of the image cache (default: $XDG_CACHE_HOME/brisolt or ~/.cache/brisolt)");
-  Command.add_option("--cache-limit", CacheLimitMiB,
-                     "Size bound of the image cache in MiB; the least recently used pictures go first")
-      ->check(CLI::Range(uint64_t{0}, uint64_t{1} << 30))
-      ->capture_default_str();
 }
 
 void AddGameChoice(CLI::App& Command, TGameChoice& Choice) {

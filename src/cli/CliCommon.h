@@ -13,6 +13,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "conversion/Options.h"
+#include "conversion/OptionTable.h"
 
 namespace brisolt::cli {
 
@@ -51,28 +52,25 @@ void AddLocationOptions(CLI::App& Command, TLocations& Locations, TFolders Folde
 
 // Raises UsageError("Input folder not found: " + Folder) when Folder is no folder.
 void CheckInputFolder(const std::string& Folder);
-// The flags of the option controls, with the window's defaults.
+// The screen, the cache folder and the options of the option table.
 struct TOptionFlags {
   int Screen = 0;
-  bool WithUnit = false, RemoveBorders = false, Fullscreen = false, Despeckle = false, RemoveGradient = false;
-  std::string Colors = "32K";
-  std::string Segments = "4-bit";
-  int JpegQuality = 90;
-  bool NoCache = false, Debug = false, IgnoreCrc = false;
   std::string CacheDir;  // empty: the user's cache folder
-  uint64_t CacheLimitMiB = kDefaultCacheLimit >> 20;
-  int Jobs = 0;          // threads of a conversion; 0: one per core
+  TOptions Options;      // the table's options; the folders are set by ToOptions
 
   TOptions ToOptions(const std::string& InputFolder, const std::string& OutputFolder) const;
 };
-// Every flag for convert; for a preview (ForConversion false) those that
-// change the picture or how it is made, without --jpeg-quality and --jobs.
-void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags, bool ForConversion);
+// --screen and the option table's flags for one command (Use: kUsedByConvert,
+// kUsedByPreview), each with its help, range or choices and default, plus
+// --cache-dir.
+void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags, TOptionUse Use);
+// The flag of one table row, setting Options.
+void AddOptionFlag(CLI::App& Command, const TOptionRow& Row, TOptions& Options);
 
 // -q/--quiet: only errors and the summary.
 void AddQuietFlag(CLI::App& Command, bool& Quiet);
-// --cache-dir and --cache-limit, as convert and preview take them.
-void AddCacheFlags(CLI::App& Command, std::string& CacheDir, uint64_t& CacheLimitMiB);
+// --cache-dir.
+void AddCacheDirFlag(CLI::App& Command, std::string& CacheDir);
 
 // --game DRIVER (repeatable, or several names separated by commas) or --all.
 struct TGameChoice {

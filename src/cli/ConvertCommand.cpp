@@ -146,7 +146,7 @@ int RunConversion(const TConvertArgs& Args, const char* Argv0) {
   CheckOutputFolder(Args.Locations.OutputFolder());
 
   const std::atomic<bool>& interrupted = InstallAbortOnInterrupt();
-  TConsoleReporter reporter(games, interrupted, Args.Quiet, Args.Flags.Debug);
+  TConsoleReporter reporter(games, interrupted, Args.Quiet, Args.Flags.Options.LogDebug);
   const TConversionRequest base = MakeRequest(Args, catalogue);
 
   TRunSummary summary;
@@ -195,7 +195,7 @@ int RunPreview(const TConvertArgs& Args, const char* Argv0) {
   if (request.Game.ScreenCount != 1 && request.Game.ScreenCount != 2)
     throw Exception("ScreenCount " + std::to_string(request.Game.ScreenCount) + " not supported");
   {
-    TPrintedLog log(Args.Quiet, Args.Flags.Debug);
+    TPrintedLog log(Args.Quiet, Args.Flags.Options.LogDebug);
     RefreshPreview(request, canvas, log);
   }
   SavePicture(canvas, Args.Out, format);
@@ -209,7 +209,7 @@ TCommand AddConvertCommand(CLI::App& App, const char* Argv0) {
   auto args = std::make_shared<TConvertArgs>();
   AddGameChoice(*cmd, args->Choice);
   AddLocationOptions(*cmd, args->Locations, TFolders::InputAndOutput);
-  AddOptionFlags(*cmd, args->Flags, /*ForConversion=*/true);
+  AddOptionFlags(*cmd, args->Flags, kUsedByConvert);
   AddQuietFlag(*cmd, args->Quiet);
   cmd->footer("Prints the log lines of the run on standard output and a summary of the games that failed, were "
               "aborted or were skipped on standard error. Exit code 0 when every game converted, 1 when any "
@@ -223,7 +223,7 @@ TCommand AddPreviewCommand(CLI::App& App, const char* Argv0) {
   cmd->add_option("--game", args->Choice.Games, "Driver name of the game")->required()->delimiter(',');
   cmd->add_option("--out", args->Out, "Picture file to write: .png, .jpg (or .jpeg) or .bmp")->required();
   AddLocationOptions(*cmd, args->Locations, TFolders::Input);
-  AddOptionFlags(*cmd, args->Flags, /*ForConversion=*/false);
+  AddOptionFlags(*cmd, args->Flags, kUsedByPreview);
   AddQuietFlag(*cmd, args->Quiet);
   return [args, Argv0]() { return RunPreview(*args, Argv0); };
 }

@@ -202,7 +202,7 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const T
   Env.CheckCancelled();
   FitStageToScreenSize(Env, *result, Crop);
   if (Env.Options.Despeckle) result->DespeckleImage();
-  if (Env.Options.OpaquePaint && !OpaquePaintParams.empty()) RemoveGradient(*result, OpaquePaintParams);
+  if (Env.Options.RemoveGradient && !OpaquePaintParams.empty()) RemoveGradient(*result, OpaquePaintParams);
   const int colors = PictureColourCount(Env.Options);
   if (colors <= 256) result->QuantizeImage(colors, static_cast<TColorspaceType>(Env.Options.ColorSpace), 0, TDitherMethod::NoDitherMethod, 0);
   return result->CreatePngImage();

@@ -1,5 +1,6 @@
 // TOptions: the rendering and output options of a conversion or preview build,
-// as real values. The front ends map their controls and flags onto them.
+// as real values. Their defaults are the member initialisers below; the
+// option table (conversion/OptionTable.h) offers them to the front ends.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct TOptions {
   bool NoBorders = false;         // "Remove Borders"
   bool Stretch = false;           // "Fullscreen"
   bool Despeckle = false;         // smooth the noise of the screen pictures
-  bool OpaquePaint = false;       // "Remove Gradient"
+  bool RemoveGradient = false;    // "Remove Gradient": repaint the background's gradient colours
   TPictureColours PictureColours = TPictureColours::Colours32K;
   int SegmentBits = 4;            // bits of a segment pixel's alpha: 4, 3, 2 or 1
   int JpegQuality = 90;           // quality of the thumbnail, 1 … 100
@@ -34,7 +35,7 @@ struct TOptions {
   bool IgnoreCrc = false;         // "Ignore CRC Mismatches": a mismatch is a warning line
   bool UseResizeFilter = false;   // scale with Filter instead of the default filter
   int Filter = 0;                 // resize filter ordinal 0–31
-  int Jobs = 0;                   // threads of a conversion; 0: one per core
+  int Jobs = 0;                   // threads of a conversion, 0 … 256; 0: one per core
   int ColorSpace = 0;             // colour-space ordinal 0–37
 };
 

@@ -455,19 +455,20 @@ void TMainWindow::LoadSettings() {
   // First start: the first game, so the window shows what it does right away.
   if (s.Game.empty() && !FDrivers.empty()) game = 0;
   FControls.GameList->setCurrentIndex(game);
-  FControls.PictureColours->setCurrentIndex(s.ColorsLayer1);
-  FControls.SegmentBits->setCurrentIndex(s.ColorsLayer2);
-  FControls.JpegQuality->setValue(s.JpegQuality);
-  FControls.Fullscreen->setChecked(s.Stretch);
-  FControls.RemoveBorders->setChecked(s.NoBorders);
-  FControls.UseCache->setChecked(s.UseCache);
-  FControls.Despeckle->setChecked(s.Despeckle);
-  FLogDebug = s.LogDebug;
-  FControls.RemoveGradient->setChecked(s.RemapColors);
-  FControls.WithUnit->setChecked(s.WithUnit);
-  FControls.Threads->setValue(s.Jobs);
+  const TOptions& o = s.Options;
+  FControls.PictureColours->setCurrentIndex(o.PictureColours == TPictureColours::Colours256 ? 1 : 0);
+  FControls.SegmentBits->setCurrentIndex(4 - o.SegmentBits);
+  FControls.JpegQuality->setValue(o.JpegQuality);
+  FControls.Fullscreen->setChecked(o.Stretch);
+  FControls.RemoveBorders->setChecked(o.NoBorders);
+  FControls.UseCache->setChecked(o.UseCache);
+  FControls.Despeckle->setChecked(o.Despeckle);
+  FLogDebug = o.LogDebug;
+  FControls.RemoveGradient->setChecked(o.RemoveGradient);
+  FControls.WithUnit->setChecked(o.WithUnit);
+  FControls.Threads->setValue(o.Jobs);
   FollowWithUnit();  // also when the stored value left the box as it was
-  FControls.IgnoreCrc->setChecked(s.IgnoreCrc);
+  FControls.IgnoreCrc->setChecked(o.IgnoreCrc);
   FScreen = s.MultiScreen;
 }
 
@@ -476,17 +477,7 @@ void TMainWindow::SaveSettings() {
   s.PathInput = FControls.InputFolder->text().toStdString();
   s.PathOutput = FControls.OutputFolder->text().toStdString();
   s.Game = FGame.DriverName;
-  s.ColorsLayer1 = FControls.PictureColours->currentIndex();
-  s.ColorsLayer2 = FControls.SegmentBits->currentIndex();
-  s.JpegQuality = FControls.JpegQuality->value();
-  s.Stretch = FControls.Fullscreen->isChecked();
-  s.NoBorders = FControls.RemoveBorders->isChecked();
-  s.UseCache = FControls.UseCache->isChecked();
-  s.Despeckle = FControls.Despeckle->isChecked();
-  s.LogDebug = FLogDebug;
-  s.RemapColors = FControls.RemoveGradient->isChecked();
-  s.WithUnit = FControls.WithUnit->isChecked();
-  s.IgnoreCrc = FControls.IgnoreCrc->isChecked();
+  s.Options = Options();
   s.MultiScreen = FScreen;
   // The normal place (of the frame, as move() takes it) and size, also when
   // the window is maximised now; the size from before an enlarged preview.
@@ -501,7 +492,6 @@ void TMainWindow::SaveSettings() {
   s.WindowWidth = size.width();
   s.WindowHeight = size.height();
   s.Catalogue = FCatalogueChosen;
-  s.Jobs = FControls.Threads->value();
   WriteSettingsFile(FPaths.SettingsFile, s);
 }
 
@@ -514,7 +504,7 @@ TOptions TMainWindow::Options() const {
   o.NoBorders = FControls.RemoveBorders->isChecked();
   o.Stretch = FControls.Fullscreen->isChecked();
   o.Despeckle = FControls.Despeckle->isChecked();
-  o.OpaquePaint = FControls.RemoveGradient->isChecked();
+  o.RemoveGradient = FControls.RemoveGradient->isChecked();
   o.PictureColours = PictureColoursAt(FControls.PictureColours->currentIndex());
   o.SegmentBits = SegmentBitsAt(FControls.SegmentBits->currentIndex());
   o.JpegQuality = FControls.JpegQuality->value();

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "common/Error.h"
+#include "conversion/OptionTable.h"
 
 namespace brisolt {
 
@@ -20,12 +21,12 @@ namespace {
 
 constexpr const char* kSection = "Settings";
 
-int ReadInt(const CSimpleIniA& Ini, const char* Key, int Default, int Min, int Max) {
+int64_t ReadInt(const CSimpleIniA& Ini, const char* Key, int64_t Default, int64_t Min, int64_t Max) {
   const char* text = Ini.GetValue(kSection, Key, nullptr);
   if (!text) return Default;
   std::string_view value(text);
   if (!value.empty() && value.front() == '+') value.remove_prefix(1);
-  int result = 0;
+  int64_t result = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), result);
   if (ec != std::errc() || end != value.data() + value.size() || value.empty()) return Default;
   if (result < Min || result > Max) return Default;
@@ -60,24 +61,23 @@ TSettings ReadSettingsFile(const std::string& FileName, const TSettings& Default
   s.PathInput = ReadString(ini, "PathInput", Defaults.PathInput);
   s.PathOutput = ReadString(ini, "PathOutput", Defaults.PathOutput);
   s.Game = ReadString(ini, "Game", Defaults.Game);
-  s.ColorsLayer1 = ReadInt(ini, "ColorsLayer1", Defaults.ColorsLayer1, 0, 1);
-  s.ColorsLayer2 = ReadInt(ini, "ColorsLayer2", Defaults.ColorsLayer2, 0, 3);
-  s.JpegQuality = ReadInt(ini, "JpegQuality", Defaults.JpegQuality, 1, 100);
-  s.Stretch = ReadBool(ini, "Stretch", Defaults.Stretch);
-  s.NoBorders = ReadBool(ini, "NoBorders", Defaults.NoBorders);
-  s.UseCache = ReadBool(ini, "UseCache", Defaults.UseCache);
-  s.Despeckle = ReadBool(ini, "Despeckle", Defaults.Despeckle);
-  s.LogDebug = ReadBool(ini, "LogDebug", Defaults.LogDebug);
-  s.RemapColors = ReadBool(ini, "RemapColors", Defaults.RemapColors);
-  s.WithUnit = ReadBool(ini, "WithUnit", Defaults.WithUnit);
+  s.Options = Defaults.Options;
+  for (const TOptionRow& row : OptionTable()) {
+    if (!row.SettingsKey) continue;
+    const int64_t fallback = row.Clipped(row.Get(Defaults.Options));
+    row.Set(s.Options, row.Kind == TOptionKind::Switch ? ReadBool(ini, row.SettingsKey, fallback != 0)
+                                                        : ReadInt(ini, row.SettingsKey, fallback, row.Min, row.Max));
+  }
   s.Catalogue = ReadString(ini, "Catalogue", Defaults.Catalogue);
-  s.IgnoreCrc = ReadBool(ini, "IgnoreCrc", Defaults.IgnoreCrc);
-  s.MultiScreen = ReadInt(ini, "MultiScreen", Defaults.MultiScreen, 0, 1);
+  s.MultiScreen = static_cast<int>(ReadInt(ini, "MultiScreen", Defaults.MultiScreen, 0, 1));
   constexpr int kMissing = std::numeric_limits<int>::min();
-  const int left = ReadInt(ini, "WindowLeft", kMissing, -100000, 100000);
-  const int top = ReadInt(ini, "WindowTop", kMissing, -100000, 100000);
-  const int width = ReadInt(ini, "WindowWidth", kMissing, 1, 100000);
-  const int height = ReadInt(ini, "WindowHeight", kMissing, 1, 100000);
+  const auto windowValue = [&](const char* key, int min) {
+    return static_cast<int>(ReadInt(ini, key, kMissing, min, 100000));
+  };
+  const int left = windowValue("WindowLeft", -100000);
+  const int top = windowValue("WindowTop", -100000);
+  const int width = windowValue("WindowWidth", 1);
+  const int height = windowValue("WindowHeight", 1);
   s.HasWindow = left != kMissing && top != kMissing && width != kMissing && height != kMissing;
   if (s.HasWindow) {
     s.WindowLeft = left;
@@ -91,7 +91,6 @@ TSettings ReadSettingsFile(const std::string& FileName, const TSettings& Default
     s.WindowWidth = Defaults.WindowWidth;
     s.WindowHeight = Defaults.WindowHeight;
   }
-  s.Jobs = ReadInt(ini, "Jobs", Defaults.Jobs, 0, 256);
   return s;
 }
 
@@ -104,24 +103,15 @@ void WriteSettingsFile(const std::string& FileName, const TSettings& Settings) {
     throw Exception("Cannot read settings file." + std::string(kMessageBreak) + FileName);
   }
 
-  auto setInt = [&](const char* key, int value) {
+  auto setInt = [&](const char* key, int64_t value) {
     ini.SetValue(kSection, key, std::to_string(value).c_str());
   };
   ini.SetValue(kSection, "PathInput", Settings.PathInput.c_str());
   ini.SetValue(kSection, "PathOutput", Settings.PathOutput.c_str());
   ini.SetValue(kSection, "Game", Settings.Game.c_str());
-  setInt("ColorsLayer1", Settings.ColorsLayer1);
-  setInt("ColorsLayer2", Settings.ColorsLayer2);
-  setInt("JpegQuality", Settings.JpegQuality);
-  setInt("Stretch", Settings.Stretch ? 1 : 0);
-  setInt("NoBorders", Settings.NoBorders ? 1 : 0);
-  setInt("UseCache", Settings.UseCache ? 1 : 0);
-  setInt("Despeckle", Settings.Despeckle ? 1 : 0);
-  setInt("LogDebug", Settings.LogDebug ? 1 : 0);
-  setInt("RemapColors", Settings.RemapColors ? 1 : 0);
-  setInt("WithUnit", Settings.WithUnit ? 1 : 0);
+  for (const TOptionRow& row : OptionTable())
+    if (row.SettingsKey) setInt(row.SettingsKey, row.Clipped(row.Get(Settings.Options)));
   ini.SetValue(kSection, "Catalogue", Settings.Catalogue.c_str());
-  setInt("IgnoreCrc", Settings.IgnoreCrc ? 1 : 0);
   setInt("MultiScreen", Settings.MultiScreen);
   if (Settings.HasWindow) {
     setInt("WindowLeft", Settings.WindowLeft);
@@ -129,7 +119,6 @@ void WriteSettingsFile(const std::string& FileName, const TSettings& Settings) {
     setInt("WindowWidth", Settings.WindowWidth);
     setInt("WindowHeight", Settings.WindowHeight);
   }
-  setInt("Jobs", Settings.Jobs);
 
   const fs::path target(FileName);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);

@@ -519,7 +519,7 @@ TEST(CliConvert, OneGamePrintsTheRunLinesAndItsGameFileDecodes) {
 
 // Also carries the options that only a conversion shows: colours, segment depth, JPEG quality.
 // --cache-dir puts the image cache where it says; --jobs changes the threads,
-// never the bytes.
+// never the bytes; --jobs 0 is one per core, as the window's "Auto".
 TEST(CliConvert, CacheDirAndJobsChooseTheCacheFolderAndThreads) {
   TempDir one, two, cache;
   const TCliResult a = RunCli({"convert", "--game", "demo_kitchen", "--catalogue", kDemoCatalogue, "--output",
@@ -532,8 +532,13 @@ TEST(CliConvert, CacheDirAndJobsChooseTheCacheFolderAndThreads) {
   ASSERT_EQ(b.ExitCode, 0) << b.Out << b.Err;
   EXPECT_TRUE(ReadFile(one.file("demo_kitchen.bin")) == ReadFile(two.file("demo_kitchen.bin")));
   EXPECT_TRUE(ReadFile(one.file("demo_kitchen.jpg")) == ReadFile(two.file("demo_kitchen.jpg")));
+  TempDir three;
+  const TCliResult autoJobs = RunCli({"convert", "--game", "demo_kitchen", "--catalogue", kDemoCatalogue, "--output",
+                                      three.folder(), "--no-cache", "--jobs", "0"});
+  ASSERT_EQ(autoJobs.ExitCode, 0) << autoJobs.Out << autoJobs.Err;
+  EXPECT_TRUE(ReadFile(one.file("demo_kitchen.bin")) == ReadFile(three.file("demo_kitchen.bin")));
   const TCliResult bad = RunCli({"convert", "--game", "demo_kitchen", "--catalogue", kDemoCatalogue, "--output",
-                                 two.folder(), "--jobs", "0"});
+                                 two.folder(), "--jobs", "257"});
   EXPECT_EQ(bad.ExitCode, 2);
 }
 

@@ -314,7 +314,7 @@ const TConverted& Converted(const std::string& Name) {
   env.Options.WithUnit = c.WithUnit;
   env.Options.NoBorders = c.NoBorders;
   env.Options.PictureColours = c.ColorsLayer1 == 1 ? TPictureColours::Colours256 : TPictureColours::Colours32K;
-  env.Options.OpaquePaint = c.OpaquePaint;
+  env.Options.RemoveGradient = c.OpaquePaint;
   env.Options.LogDebug = c.Debug;
   env.Options.JpegQuality = 100 - c.ThumbnailIndex;
   try {

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "common/Error.h"
+#include "conversion/OptionTable.h"
 #include "ui/Settings.h"
 
 namespace brisolt {
@@ -21,6 +22,9 @@ std::array<int, 4> WindowOf(const TSettings& S) {
   return {S.WindowLeft, S.WindowTop, S.WindowWidth, S.WindowHeight};
 }
 
+// The list position a settings file stores for a choice ("colors" 0-1, "segments" 0-3).
+int64_t Position(const TSettings& S, const char* Flag) { return FindOption(Flag)->Get(S.Options); }
+
 TSettings Defaults() {
   TSettings d;
   d.PathInput = "/prog/input/";
@@ -34,11 +38,12 @@ TEST(SettingsFile, MissingFileGivesDefaults) {
   EXPECT_EQ(s.PathInput, "/prog/input/");
   EXPECT_EQ(s.PathOutput, "/prog/output/");
   EXPECT_EQ(s.Game, "");
-  EXPECT_EQ(s.ColorsLayer1, 0);
-  EXPECT_EQ(s.ColorsLayer2, 0);
-  EXPECT_EQ(s.JpegQuality, 90);
-  EXPECT_TRUE(s.UseCache);
-  EXPECT_FALSE(s.Stretch || s.NoBorders || s.Despeckle || s.LogDebug || s.RemapColors || s.WithUnit);
+  const TOptions& o = s.Options;
+  EXPECT_EQ(o.PictureColours, TPictureColours::Colours32K);
+  EXPECT_EQ(o.SegmentBits, 4);
+  EXPECT_EQ(o.JpegQuality, 90);
+  EXPECT_TRUE(o.UseCache);
+  EXPECT_FALSE(o.Stretch || o.NoBorders || o.Despeckle || o.LogDebug || o.RemoveGradient || o.WithUnit);
 }
 
 struct TValueCase {
@@ -60,10 +65,10 @@ TEST(SettingsFile, IntegerValuesOutsideTheirListOrNotIntegersReadAsDefault) {
     TempDir dir;
     WriteFile(dir.file("b.ini"), std::string("[settings]\n") + c.Line + "\n");
     const TSettings s = ReadSettingsFile(dir.file("b.ini"), Defaults());
-    EXPECT_EQ(s.ColorsLayer1, c.ColorsLayer1);
-    EXPECT_EQ(s.ColorsLayer2, c.ColorsLayer2);
-    EXPECT_EQ(s.JpegQuality, c.JpegQuality);
-    EXPECT_EQ(s.UseCache, c.UseCache);
+    EXPECT_EQ(Position(s, "colors"), c.ColorsLayer1);
+    EXPECT_EQ(Position(s, "segments"), c.ColorsLayer2);
+    EXPECT_EQ(s.Options.JpegQuality, c.JpegQuality);
+    EXPECT_EQ(s.Options.UseCache, c.UseCache);
   }
 }
 
@@ -74,10 +79,10 @@ TEST(SettingsFile, WriteKeepsUnknownKeysAndSectionsAndWritesEveryKey) {
 
   TSettings s = Defaults();
   s.Game = "gnw_ball";
-  s.ColorsLayer2 = 2;
-  s.JpegQuality = 75;
-  s.Despeckle = true;
-  s.WithUnit = true;
+  s.Options.SegmentBits = 2;  // "2-bit", the list's third entry
+  s.Options.JpegQuality = 75;
+  s.Options.Despeckle = true;
+  s.Options.WithUnit = true;
   WriteSettingsFile(file, s);
 
   const std::string text = Text(file);
@@ -95,11 +100,11 @@ TEST(SettingsFile, WriteKeepsUnknownKeysAndSectionsAndWritesEveryKey) {
 
   const TSettings back = ReadSettingsFile(file, TSettings());
   EXPECT_EQ(back.Game, "gnw_ball");
-  EXPECT_EQ(back.JpegQuality, 75);
-  EXPECT_EQ(back.ColorsLayer2, 2);
-  EXPECT_TRUE(back.Despeckle);
-  EXPECT_TRUE(back.WithUnit);
-  EXPECT_TRUE(back.UseCache);
+  EXPECT_EQ(back.Options.JpegQuality, 75);
+  EXPECT_EQ(back.Options.SegmentBits, 2);
+  EXPECT_TRUE(back.Options.Despeckle);
+  EXPECT_TRUE(back.Options.WithUnit);
+  EXPECT_TRUE(back.Options.UseCache);
 }
 
 // The keys added later: absent from older files, they read as their defaults;
@@ -112,8 +117,8 @@ TEST(SettingsFile, WindowScreenAndIgnoreCrcAreExtraKeys) {
   TSettings s = ReadSettingsFile(file, Defaults());
   EXPECT_FALSE(s.HasWindow);
   EXPECT_EQ(s.MultiScreen, 0);
-  EXPECT_FALSE(s.IgnoreCrc);
-  EXPECT_EQ(s.JpegQuality, 64);
+  EXPECT_FALSE(s.Options.IgnoreCrc);
+  EXPECT_EQ(s.Options.JpegQuality, 64);
 
   s.HasWindow = true;
   s.WindowLeft = -20;  // a window partly off the left edge
@@ -121,7 +126,7 @@ TEST(SettingsFile, WindowScreenAndIgnoreCrcAreExtraKeys) {
   s.WindowWidth = 900;
   s.WindowHeight = 700;
   s.MultiScreen = 1;
-  s.IgnoreCrc = true;
+  s.Options.IgnoreCrc = true;
   WriteSettingsFile(file, s);
   const std::string text = Text(file);
   for (const char* line : {"Game=gnw_ball", "JpegQuality=64", "WithUnit=1", "IgnoreCrc=1", "MultiScreen=1",
@@ -133,7 +138,7 @@ TEST(SettingsFile, WindowScreenAndIgnoreCrcAreExtraKeys) {
   EXPECT_TRUE(back.HasWindow);
   EXPECT_EQ(WindowOf(back), (std::array<int, 4>{-20, 30, 900, 700}));
   EXPECT_EQ(back.MultiScreen, 1);
-  EXPECT_TRUE(back.IgnoreCrc);
+  EXPECT_TRUE(back.Options.IgnoreCrc);
 
   // A window place with a value missing or broken is not used at all.
   for (const char* broken : {"WindowLeft=1\nWindowTop=2\nWindowWidth=300\n",
@@ -191,13 +196,13 @@ TEST(SettingsFile, JobsKeyRoundTripsAndFallsBackToOnePerCore) {
   TempDir dir;
   const std::string file = dir.file("brisolt.ini");
   TSettings s = Defaults();
-  s.Jobs = 3;
+  s.Options.Jobs = 3;
   WriteSettingsFile(file, s);
   EXPECT_NE(Text(file).find("Jobs=3"), std::string::npos);
-  EXPECT_EQ(ReadSettingsFile(file, TSettings()).Jobs, 3);
+  EXPECT_EQ(ReadSettingsFile(file, TSettings()).Options.Jobs, 3);
   for (const char* stored : {"Jobs=-1", "Jobs=257", "Jobs=two", ""}) {
     WriteFile(file, std::string("[Settings]\n") + stored + "\n");
-    EXPECT_EQ(ReadSettingsFile(file, TSettings()).Jobs, 0) << stored;
+    EXPECT_EQ(ReadSettingsFile(file, TSettings()).Options.Jobs, 0) << stored;
   }
 }
 
