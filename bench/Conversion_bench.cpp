@@ -17,11 +17,11 @@
 #include <string>
 
 #include "catalogue/Catalogue.h"
-#include "common/Allocator.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
-#include "conversion/Runs.h"
+#include "conversion/ConvertAll.h"
 #include "conversion/SegmentLayers.h"
+#include "platform/Platform.h"
 
 namespace brisolt {
 namespace {
@@ -107,28 +107,24 @@ void BM_ConvertFishingWarmCache(benchmark::State& State) {
 BENCHMARK(BM_ConvertFishingWarmCache)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // "Convert All" of the demo catalogue, cache off: every game, its first
-// screen. Range(0): 0 one segment at a time, one game after another on one
-// thread; 1 layers on every core, one game after another; 2 layers and games
-// at the same time on every core.
+// screen. Range(0): 0 one segment at a time on one thread (the reference);
+// 1 layers batched, one thread; 2 layers and games sharing every core by the
+// run's thread budget.
 void BM_ConvertAllDemo(benchmark::State& State) {
   const int variant = static_cast<int>(State.range(0));
   TTempFolder out;
-  const std::vector<TGameListEntry> games = LoadGameList(kCatalogue);
+  const TCatalogue catalogue = TCatalogue::ReadFile(kCatalogue);
+  TConversionRequest base;
+  base.Options.PathInput = kDemo + "/input/";
+  base.Options.PathOutput = out.Folder();
+  base.Options.UseCache = false;
+  base.Options.Jobs = variant == 2 ? 0 : 1;
+  base.OneSegmentAtATime = variant == 0;
   for (auto _ : State) {
     TLineCollector log;
-    const int errors = RunConvertAll(
-        static_cast<int>(games.size()), [&](int i) { return games[i].DisplayName; },
-        [&](int i, TReporter& GameReporter) {
-          const int layerJobs = variant == 0 ? 1 : variant == 1 ? 0 : LayerJobsForGame(0, int(games.size()), i);
-          const TConversionRequest request = MakeRequest(kCatalogue, games[i].DriverName, kDemo + "/input/",
-                                                         out.Folder(), false, variant == 0, layerJobs);
-          TPreviewCanvas canvas;
-          ConvertGame(request, canvas, GameReporter);
-        },
-        variant == 2 ? 0 : 1, log);
-    if (errors != 0) State.SkipWithError("a game failed");
+    if (ConvertGames(catalogue, catalogue.GameList(), base, log) != 0) State.SkipWithError("a game failed");
   }
-  State.SetLabel(variant == 0 ? "one at a time, 1 thread" : variant == 1 ? "layers, games in turn" : "layers and games together");
+  State.SetLabel(variant == 0 ? "one at a time, 1 thread" : variant == 1 ? "layers, 1 thread" : "layers and games on every core");
 }
 BENCHMARK(BM_ConvertAllDemo)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -22,6 +22,7 @@
 #include "catalogue/DriverName.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "platform/Platform.h"
 
 namespace brisolt {
 
@@ -154,7 +155,7 @@ void WriteAtomically(const std::string& File, const fs::path& Target, const std:
   std::random_device rd;
   char hex[17];
   std::snprintf(hex, sizeof hex, "%08x%08x", static_cast<unsigned>(rd()), static_cast<unsigned>(rd()));
-  const fs::path temp = Target.parent_path() / ("." + Target.filename().string() + "~" + std::to_string(::getpid()) +
+  const fs::path temp = Target.parent_path() / ("." + Target.filename().string() + "~" + std::to_string(ProcessId()) +
                                                 "-" + hex + ".partial");
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) CannotWrite(File);

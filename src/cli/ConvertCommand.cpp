@@ -15,6 +15,7 @@
 #include "common/Error.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
+#include "conversion/ConvertAll.h"
 #include "conversion/OutputFolder.h"
 #include "conversion/Runs.h"
 
@@ -151,28 +152,28 @@ int RunConversion(const TConvertArgs& Args, const char* Argv0) {
 
   TRunSummary summary;
   std::mutex summaryMutex;  // games report from the threads they run on
-  TRunHooks hooks;
+  TConvertAllHooks hooks;
+  hooks.OnGameStarted = [&](int, const TMameGame& game) {
+    std::lock_guard<std::mutex> lock(summaryMutex);
+    WarnAboutScreen(Args, game);
+  };
   hooks.OnGameFailed = [&](int i, const std::string& message) { summary.Failed.emplace_back(i, message); };
   hooks.OnGameAborted = [&](int i) { summary.Aborted.push_back(i); };
   hooks.OnGameSkipped = [&](int i) { summary.Skipped.push_back(i); };
 
-  const int count = static_cast<int>(games.size());
-  auto convert = [&](int i, TReporter& gameReporter) {
-    TConversionRequest request = base;
-    if (count > 1) request.Options.Jobs = LayerJobsForGame(base.Options.Jobs, count, i);
-    definitions.LoadGame(games[i].DriverName, request.Game);
-    {
-      std::lock_guard<std::mutex> lock(summaryMutex);
-      WarnAboutScreen(Args, request.Game);
-    }
-    TPreviewCanvas canvas;
-    ConvertGame(request, canvas, gameReporter);
-  };
-
-  if (count == 1 && !Args.Choice.All) {
-    RunConvert(games[0].DisplayName, [&](TReporter& r) { convert(0, r); }, reporter, hooks);
+  if (games.size() == 1 && !Args.Choice.All) {
+    RunConvert(
+        games[0].DisplayName,
+        [&](TReporter& r) {
+          TConversionRequest request = base;
+          definitions.LoadGame(games[0].DriverName, request.Game);
+          hooks.OnGameStarted(0, request.Game);
+          TPreviewCanvas canvas;
+          ConvertGame(request, canvas, r);
+        },
+        reporter, hooks);
   } else {
-    RunConvertAll(count, [&](int i) { return games[i].DisplayName; }, convert, base.Options.Jobs, reporter, hooks);
+    ConvertGames(definitions, games, base, reporter, hooks);
   }
   reporter.Finish();
   std::cout.flush();

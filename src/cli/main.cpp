@@ -7,7 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Terminal.h"
-#include "common/Allocator.h"
+#include "platform/Platform.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
 

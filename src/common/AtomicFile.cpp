@@ -17,6 +17,7 @@
 #include <set>
 
 #include "common/Error.h"
+#include "platform/Platform.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +51,7 @@ std::string RandomHex() {
 
 std::string TemporaryNameFor(const std::string& FileName) {
   const fs::path target(FileName);
-  const std::string name = "." + target.filename().string() + "~" + std::to_string(::getpid()) + "-" + RandomHex() +
+  const std::string name = "." + target.filename().string() + "~" + std::to_string(ProcessId()) + "-" + RandomHex() +
                            kTemporarySuffix;
   return (target.parent_path() / name).string();
 }

@@ -1,5 +1,7 @@
 #include "common/ParallelFor.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -9,7 +11,7 @@
 
 namespace brisolt {
 
-int CoreCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+int CoreCount() { return UsableCoreCount(); }
 
 int EffectiveJobs(int Jobs) { return Jobs > 0 ? Jobs : CoreCount(); }
 

@@ -7,8 +7,8 @@
 
 namespace brisolt {
 
-// The number of workers "one per core" means: the processor's core count, at
-// least 1.
+// The number of workers "one per core" means: the cores this process may run
+// on, at least 1.
 int CoreCount();
 
 // Workers to use for a setting: Jobs when it is positive, else CoreCount().

@@ -3,22 +3,11 @@
 // through the caller's reporter.
 #pragma once
 
-#include "catalogue/GameRecords.h"
 #include "common/PreviewCanvas.h"
-#include "conversion/Options.h"
+#include "conversion/ConversionRequest.h"
 #include "conversion/Reporter.h"
 
 namespace brisolt {
-
-// What one conversion or preview build is asked to do.
-struct TConversionRequest {
-  TMameGame Game;
-  int Screen = 0;  // the screen of a two-screen game: 0 or 1
-  TOptions Options;
-  // Renders every segment on its own: the reference that the batched
-  // rendering of segments that cannot meet reproduces byte for byte.
-  bool OneSegmentAtATime = false;
-};
 
 // Converts the selected screen of Request.Game (ScreenCount 1 or 2) into its
 // game file and thumbnail in the output folder. Both are built in memory, the

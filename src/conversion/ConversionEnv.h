@@ -6,7 +6,9 @@
 #include <string>
 
 #include "common/Error.h"
-#include "conversion/Conversion.h"
+#include "common/PreviewCanvas.h"
+#include "conversion/ConversionRequest.h"
+#include "conversion/Reporter.h"
 #include "imaging/StopSignal.h"
 
 namespace brisolt {

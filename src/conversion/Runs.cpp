@@ -143,11 +143,6 @@ class TGameReporter : public TReporter {
 
 }  // namespace
 
-int LayerJobsForGame(int Jobs, int Count, int Index) {
-  const int workers = EffectiveJobs(Jobs);
-  return Count - Index >= workers ? 1 : workers;
-}
-
 bool RunConvert(const std::string& DisplayName, const std::function<void(TReporter&)>& Convert,
                 TReporter& Reporter, const TRunHooks& Hooks) {
   TEscapingReporter reporter(Reporter);

@@ -46,10 +46,4 @@ int RunConvertAll(int Count, const std::function<std::string(int)>& DisplayName,
                   const std::function<void(int Index, TReporter& GameReporter)>& Convert, int Jobs,
                   TReporter& Reporter, const TRunHooks& Hooks = {});
 
-// The threads for the segment layers of game Index of a "Convert All" of
-// Count games with Jobs workers (0: one per core): one while the games still
-// to start can keep every worker busy, all of them for the last games, which
-// would otherwise leave cores idle. Either way the bytes are the same.
-int LayerJobsForGame(int Jobs, int Count, int Index);
-
 }  // namespace brisolt

@@ -47,9 +47,6 @@ TCacheSlot TScreenBuild::CacheSlot(const std::string& Part) const {
 
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
   if (!LoadImageMagick()) throw Exception("ImageMagick initialization failed");
-  // The library's own threads: as many as the build may use (one when games
-  // of a run share the cores).
-  LimitImagingThreads(EffectiveJobs(Env.Options.Jobs));
   CheckDriverName(Env.Game.DriverName);
   TScreenBuild build;
   build.InputFolder = IncludeTrailingPathDelimiter(Env.Options.PathInput);

@@ -268,8 +268,6 @@ bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, cons
   std::vector<TRasterSegment> results(plan.Titles.size());
   const size_t layerCount = plan.Layers.size();
   const int jobs = std::min(EffectiveJobs(Env.Options.Jobs), static_cast<int>(layerCount));
-  // The library's own threads share the build's threads with the layers.
-  LimitImagingThreads(EffectiveJobs(Env.Options.Jobs) / std::max(1, jobs));
 
   // Every layer logs into its own list; the lists are written in layer order.
   std::vector<TLayerLog> logs;

@@ -71,6 +71,9 @@ void SetResourceLimits() {
   binding::MagickSetResourceLimit(binding::TResource::Area, l.Area);
   binding::MagickSetResourceLimit(binding::TResource::Width, l.Width);
   binding::MagickSetResourceLimit(binding::TResource::Height, l.Height);
+  // One thread per operation until a run sets its budget: the callers' own
+  // threads do the parallel work.
+  binding::MagickSetThreadLimit(1);
 }
 
 std::mutex& LoaderMutex() {

@@ -40,7 +40,9 @@ bool LoadImageMagick();
 
 // Limits the threads each operation of the library may use (at least 1), so
 // that several conversion threads together do not use more than the cores.
-// Starts the library first when needed.
+// The limit is the whole process's: a run sets it once, before its work
+// starts (conversion/ThreadBudget.h). The library starts at 1. Starts the
+// library first when needed.
 void LimitImagingThreads(int Threads);
 
 // Stops the library if it is started; a later LoadImageMagick starts it again.

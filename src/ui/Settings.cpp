@@ -4,13 +4,13 @@
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <limits>
 #include <filesystem>
 
 #include "common/Error.h"
+#include "platform/Platform.h"
 #include "conversion/OptionTable.h"
 
 namespace brisolt {
@@ -123,7 +123,7 @@ void WriteSettingsFile(const std::string& FileName, const TSettings& Settings) {
   const fs::path target(FileName);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   ini.SetSpaces(false);
-  const std::string temporary = FileName + ".tmp" + std::to_string(getpid());
+  const std::string temporary = FileName + ".tmp" + std::to_string(ProcessId());
   if (ini.SaveFile(temporary.c_str(), false) < 0) {
     fs::remove(temporary, ec);
     throw Exception("Cannot create file." + std::string(kMessageBreak) + FileName);

@@ -1,7 +1,7 @@
 // brisolt: the window program.
 #include <QApplication>
 
-#include "common/Allocator.h"
+#include "platform/Platform.h"
 #include "imaging/ImageMagickLoader.h"
 #include "ui/AppPaths.h"
 #include "ui/MainWindow.h"

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -38,6 +39,7 @@
 #include "common/FileLock.h"
 #include "common/PngImage.h"
 #include "common/PreviewCanvas.h"
+#include "conversion/ConvertAll.h"
 #include "conversion/ImageCache.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/Runs.h"
@@ -840,18 +842,21 @@ struct TRunRig {
         Games(LoadGameList(CatalogueFile)),
         Catalogue(CatalogueFile) {}
 
-  // "Convert All" with Jobs games at the same time; with one, every game is
-  // drawn on the rig's canvas.
+  // "Convert All" on Jobs threads; the picture of each game that converted
+  // is copied to the rig's canvas, the list's last one staying.
   int ConvertAll(int Jobs = 1) {
-    return RunConvertAll(
-        int(Games.size()), [&](int i) { return Games[i].DisplayName; },
-        [&](int i, TReporter& GameReporter) {
-          TConversionRequest request = Rig.Request;
-          LoadGame(Catalogue, Games[i].DriverName, request.Game);
-          TPreviewCanvas own;
-          ConvertGame(request, Jobs == 1 ? Rig.Canvas : own, GameReporter);
-        },
-        Jobs, Rig.Reporter);
+    TConversionRequest base = Rig.Request;
+    base.Options.Jobs = Jobs;
+    TConvertAllHooks hooks;
+    std::mutex canvasMutex;
+    int shown = -1;
+    hooks.OnGamePicture = [&](int Index, std::shared_ptr<const TPreviewCanvas> Picture) {
+      std::lock_guard<std::mutex> lock(canvasMutex);
+      if (Index < shown) return;
+      shown = Index;
+      Rig.Canvas = *Picture;
+    };
+    return ConvertGames(TCatalogue::ReadFile(Catalogue), Games, base, Rig.Reporter, hooks);
   }
 
   std::string SizeLine(const std::string& Driver, const char* Ext) const {
@@ -972,8 +977,8 @@ TEST(ConvertAllTest, AbortStopsTheCurrentGameBeforeItsNextSegmentAndSkipsTheRest
     EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{"Fishing Pier ...", "ABORTED", "", "1 ABORTED", "",
                                                      "FINISHED"}));
     EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{});
-    // What was drawn before the abort stays on the preview.
-    EXPECT_GT(LitShare(run.Rig.Canvas), 0.5);
+    // Only a game that converted hands out its picture.
+    EXPECT_EQ(LitShare(run.Rig.Canvas), 0.0);
   }
 }
 

@@ -1,0 +1,30 @@
+// How a run shares the cores the process may use: how many games convert at
+// the same time, how many threads each game's segment layers get, and how many
+// threads the imaging library keeps for itself. Resolved once, at the start of
+// a run, for every front end alike.
+#pragma once
+
+#include <string>
+
+namespace brisolt {
+
+struct TThreadBudget {
+  int Workers = 1;         // threads the run may use: "Jobs", or one per usable core
+  int GameCount = 0;
+  int GamesAtOnce = 1;     // games converting at the same time
+  int ImagingThreads = 1;  // the imaging library's own threads, set once for the run
+
+  // The layer threads of game Index: one while the games still to start keep
+  // every worker busy, all of them for the last games, which would otherwise
+  // leave cores idle. Either way the bytes are the same.
+  int LayerThreads(int Index) const;
+  // One line for the debug log: "Threads: 2 games at once, layers on 1 to 2
+  // threads, imaging library 1".
+  std::string Describe() const;
+};
+
+// The budget of a run of GameCount games with Jobs threads (0: one per core
+// the process may run on).
+TThreadBudget ResolveThreadBudget(int Jobs, int GameCount);
+
+}  // namespace brisolt

@@ -1,0 +1,133 @@
+// Convert All in the core: the thread budget of a run, and one run over a
+// list of games with its hooks.
+#include "conversion/ConvertAll.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RecordingReporter.h"
+#include "TestSupport.h"
+#include "conversion/Conversion.h"
+#include "conversion/ThreadBudget.h"
+#include "platform/Platform.h"
+
+namespace brisolt {
+namespace {
+
+using test::TempDir;
+
+const std::string kDemo = BRISOLT_DEMO_DIR;
+const std::string kCatalogue = kDemo + "/games.ini";
+
+struct TBudgetCase {
+  int Jobs, Games;
+  int GamesAtOnce;
+  std::vector<int> LayerThreads;  // per game
+};
+
+TEST(ThreadBudget, GamesShareTheWorkersAndTheLastGamesTakeTheRest) {
+  const TBudgetCase cases[] = {
+      {1, 6, 1, {1, 1, 1, 1, 1, 1}},  // one thread: everything in turn
+      {2, 6, 2, {1, 1, 1, 1, 1, 2}},  // the last game alone gets both
+      {4, 6, 4, {1, 1, 1, 4, 4, 4}},
+      {4, 2, 2, {4, 4}},              // fewer games than workers
+      {3, 1, 1, {3}},                 // one game: every worker for its layers
+  };
+  for (const TBudgetCase& c : cases) {
+    SCOPED_TRACE("jobs " + std::to_string(c.Jobs) + ", games " + std::to_string(c.Games));
+    const TThreadBudget budget = ResolveThreadBudget(c.Jobs, c.Games);
+    EXPECT_EQ(budget.Workers, c.Jobs);
+    EXPECT_EQ(budget.GamesAtOnce, c.GamesAtOnce);
+    EXPECT_EQ(budget.ImagingThreads, 1);
+    for (int i = 0; i < c.Games; ++i) EXPECT_EQ(budget.LayerThreads(i), c.LayerThreads[static_cast<size_t>(i)]) << i;
+  }
+  // "Auto": the cores this process may run on.
+  EXPECT_EQ(ResolveThreadBudget(0, 10).Workers, UsableCoreCount());
+  EXPECT_EQ(ResolveThreadBudget(2, 6).Describe(), "Threads: 2 games at once, layers on 1 to 2 threads, imaging library 1");
+  EXPECT_EQ(ResolveThreadBudget(1, 1).Describe(), "Threads: 1 game at once, layers on 1 thread, imaging library 1");
+}
+
+// A run over two demo games on two threads: each game is announced once
+// loaded, hands out its complete picture, and its files are those a
+// conversion of that game alone writes.
+TEST(ConvertGames, HooksFollowEachGameAndTheBytesAreThoseOfSingleConversions) {
+  const TCatalogue catalogue = TCatalogue::ReadFile(kCatalogue);
+  std::vector<TGameListEntry> games;
+  for (const TGameListEntry& entry : catalogue.GameList())
+    if (entry.DriverName == "demo_juggler" || entry.DriverName == "demo_rocket") games.push_back(entry);
+  ASSERT_EQ(games.size(), 2u);
+
+  TempDir together, alone;
+  TConversionRequest base;
+  base.Options.PathInput = kDemo + "/input/";
+  base.Options.PathOutput = together.folder();
+  base.Options.UseCache = false;
+  base.Options.Jobs = 2;
+  base.Options.LogDebug = true;
+
+  std::mutex mutex;
+  std::map<int, std::string> started;
+  std::map<int, bool> pictureLit;
+  TConvertAllHooks hooks;
+  hooks.OnGameStarted = [&](int Index, const TMameGame& Game) {
+    std::lock_guard<std::mutex> lock(mutex);
+    started[Index] = Game.DriverName;
+  };
+  hooks.OnGamePicture = [&](int Index, std::shared_ptr<const TPreviewCanvas> Picture) {
+    std::lock_guard<std::mutex> lock(mutex);
+    bool lit = false;
+    for (int y = 0; y < TPreviewCanvas::kHeight && !lit; y += 4)
+      for (int x = 0; x < TPreviewCanvas::kWidth && !lit; x += 4) lit = (Picture->Pixel(x, y).G != 0);
+    pictureLit[Index] = lit;
+  };
+  TRecordingReporter reporter;
+  EXPECT_EQ(ConvertGames(catalogue, games, base, reporter, hooks), 0);
+  ASSERT_FALSE(reporter.Lines.empty());
+  EXPECT_EQ(reporter.Lines.front(), "Threads: 2 games at once, layers on 1 to 2 threads, imaging library 1");
+  EXPECT_EQ(reporter.Lines.back(), "FINISHED");
+  EXPECT_EQ(started, (std::map<int, std::string>{{0, games[0].DriverName}, {1, games[1].DriverName}}));
+  EXPECT_EQ(pictureLit, (std::map<int, bool>{{0, true}, {1, true}}));
+
+  for (const TGameListEntry& entry : games) {
+    TConversionRequest single = base;
+    single.Options.PathOutput = alone.folder();
+    single.Options.Jobs = 1;
+    catalogue.LoadGame(entry.DriverName, single.Game);
+    TPreviewCanvas canvas;
+    TRecordingReporter log;
+    ConvertGame(single, canvas, log);
+    for (const char* ext : {".bin", ".jpg"})
+      EXPECT_TRUE(test::ReadFile(together.file(entry.DriverName + ext)) ==
+                  test::ReadFile(alone.file(entry.DriverName + ext)))
+          << entry.DriverName << ext;
+  }
+}
+
+// A run cancelled before it starts skips every game: no game is loaded, no
+// picture handed out, each one reported as skipped.
+TEST(ConvertGames, CancelledRunSkipsEveryGame) {
+  const TCatalogue catalogue = TCatalogue::ReadFile(kCatalogue);
+  TempDir out;
+  TConversionRequest base;
+  base.Options.PathInput = kDemo + "/input/";
+  base.Options.PathOutput = out.folder();
+  std::vector<int> skipped;
+  int started = 0;
+  TConvertAllHooks hooks;
+  hooks.OnGameStarted = [&](int, const TMameGame&) { ++started; };
+  hooks.OnGameSkipped = [&](int Index) { skipped.push_back(Index); };
+  TRecordingReporter reporter;
+  reporter.Abort = true;
+  EXPECT_EQ(ConvertGames(catalogue, catalogue.GameList(), base, reporter, hooks), 0);
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(skipped.size(), catalogue.GameList().size());
+  EXPECT_EQ(reporter.Lines, std::vector<std::string>{"FINISHED"});
+}
+
+}  // namespace
+}  // namespace brisolt
