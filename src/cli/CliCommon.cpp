@@ -9,9 +9,9 @@
 
 #include "catalogue/CataloguePath.h"
 #include "catalogue/CollectionLine.h"
+#include "common/Error.h"
 #include "cli/Terminal.h"
 #include "common/DisplayText.h"
-#include "conversion/Runs.h"
 
 namespace brisolt::cli {
 
@@ -244,6 +244,6 @@ void TStatusLine::Line(const std::string& Text) {
   std::cout << Painted(EscapeControlCharacters(Text), FColour) << '\n' << std::flush;
 }
 
-std::string OneLine(const std::string& Message) { return EscapeControlCharacters(FlattenMessage(Message)); }
+std::string OneLine(const std::string& Message) { return EscapeControlCharacters(OneLineMessage(Message)); }
 
 }  // namespace brisolt::cli

@@ -8,7 +8,6 @@
 #include "conversion/FileChecks.h"
 #include "conversion/FitSize.h"
 #include "conversion/OutputFiles.h"
-#include "conversion/Runs.h"
 #include "conversion/ScreenGeometry.h"
 #include "conversion/WandFactory.h"
 #include "imaging/GradientRemoval.h"
@@ -55,7 +54,7 @@ std::vector<uint8_t> SettleStagePicture(const TConversionEnv& Env, TMagickWand& 
   if (Cache.On()) {
     const std::string problem = WriteCacheFile(Cache.FileFor(Key), EncodeStage(Wand, /*Compressed=*/true));
     if (!problem.empty() && Cache.FirstWriteFailure())
-      Env.AddLog("WARNING => Image cache not written: " + FlattenMessage(problem));
+      Env.AddLog("WARNING => Image cache not written: " + OneLineMessage(problem));
   }
   return EncodeStage(Wand, /*Compressed=*/false);
 }

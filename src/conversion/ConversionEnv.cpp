@@ -2,13 +2,12 @@
 #include "conversion/ConversionEnv.h"
 
 #include "catalogue/Layout.h"
-#include "conversion/Runs.h"
 
 namespace brisolt {
 
 std::function<void(const std::string&)> TConversionEnv::HashMismatchWarning() const {
   if (!Options.IgnoreCrc) return {};
-  return [this](const std::string& Message) { AddLog("WARNING => " + FlattenMessage(Message)); };
+  return [this](const std::string& Message) { AddLog("WARNING => " + OneLineMessage(Message)); };
 }
 
 std::string ScreenFileRole(const std::string& What, const TConversionEnv& Env) {

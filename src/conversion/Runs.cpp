@@ -10,20 +10,6 @@
 
 namespace brisolt {
 
-std::string FlattenMessage(const std::string& Message) {
-  std::string out;
-  out.reserve(Message.size());
-  for (size_t i = 0; i < Message.size(); ++i) {
-    if (Message[i] == '\r' && i + 1 < Message.size() && Message[i + 1] == '\n') {
-      out += ' ';
-      ++i;
-    } else {
-      out += Message[i];
-    }
-  }
-  return out;
-}
-
 namespace {
 
 enum class TOutcome { Converted, Failed, Aborted };
@@ -37,7 +23,7 @@ TOutcome RunOne(const std::function<void()>& Work, TReporter& Reporter, std::str
     Reporter.Log("ABORTED");
     return TOutcome::Aborted;
   } catch (const Exception& e) {
-    Failure = FlattenMessage(e.what());
+    Failure = OneLineMessage(e.what());
     Reporter.Log("ERROR => " + Failure);
     return TOutcome::Failed;
   }

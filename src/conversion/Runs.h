@@ -19,9 +19,6 @@ struct TRunHooks {
   std::function<void(int Index)> OnGameSkipped;
 };
 
-// Replaces every CR LF pair of a failure message by one space.
-std::string FlattenMessage(const std::string& Message);
-
 // Every line is written with its control characters escaped
 // (common/DisplayText.h), after the message's CR LF pairs are flattened.
 

@@ -34,15 +34,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// A message on one line: CR LF pairs (and lone line breaks) become spaces.
-std::string OneLine(std::string Text) {
-  std::string out;
-  for (size_t i = 0; i < Text.size(); ++i) {
-    if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-    out += (Text[i] == '\r' || Text[i] == '\n') ? ' ' : Text[i];
-  }
-  return out;
-}
 
 std::string Crc32Text(const std::vector<uint8_t>& Bytes) {
   uLong crc = crc32(0, nullptr, 0);
@@ -421,7 +412,7 @@ TImportOutput ImportMame(const TImportRequest& Request, TReporter& Reporter) {
       result.Outcome = TImportOutcome::Imported;
     } catch (const std::exception& e) {
       result.Outcome = TImportOutcome::Skipped;
-      result.Reason = OneLine(e.what());
+      result.Reason = OneLineMessage(e.what());
     }
     results.push_back(std::move(result));
   }

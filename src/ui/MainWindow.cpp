@@ -536,7 +536,7 @@ void TMainWindow::LoadGameList() {
   try {
     FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
   } catch (const Exception& e) {
-    FControls.Log->AddLine("ERROR => " + QString::fromStdString(EscapeControlCharacters(FlattenMessage(e.what()))));
+    FControls.Log->AddLine("ERROR => " + QString::fromStdString(EscapeControlCharacters(OneLineMessage(e.what()))));
     FControls.GameList->setPlaceholderText("Catalogue cannot be read");
     return;
   }
@@ -564,7 +564,7 @@ void TMainWindow::LoadGame() {
       FCatalogue.LoadGame(FDrivers[static_cast<size_t>(index)], FGame);
     } catch (const Exception& e) {  // a game the catalogue cannot give is no game, and the log says why
       ClearGameSelection(FGame);
-      AddLog("ERROR => " + FlattenMessage(e.what()));
+      AddLog("ERROR => " + OneLineMessage(e.what()));
     }
   }
   UpdateScreenLabel();
@@ -720,7 +720,7 @@ void TMainWindow::BuildDuePreview() {
           ShowPicture(*picture);
         } else {
           // A game whose files are wrong is told in the log, where runs report too.
-          AddLog("ERROR => " + FlattenMessage(Failure));
+          AddLog("ERROR => " + OneLineMessage(Failure));
         }
         ++FPreviewBuildCount;
         if (!FRun) UpdateCommandButtons(false);
@@ -882,7 +882,7 @@ void TMainWindow::StartRun(const std::function<void(TPostingReporter&, uint64_t 
   FRun = StartWork(Run, [this](uint64_t Id, const std::string& Failure) {
     if (!FRun || FRun->Id != Id) return;
     // The runs report their own failures; anything escaping them is told too.
-    if (!Failure.empty()) AddLog("ERROR => " + FlattenMessage(Failure));
+    if (!Failure.empty()) AddLog("ERROR => " + OneLineMessage(Failure));
     RunEnded();
   });
 }
@@ -925,7 +925,7 @@ bool TMainWindow::OutputFolderUsable() {
     CheckOutputFolder(IncludeTrailingPathDelimiter(FControls.OutputFolder->text().toStdString()));
   } catch (const Exception& e) {
     FControls.Log->Clear();
-    AddLog("ERROR => " + FlattenMessage(e.what()));
+    AddLog("ERROR => " + OneLineMessage(e.what()));
     AddLog("");
     emit RunFinished();
     return false;

@@ -671,7 +671,7 @@ TEST(HashMismatchTest, RoleAndCrcsAreNamedAndIgnoringGoesOn) {
     ASSERT_NO_THROW(rig.Convert());
     EXPECT_TRUE(fs::exists(rig.BinFile()));
     ASSERT_FALSE(rig.Log.empty());
-    EXPECT_EQ(rig.Log.front().rfind("WARNING => " + FlattenMessage(start), 0), 0u) << rig.Log.front();
+    EXPECT_EQ(rig.Log.front().rfind("WARNING => " + OneLineMessage(start), 0), 0u) << rig.Log.front();
   }
 }
 

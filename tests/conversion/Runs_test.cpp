@@ -21,9 +21,9 @@ namespace brisolt {
 namespace {
 
 TEST(RunsTest, FlattenReplacesEveryCrLfPairByOneSpace) {
-  EXPECT_EQ(FlattenMessage("File does not exist.\r\n\r\n/x/y.png"), "File does not exist.  /x/y.png");
-  EXPECT_EQ(FlattenMessage("a\rb\nc\r\n"), "a\rb\nc ");
-  EXPECT_EQ(FlattenMessage(""), "");
+  EXPECT_EQ(OneLineMessage("File does not exist.\r\n\r\n/x/y.png"), "File does not exist.  /x/y.png");
+  EXPECT_EQ(OneLineMessage("a\rb\nc\r\n"), "a\rb\nc ");
+  EXPECT_EQ(OneLineMessage(""), "");
 }
 
 TEST(RunsTest, ConvertLogsNameResultAndSeparator) {
