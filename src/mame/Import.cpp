@@ -412,7 +412,9 @@ TImportOutput ImportMame(const TImportRequest& Request, TReporter& Reporter) {
       result.Outcome = TImportOutcome::Imported;
     } catch (const std::exception& e) {
       result.Outcome = TImportOutcome::Skipped;
+      // A reason is one line even where the message quotes a name with line breaks.
       result.Reason = OneLineMessage(e.what());
+      std::replace_if(result.Reason.begin(), result.Reason.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     }
     results.push_back(std::move(result));
   }
