@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks the runtime dependencies it declares,
-# unpacks it into a temporary folder and runs that copy: brisolt-cli must find
-# the demo catalogue in its own share/brisolt, list it and convert it.
+# Builds the Debian package, checks the runtime dependencies and the maintainer
+# it declares, unpacks it into a temporary folder, checks its manual pages and
+# documentation folder and runs that copy: brisolt answers --version without a
+# display, and brisolt-cli must find the demo catalogue in its own
+# share/brisolt, list it and convert it.
 # Reuses the build folder of scripts/test.sh. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +12,7 @@ build=${BRISOLT_BUILD_DIR:-build}
 # A package installs below /usr; installing needs only the two programs built.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
       -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target brisolt brisolt-cli
+cmake --build "$build" -j"$(nproc)" --target brisolt brisolt-cli brisolt_docs
 rm -f "$build"/brisolt_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/brisolt_*.deb)
@@ -21,6 +23,9 @@ fail() { echo "package check FAILED: $*" >&2; exit 1; }
 dpkg-deb -I "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$depends" ] || fail "no Depends field"
+version=$(dpkg-deb -f "$deb" Version)
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+grep -Eq '^[^<]+ <[^@ ]+@[^@ ]+\.[a-z]+>$' <<<"$maintainer" || fail "maintainer is not a real address: $maintainer"
 for library in libc6 libstdc++6 libmagickwand libqt6widgets6 librsvg2 liblz4 libxxhash libpng libpugixml libzip zlib1g; do
   grep -q "$library" <<<"$depends" || fail "Depends does not name $library: $depends"
 done
@@ -36,6 +41,37 @@ done
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/share/applications/brisolt.desktop"
 fi
+grep -qx 'Icon=brisolt' "$root/share/applications/brisolt.desktop" || fail "the menu entry does not name the icon"
+
+# Manual pages: compressed, with a title, a name line and the options of their program.
+for program in brisolt brisolt-cli; do
+  page="$root/share/man/man1/$program.1.gz"
+  [ -f "$page" ] || fail "missing manual page share/man/man1/$program.1.gz"
+  gzip -t "$page" || fail "$program.1.gz is not a valid gzip file"
+  text=$(zcat "$page")
+  grep -q "^\.TH \"\?${program^^}" <<<"$text" || fail "$program.1 has no title line"
+  grep -qF "$program \\- " <<<"$text" || fail "$program.1 has no NAME line"
+  grep -q -- 'version' <<<"$text" || fail "$program.1 does not list --version"
+  grep -q "$version" <<<"$text" || fail "$program.1 does not carry version $version"
+done
+
+# The documentation folder: the user guide, a machine-readable copyright file
+# and the changelog, whose newest entry is this version.
+doc="$root/share/doc/brisolt"
+cmp -s "$doc/README.md" README.md || fail "share/doc/brisolt/README.md is not the project's README"
+[ ! -e "$root/share/brisolt/README.md" ] || fail "the demo's notes are installed as share/brisolt/README.md"
+head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "share/doc/brisolt/copyright is not in the machine-readable format"
+grep -q '^Files: \*' "$doc/copyright" && grep -q '^License: ' "$doc/copyright" || fail "copyright has no Files/License paragraph"
+[ -f "$doc/changelog.gz" ] || fail "missing share/doc/brisolt/changelog.gz"
+zcat "$doc/changelog.gz" >"$tmp/changelog"
+logged=$(dpkg-parsechangelog -l "$tmp/changelog" -S Version) || fail "changelog.gz does not parse"
+[ "$logged" = "$version" ] || fail "changelog.gz's newest entry is $logged, the package is $version"
+
+# The window program answers --version without a display, as the package's version.
+shown=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$root/bin/brisolt" --version) ||
+  fail "brisolt --version failed"
+[ "$shown" = "brisolt $version" ] || fail "brisolt --version says \"$shown\", the package is $version"
 
 # The unpacked copy, run from elsewhere, with no catalogue named: it must use its own.
 cli="$root/bin/brisolt-cli"

@@ -19,7 +19,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   python3
-  file dpkg-dev desktop-file-utils
+  file dpkg-dev desktop-file-utils help2man
   clang libclang-rt-14-dev
 )
 

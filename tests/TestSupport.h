@@ -1,13 +1,15 @@
 // Helpers shared by the test suites: a temporary folder removed at the end of
-// the test, and small file helpers.
+// the test, an environment variable changed for a scope, and small file helpers.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,6 +42,31 @@ class TempDir {
 
  private:
   std::filesystem::path FPath;
+};
+
+// Sets (or, with nullptr, removes) an environment variable for the scope of a
+// test and restores it afterwards.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* Name, const char* Value) : FName(Name) {
+    if (const char* old = std::getenv(Name)) FOld = old;
+    if (Value)
+      setenv(Name, Value, 1);
+    else
+      unsetenv(Name);
+  }
+  ~TScopedEnv() {
+    if (FOld)
+      setenv(FName.c_str(), FOld->c_str(), 1);
+    else
+      unsetenv(FName.c_str());
+  }
+  TScopedEnv(const TScopedEnv&) = delete;
+  TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+ private:
+  std::string FName;
+  std::optional<std::string> FOld;
 };
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

@@ -12,6 +12,7 @@
 #include "common/Error.h"
 #include "cli/Terminal.h"
 #include "common/DisplayText.h"
+#include "conversion/OutputFolder.h"
 
 namespace brisolt::cli {
 
@@ -41,7 +42,7 @@ std::string TLocations::InputFolder(const std::string& CatalogueFile) const {
 }
 
 std::string TLocations::OutputFolder() const {
-  return Output.empty() ? std::string("output/") : IncludeTrailingPathDelimiter(Output);
+  return Output.empty() ? DefaultOutputFolder() : IncludeTrailingPathDelimiter(Output);
 }
 
 void AddLocationOptions(CLI::App& Command, TLocations& Locations, TFolders Folders) {
@@ -51,7 +52,7 @@ void AddLocationOptions(CLI::App& Command, TLocations& Locations, TFolders Folde
   if (Folders == TFolders::None) return;
   Command.add_option("--input", Locations.Input, "Input folder of artwork and ROMs (default: input/ beside the catalogue)");
   if (Folders == TFolders::Input) return;
-  Command.add_option("--output", Locations.Output, "Output folder for game files and thumbnails (default: ./output/)");
+  Command.add_option("--output", Locations.Output, "Output folder for game files and thumbnails (default: ~/Brisolt/)");
 }
 
 void CheckInputFolder(const std::string& Folder) {

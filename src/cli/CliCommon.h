@@ -40,7 +40,7 @@ std::string ExecutableFolder(const char* Argv0);
 struct TLocations {
   std::string Catalogue;  // empty: "games.ini" beside the program, else in the data folder
   std::string Input;      // empty: the collection the catalogue remembers, else "input/" beside it
-  std::string Output;     // empty: "output/" in the current folder
+  std::string Output;     // empty: DefaultOutputFolder()
 
   std::string CatalogueFile(const char* Argv0) const;
   std::string InputFolder(const std::string& CatalogueFile) const;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -21,6 +22,14 @@ namespace {
 }
 
 }  // namespace
+
+std::string DefaultOutputFolder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') return "output/";
+  std::string folder = home;
+  if (folder.back() != '/') folder += '/';
+  return folder + "Brisolt/";
+}
 
 void CheckOutputFolder(const std::string& Folder) {
   const fs::path folder = Folder.empty() ? fs::path(".") : fs::path(Folder);

@@ -1,11 +1,10 @@
 #include "ui/AppPaths.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "catalogue/Catalogue.h"
+#include "conversion/OutputFolder.h"
 
 namespace brisolt {
 
@@ -23,10 +22,6 @@ bool IsFolder(const std::string& Path) {
   return fs::is_directory(Path, ec);
 }
 
-bool IsWritableFolder(const std::string& Path) {
-  return IsFolder(Path) && access(Path.c_str(), W_OK) == 0;
-}
-
 }  // namespace
 
 std::string UserConfigFolder() {
@@ -36,9 +31,20 @@ std::string UserConfigFolder() {
     base = xdg;
   } else {
     const char* home = std::getenv("HOME");
-    base = std::string(home ? home : ".") + "/.config";
+    base = std::string(home && home[0] != '\0' ? home : ".") + "/.config";
   }
   return WithSlash(base) + "brisolt/";
+}
+
+bool IsBuildFolder(const std::string& Folder) {
+  std::error_code ec;
+  fs::path folder = fs::absolute(Folder, ec).lexically_normal();
+  if (ec) return false;
+  for (;;) {
+    if (fs::is_regular_file(folder / "CMakeCache.txt", ec)) return true;
+    if (!folder.has_relative_path()) return false;
+    folder = folder.parent_path();
+  }
 }
 
 TUiPaths DefaultUiPaths(const std::string& ProgramFile, const std::string& DataFolder) {
@@ -48,8 +54,7 @@ TUiPaths DefaultUiPaths(const std::string& ProgramFile, const std::string& DataF
 
   paths.CatalogueFile = FindCatalogue(CatalogueFolders(paths.ProgramFolder, DataFolder));
 
-  const bool besideProgram = IsWritableFolder(paths.ProgramFolder);
-  if (besideProgram) {
+  if (IsBuildFolder(paths.ProgramFolder)) {
     paths.SettingsFile = fs::path(program).replace_extension(".ini").string();
   } else {
     paths.SettingsFile = UserConfigFolder() + "brisolt.ini";
@@ -64,9 +69,7 @@ TUiPaths DefaultUiPaths(const std::string& ProgramFile, const std::string& DataF
     paths.DefaultInput = catalogueInput;
   }
 
-  paths.DefaultOutput =
-      besideProgram ? paths.ProgramFolder + "output/"
-                    : WithSlash(fs::path(paths.SettingsFile).parent_path().string()) + "output/";
+  paths.DefaultOutput = DefaultOutputFolder();
   return paths;
 }
 

@@ -18,16 +18,20 @@ struct TUiPaths {
 // The paths for the program at ProgramFile with its installed data folder
 // DataFolder (may be empty):
 // - the catalogue: "games.ini" beside the program, else in DataFolder;
-// - the settings file: the program's path with the extension ".ini" when the
-//   program's folder is writable, else "brisolt.ini" in $XDG_CONFIG_HOME/brisolt/
-//   (~/.config/brisolt/ when XDG_CONFIG_HOME is unset or relative);
+// - the settings file: "brisolt.ini" in $XDG_CONFIG_HOME/brisolt/ (~/.config/brisolt/
+//   when XDG_CONFIG_HOME is unset or relative), so nothing is written beside an
+//   installed program; in a build folder (see IsBuildFolder) the program's path
+//   with the extension ".ini", beside it as ever;
 // - the default input folder: the program's folder + "input/" when it exists,
 //   else the catalogue's folder + "input/" when that exists, else the program's;
-// - the default output folder: the program's folder + "output/" when the
-//   program's folder is writable, else "output/" beside the settings file.
+// - the default output folder: DefaultOutputFolder(), the command line's too.
 TUiPaths DefaultUiPaths(const std::string& ProgramFile, const std::string& DataFolder);
 
 // The user's configuration folder for the program, with a trailing "/".
 std::string UserConfigFolder();
+
+// Whether Folder belongs to a CMake build tree: it or one of its ancestors
+// holds "CMakeCache.txt".
+bool IsBuildFolder(const std::string& Folder);
 
 }  // namespace brisolt

@@ -78,7 +78,8 @@ std::vector<std::string> ChangedEnvironment(
 TCliProcess::TCliProcess(const std::vector<std::string>& Args, bool ErrOnTerminal)
     : TCliProcess(Args, TCliSetup{false, ErrOnTerminal, 0, {}}) {}
 
-TCliProcess::TCliProcess(const std::vector<std::string>& Args, const TCliSetup& Setup) {
+TCliProcess::TCliProcess(const std::vector<std::string>& Args, const TCliSetup& Setup,
+                         const std::string& WorkingFolder) {
   const TStream out(Setup.OutOnTerminal, Setup.TerminalColumns), err(Setup.ErrOnTerminal, Setup.TerminalColumns);
 
   posix_spawn_file_actions_t actions;
@@ -86,6 +87,7 @@ TCliProcess::TCliProcess(const std::vector<std::string>& Args, const TCliSetup& 
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   out.GiveTo(actions, 1);
   err.GiveTo(actions, 2);
+  if (!WorkingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, WorkingFolder.c_str());
   // The child starts with default signal handling, whatever the test runner set.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -212,8 +214,8 @@ TCliResult RunCli(const std::vector<std::string>& Args) {
   return process.Wait();
 }
 
-TCliResult RunCli(const std::vector<std::string>& Args, const TCliSetup& Setup) {
-  TCliProcess process(Args, Setup);
+TCliResult RunCli(const std::vector<std::string>& Args, const TCliSetup& Setup, const std::string& WorkingFolder) {
+  TCliProcess process(Args, Setup, WorkingFolder);
   return process.Wait();
 }
 

@@ -36,7 +36,8 @@ class TCliProcess {
   // Starts the executable with Args (not including the program name).
   // With ErrOnTerminal, standard error is a pseudo terminal instead of a pipe.
   explicit TCliProcess(const std::vector<std::string>& Args, bool ErrOnTerminal = false);
-  TCliProcess(const std::vector<std::string>& Args, const TCliSetup& Setup);
+  // WorkingFolder: where the child runs; empty: this process's current folder.
+  TCliProcess(const std::vector<std::string>& Args, const TCliSetup& Setup, const std::string& WorkingFolder = "");
   ~TCliProcess();  // kills and reaps the child when it still runs
   TCliProcess(const TCliProcess&) = delete;
   TCliProcess& operator=(const TCliProcess&) = delete;
@@ -66,6 +67,6 @@ class TCliProcess {
 
 // Runs brisolt-cli with Args to the end.
 TCliResult RunCli(const std::vector<std::string>& Args);
-TCliResult RunCli(const std::vector<std::string>& Args, const TCliSetup& Setup);
+TCliResult RunCli(const std::vector<std::string>& Args, const TCliSetup& Setup, const std::string& WorkingFolder = "");
 
 }  // namespace brisolt::test

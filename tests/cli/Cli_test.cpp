@@ -445,6 +445,35 @@ TEST(CliHelp, ConvertHelpDocumentsEveryOption) {
 
 // ---------------------------------------------------------------- convert
 
+// Without --output the files go to Brisolt/ in the home folder, whatever the
+// current folder is; without a home folder to output/ in the current folder.
+TEST(CliConvert, WithoutOutputTheFilesGoToBrisoltInTheHomeFolder) {
+  struct TCase {
+    const char* Name;
+    bool HomeSet;
+    std::string Expected;  // below the test's folder
+  };
+  const TCase cases[] = {
+      {"home set", true, "home/Brisolt/"},
+      {"home empty", false, "work/output/"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    fs::create_directories(dir.path() / "home");
+    fs::create_directories(dir.path() / "work");
+    TCliSetup setup;
+    setup.Environment = {{"HOME", c.HomeSet ? dir.folder() + "home" : ""}, {"XDG_CACHE_HOME", dir.folder() + "cache"}};
+    const TCliResult r =
+        RunCli({"convert", "--game", "demo_juggler", "--catalogue", kDemoCatalogue}, setup, dir.folder() + "work");
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_TRUE(fs::is_regular_file(dir.folder() + c.Expected + "demo_juggler.bin"));
+    EXPECT_TRUE(fs::is_regular_file(dir.folder() + c.Expected + "demo_juggler.jpg"));
+    const std::string other = c.HomeSet ? "work" : "home";
+    EXPECT_TRUE(fs::is_empty(dir.path() / other)) << "nothing written to " << other;
+  }
+}
+
 // One conversion of a demo game, then its game file read back by inspect.
 TEST(CliConvert, OneGamePrintsTheRunLinesAndItsGameFileDecodes) {
   TempDir out, cacheHome;

@@ -1,5 +1,6 @@
-// The output folder check made before a run: created when missing, refused
-// with the system's reason when it cannot be created or written.
+// The output folder of a run: where it is when none is named, and the check
+// made before a run (created when missing, refused with the system's reason
+// when it cannot be created or written).
 #include "conversion/OutputFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,24 @@ std::string MessageOf(const std::string& Folder) {
     return e.what();
   }
   return "";
+}
+
+TEST(DefaultOutputFolder, IsBrisoltInTheHomeFolderElseOutputInTheCurrentOne) {
+  struct TCase {
+    const char* Home;  // nullptr: HOME unset
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"/home/user", "/home/user/Brisolt/"},
+      {"/home/user/", "/home/user/Brisolt/"},
+      {"/", "/Brisolt/"},
+      {"", "output/"},
+      {nullptr, "output/"},
+  };
+  for (const TCase& c : cases) {
+    test::TScopedEnv home("HOME", c.Home);
+    EXPECT_EQ(DefaultOutputFolder(), c.Expected) << (c.Home ? c.Home : "HOME unset");
+  }
 }
 
 TEST(CheckOutputFolder, CreatesMissingFoldersAndLeavesNothingBehind) {

@@ -1,4 +1,6 @@
-// Saves a picture of the main window showing a demo game's preview.
+// Saves a picture of the main window showing a demo game's preview, after
+// converting that game into the default output folder (~/Brisolt/), as the
+// window does. scripts/screenshot.sh runs it with neutral folders.
 // Usage: QT_QPA_PLATFORM=offscreen ui_screenshot <picture.png> [driver name [demo folder]]
 #include <QApplication>
 #include <QPushButton>
@@ -8,6 +10,7 @@
 #include <filesystem>
 
 #include "catalogue/Catalogue.h"
+#include "conversion/OutputFolder.h"
 #include "MainWindowTestAccess.h"
 #include "ui/MainWindow.h"
 
@@ -33,7 +36,7 @@ int main(int argc, char** argv) {
   paths.CatalogueFile = demo + "/games.ini";
   paths.SettingsFile = (folder / "brisolt.ini").string();
   paths.DefaultInput = demo + "/input/";
-  paths.DefaultOutput = paths.ProgramFolder + "output/";
+  paths.DefaultOutput = brisolt::DefaultOutputFolder();
   {
     FILE* settings = std::fopen(paths.SettingsFile.c_str(), "w");
     std::fprintf(settings, "[Settings]\nGame=%s\n", game.c_str());
