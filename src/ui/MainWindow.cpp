@@ -4,12 +4,19 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +25,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -37,6 +45,8 @@
 #include "ui/PostingReporter.h"
 #include "ui/PreviewImage.h"
 #include "ui/Settings.h"
+#include "ui/UserCatalogue.h"
+#include "ui/WindowIcon.h"
 
 namespace brisolt {
 
@@ -53,6 +63,9 @@ TPictureColours PictureColoursAt(int Position) {
 }
 int SegmentBitsAt(int Position) { return Position >= 0 && Position <= 3 ? 4 - Position : 0; }
 constexpr const char* kCaption = "Brisolt";
+constexpr const char* kEmptyCatalogueHint = "Import a MAME folder to fill this catalogue";
+constexpr int kDefaultJpegQuality = TSettings{}.JpegQuality;
+constexpr size_t kRecentCatalogueCount = 8;
 
 QLabel* MakeLabel(const QString& Caption, int Width, QWidget* Parent) {
   auto* label = new QLabel(Caption, Parent);
@@ -95,14 +108,24 @@ TMainWindow::TMainWindow(TUiPaths Paths, QWidget* Parent)
     return QFileDialog::getExistingDirectory(this, Title, Start);
   };
   FDialogs.ChooseCatalogue = [this](const QString& Title, const QString& Start) {
-    // An existing catalogue or a new one, which an import then fills.
-    return QFileDialog::getSaveFileName(this, Title, Start, "Catalogues (*.ini);;All files (*)", nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getOpenFileName(this, Title, Start, "Catalogues (*.ini);;All files (*)");
   };
+  FDialogs.NewCatalogue = [this](const QString& Title, const QString& Start) {
+    return QFileDialog::getSaveFileName(this, Title, Start, "Catalogues (*.ini);;All files (*)");
+  };
+  FDialogs.Ask = [this](const QString& Title, const QString& Question) {
+    return QMessageBox::question(this, Title, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+  };
+  FDialogs.ShowDocument = [](const QString& File) { QDesktopServices::openUrl(QUrl::fromLocalFile(File)); };
   // One piece of work at a time: a build or run queued behind another starts
   // once that one has ended.
   FWorker.setMaxThreadCount(1);
+  setWindowIcon(BrisoltIcon());
+  setAcceptDrops(true);
   CreateControls();
+  CreateMenus();
+  SetTooltips();
   ResetControls();
 }
 
@@ -118,6 +141,9 @@ void TMainWindow::SetErrorHandler(std::function<void(const QString&)> Handler) {
 void TMainWindow::SetDialogs(TDialogs Dialogs) {
   if (Dialogs.ChooseFolder) FDialogs.ChooseFolder = std::move(Dialogs.ChooseFolder);
   if (Dialogs.ChooseCatalogue) FDialogs.ChooseCatalogue = std::move(Dialogs.ChooseCatalogue);
+  if (Dialogs.NewCatalogue) FDialogs.NewCatalogue = std::move(Dialogs.NewCatalogue);
+  if (Dialogs.Ask) FDialogs.Ask = std::move(Dialogs.Ask);
+  if (Dialogs.ShowDocument) FDialogs.ShowDocument = std::move(Dialogs.ShowDocument);
 }
 
 void TMainWindow::CreateControls() {
@@ -184,7 +210,7 @@ void TMainWindow::CreateControls() {
   FControls.SegmentBits = MakeList({"4-bit", "3-bit", "2-bit", "1-bit"}, FControls.SettingsPanel);
   FControls.JpegQuality = new QSpinBox(FControls.SettingsPanel);
   FControls.JpegQuality->setRange(1, 100);
-  FControls.JpegQuality->setValue(100);
+  FControls.JpegQuality->setValue(kDefaultJpegQuality);
   FControls.UseCache = MakeCheckBox("Use Image Cache", FControls.SettingsPanel);
   FControls.IgnoreCrc = MakeCheckBox("Ignore CRC Mismatches", FControls.SettingsPanel);
   FControls.Threads = new QSpinBox(FControls.SettingsPanel);
@@ -320,6 +346,49 @@ void TMainWindow::CreateControls() {
   connect(FControls.About, &QPushButton::clicked, this, [this] { Guarded([this] { ShowAbout(); }); });
 }
 
+void TMainWindow::CreateMenus() {
+  const auto add = [this](QMenu* Menu, const QString& Caption, const QKeySequence& Keys, void (TMainWindow::*Handler)()) {
+    QAction* action = Menu->addAction(Caption);
+    action->setShortcut(Keys);
+    connect(action, &QAction::triggered, this, [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
+    return action;
+  };
+  QMenu* file = menuBar()->addMenu("&File");
+  FControls.OpenCatalogue = add(file, "&Open Catalogue\u2026", QKeySequence::Open, &TMainWindow::ChooseCatalogue);
+  FControls.NewCatalogue = add(file, "&New Catalogue\u2026", QKeySequence::New, &TMainWindow::ChooseNewCatalogue);
+  FControls.Import =
+      add(file, "&Import MAME Folder\u2026", QKeySequence("Ctrl+I"), &TMainWindow::ImportFromMameFolder);
+  FControls.Recent = file->addMenu("&Recent");
+  file->addSeparator();
+  FControls.Quit = file->addAction("&Quit");
+  FControls.Quit->setShortcut(QKeySequence("Ctrl+Q"));
+  connect(FControls.Quit, &QAction::triggered, this, &QWidget::close);
+  QMenu* view = menuBar()->addMenu("&View");
+  FControls.Enlarge = add(view, "&Enlarge Preview", QKeySequence("Ctrl+E"), &TMainWindow::EnlargePreview);
+  FControls.NextScreen = add(view, "&Next Screen", QKeySequence("F6"), &TMainWindow::ShowNextScreen);
+  QMenu* help = menuBar()->addMenu("&Help");
+  FControls.UserGuide = add(help, "&User Guide", QKeySequence("F1"), &TMainWindow::ShowUserGuide);
+  FControls.AboutBrisolt = add(help, "&About Brisolt", QKeySequence(), &TMainWindow::ShowAbout);
+  FControls.Enlarge->setToolTip("Show the preview larger: 320 x 240, 640 x 480, 960 x 720, then back");
+  FControls.NextScreen->setToolTip("Show the other screen of a two-screen game");
+  UpdateRecentMenu();
+}
+
+// The tooltips of the catalogue row, the log and the command buttons.
+void TMainWindow::SetTooltips() {
+  FControls.CataloguePath->setToolTip("The catalogue (games.ini) that lists the games and where their files are");
+  FControls.BrowseCatalogue->setToolTip("Open another catalogue (File > New Catalogue starts a new one)");
+  FControls.ScreenLabel->setToolTip("The screen of a two-screen game the preview shows; right click switches");
+  FControls.Log->setToolTip("What the conversions and imports report; errors in red");
+  FControls.Convert->setToolTip("Convert the game shown into its game file (.bin) and thumbnail (.jpg)");
+  FControls.ConvertAll->setToolTip("Convert every game of the catalogue");
+  FControls.Abort->setToolTip("Stop the conversion or import that is going");
+  FControls.ImportMame->setToolTip(
+      "Add the games of a MAME folder (with roms and artwork) to the catalogue; "
+      "a catalogue you cannot write is copied to your data folder first");
+  FControls.About->setToolTip("About Brisolt: its version");
+}
+
 void TMainWindow::ResetControls() {
   FIgnoreChange = false;
   FControls.InputFolder->clear();
@@ -330,7 +399,7 @@ void TMainWindow::ResetControls() {
   FControls.Abort->setEnabled(false);
   FControls.PictureColours->setCurrentIndex(0);
   FControls.SegmentBits->setCurrentIndex(0);
-  FControls.JpegQuality->setValue(100);
+  FControls.JpegQuality->setValue(kDefaultJpegQuality);
   FCanvas.Clear();
   FControls.ClickDelay->setInterval(QApplication::doubleClickInterval());
   LoadGameList();
@@ -353,19 +422,22 @@ void TMainWindow::showEvent(QShowEvent* Event) {
 }
 
 // The place and size of the last session, as long as the window would still
-// show on one of the screens; else the centred start place stays.
+// show on one of the screens; else the centred start place stays. Both are
+// those of the window's inside: the frame's place would depend on whether
+// the window manager has already framed the window, and the window would
+// creep by the frame's height at every start.
 void TMainWindow::RestoreWindowPlace() {
   const TSettings& s = FStartSettings;
   if (!s.HasWindow) return;
   const QRect stored(s.WindowLeft, s.WindowTop, std::max(s.WindowWidth, minimumWidth()),
                      std::max(s.WindowHeight, minimumHeight()));
-  resize(stored.size());
   for (QScreen* screen : QGuiApplication::screens()) {
     if (screen->availableGeometry().contains(stored.topLeft() + QPoint(40, 10))) {
-      move(stored.topLeft());
-      break;
+      setGeometry(stored);
+      return;
     }
   }
+  resize(stored.size());
 }
 
 void TMainWindow::ApplyStartSettings() {
@@ -441,6 +513,8 @@ void TMainWindow::LoadSettings() {
   } else {
     FCatalogueChosen = s.Catalogue;
   }
+  FRecentCatalogues = s.RecentCatalogues;
+  RememberCatalogue(FCatalogueFile);
   FControls.CataloguePath->setText(QString::fromStdString(FCatalogueFile));
   FControls.InputFolder->setText(QString::fromStdString(s.PathInput));
   FollowCollection();
@@ -488,11 +562,10 @@ void TMainWindow::SaveSettings() {
   s.WithUnit = FControls.WithUnit->isChecked();
   s.IgnoreCrc = FControls.IgnoreCrc->isChecked();
   s.MultiScreen = FScreen;
-  // The normal place (of the frame, as move() takes it) and size, also when
-  // the window is maximised now; the size from before an enlarged preview.
+  // The normal place and size of the inside, also when the window is
+  // maximised now; the size from before an enlarged preview.
   const bool normal = !isMaximized() && !isFullScreen();
-  const QPoint frameOffset = pos() - geometry().topLeft();
-  const QPoint place = normal ? pos() : normalGeometry().topLeft() + frameOffset;
+  const QPoint place = normal ? geometry().topLeft() : normalGeometry().topLeft();
   QSize size = normal ? this->size() : normalGeometry().size();
   if (FWindowSizeBeforeEnlarging.isValid()) size = FWindowSizeBeforeEnlarging;
   s.HasWindow = size.isValid() && !size.isEmpty();
@@ -502,6 +575,7 @@ void TMainWindow::SaveSettings() {
   s.WindowHeight = size.height();
   s.Catalogue = FCatalogueChosen;
   s.Jobs = FControls.Threads->value();
+  s.RecentCatalogues = FRecentCatalogues;
   WriteSettingsFile(FPaths.SettingsFile, s);
 }
 
@@ -534,11 +608,10 @@ void TMainWindow::LoadGameList() {
   FDrivers.clear();
   FControls.GameList->clear();
   std::error_code ec;
-  if (FCatalogueFile.empty() || !std::filesystem::is_regular_file(FCatalogueFile, ec)) {
-    const QString text =
-        "Catalogue not found: " + QString::fromStdString(FCatalogueFile.empty() ? "games.ini" : FCatalogueFile);
-    FControls.Log->AddLine("ERROR => " + text);
-    FControls.GameList->setPlaceholderText(text);
+  // A catalogue that does not exist yet is a new one, which an import fills.
+  if (FCatalogueFile.empty() || !std::filesystem::exists(FCatalogueFile, ec)) {
+    FControls.Log->AddLine(kEmptyCatalogueHint);
+    FControls.GameList->setPlaceholderText(kEmptyCatalogueHint);
     return;
   }
   FControls.GameList->setPlaceholderText(QString());
@@ -554,6 +627,10 @@ void TMainWindow::LoadGameList() {
   for (const TGameListEntry& entry : FCatalogue.GameList()) {
     FDrivers.push_back(entry.DriverName);
     FControls.GameList->addItem(QString::fromStdString(entry.DisplayName));
+  }
+  if (FDrivers.empty()) {
+    FControls.Log->AddLine(kEmptyCatalogueHint);
+    FControls.GameList->setPlaceholderText(kEmptyCatalogueHint);
   }
   FControls.GameList->setCurrentIndex(-1);
 }
@@ -578,6 +655,14 @@ void TMainWindow::LoadGame() {
     }
   }
   UpdateScreenLabel();
+  UpdateRemoveGradient();
+}
+
+int TMainWindow::IndexOfDriver(const std::string& Driver) const {
+  if (Driver.empty()) return -1;
+  for (size_t i = 0; i < FDrivers.size(); ++i)
+    if (SameText(FDrivers[i], Driver)) return static_cast<int>(i);
+  return -1;
 }
 
 void TMainWindow::UpdateScreenLabel() {
@@ -607,8 +692,33 @@ void TMainWindow::SetCatalogue(const std::string& File) {
   FCatalogueChosen = File;
   FCatalogueFile = File;
   FControls.CataloguePath->setText(QString::fromStdString(File));
+  RememberCatalogue(File);
   FollowCollection();
   ReloadGameList();
+}
+
+void TMainWindow::OpenCatalogue(const std::string& File) {
+  if (IsRunning()) return;
+  FControls.Log->Clear();
+  SetCatalogue(File);
+}
+
+void TMainWindow::RememberCatalogue(const std::string& File) {
+  if (File.empty()) return;
+  std::erase(FRecentCatalogues, File);
+  FRecentCatalogues.insert(FRecentCatalogues.begin(), File);
+  if (FRecentCatalogues.size() > kRecentCatalogueCount) FRecentCatalogues.resize(kRecentCatalogueCount);
+  UpdateRecentMenu();
+}
+
+void TMainWindow::UpdateRecentMenu() {
+  if (!FControls.Recent) return;
+  FControls.Recent->clear();
+  for (const std::string& file : FRecentCatalogues) {
+    QAction* action = FControls.Recent->addAction(QString::fromStdString(file));
+    connect(action, &QAction::triggered, this, [this, file] { Guarded([this, file] { OpenCatalogue(file); }); });
+  }
+  FControls.Recent->setEnabled(!FRecentCatalogues.empty());
 }
 
 // An imported catalogue remembers where its files are: that folder becomes
@@ -619,25 +729,68 @@ void TMainWindow::FollowCollection() {
 }
 
 void TMainWindow::ChooseCatalogue() {
-  const QString file = FDialogs.ChooseCatalogue("Catalogue", QString::fromStdString(FCatalogueFile));
+  const QString file = FDialogs.ChooseCatalogue("Open Catalogue", QString::fromStdString(FCatalogueFile));
   if (file.isEmpty()) return;
-  SetCatalogue(file.toStdString());
+  OpenCatalogue(file.toStdString());
+}
+
+// A new catalogue starts empty; choosing an existing file opens it as it is.
+void TMainWindow::ChooseNewCatalogue() {
+  const std::string start =
+      (std::filesystem::path(CanWriteCatalogue(FCatalogueFile) ? FCatalogueFile : UserCatalogueFile()).parent_path() /
+       "games.ini")
+          .string();
+  const QString file = FDialogs.NewCatalogue("New Catalogue", QString::fromStdString(start));
+  if (file.isEmpty()) return;
+  OpenCatalogue(file.toStdString());
+}
+
+// A catalogue the user cannot write takes no import: the user's own copy
+// does, once the user agrees. True when the catalogue in use can take it.
+bool TMainWindow::MakeCatalogueWritable() {
+  if (CanWriteCatalogue(FCatalogueFile)) return true;
+  const std::string copy = UserCatalogueFile();
+  if (copy == FCatalogueFile) throw Exception("Cannot write the catalogue." + std::string(kMessageBreak) + copy);
+  std::error_code ec;
+  const bool copyExists = std::filesystem::exists(copy, ec);
+  const QString question =
+      QString("The catalogue %1 cannot be written.\n\n").arg(QString::fromStdString(FCatalogueFile)) +
+      (copyExists ? QString("Import into your own catalogue %1 instead?").arg(QString::fromStdString(copy))
+                  : QString("Save your own copy as %1 and import into it?").arg(QString::fromStdString(copy)));
+  if (!FDialogs.Ask("Import MAME Folder", question)) return false;
+  if (!copyExists) CopyCatalogue(FCatalogueFile, copy);
+  FControls.Log->Clear();
+  SetCatalogue(copy);
+  return true;
+}
+
+void TMainWindow::ImportFromMameFolder() {
+  if (IsRunning()) return;
+  const QString folder = FDialogs.ChooseFolder("Import MAME Folder", FControls.InputFolder->text());
+  if (folder.isEmpty()) return;
+  ImportFolder(folder.toStdString());
 }
 
 // Imports the sets of a MAME folder into the catalogue in use as a run on
-// the worker (progress bar, Abort), reports one line per driver, takes the
-// collection as the input folder (the catalogue's names are relative to it)
-// and reads the game list again.
-void TMainWindow::ImportFromMameFolder() {
+// the worker (progress bar, Abort) and reports one line per driver. When it
+// imported a game, the collection becomes the input folder (the catalogue's
+// names are relative to it) and the first imported game is shown; a run
+// that only kept or skipped drivers leaves the input folder as it was.
+void TMainWindow::ImportFolder(const std::string& Folder) {
   if (IsRunning()) return;
-  const QString folder = FDialogs.ChooseFolder("Import MAME folder", FControls.InputFolder->text());
-  if (folder.isEmpty()) return;
   if (FCatalogueFile.empty()) throw Exception("No catalogue file is chosen.");
+  if (!MakeCatalogueWritable()) return;
   TImportRequest request;
-  request.InputFolder = folder.toStdString();
+  request.InputFolder = Folder;
   request.CatalogueFile = FCatalogueFile;
-  auto collection = std::make_shared<std::string>();  // written by the run, read once it has ended
-  StartRun([request, collection](TPostingReporter& Reporter, uint64_t) {
+  // Written by the run, read once it has ended: the collection, and the
+  // first imported driver (empty when none was imported).
+  struct TImported {
+    std::string Collection;
+    std::string FirstDriver;
+  };
+  auto imported = std::make_shared<TImported>();
+  StartRun([request, imported](TPostingReporter& Reporter, uint64_t) {
     Reporter.Log("Import " + request.InputFolder + " ...");
     const TImportOutput output = ImportMame(request, Reporter);
     int skipped = 0;
@@ -645,29 +798,67 @@ void TMainWindow::ImportFromMameFolder() {
       for (const std::string& note : r.Notes) Reporter.Log(r.Driver + ": note: " + note);
       Reporter.Log(ImportLine(r));
       if (r.Outcome == TImportOutcome::Skipped) ++skipped;
+      if (r.Outcome == TImportOutcome::Imported && imported->FirstDriver.empty()) imported->FirstDriver = r.Driver;
     }
     Reporter.Log("Skipped: " + std::to_string(skipped));
     Reporter.Log("FINISHED");
-    *collection = output.Collection;
+    imported->Collection = output.Collection;
   });
-  FRun->AfterRun.push_back([this, collection] {
-    if (collection->empty()) return;  // failed or aborted: nothing was written
-    FControls.InputFolder->setText(QString::fromStdString(IncludeTrailingPathDelimiter(*collection)));
+  FRun->AfterRun.push_back([this, imported] {
+    if (imported->Collection.empty()) return;  // failed or aborted: nothing was written
+    ShowImported(imported->Collection, imported->FirstDriver);
+  });
+}
+
+void TMainWindow::ShowImported(const std::string& Collection, const std::string& FirstImported) {
+  if (FirstImported.empty()) {
     ReloadGameList();
-  });
+    return;
+  }
+  FControls.InputFolder->setText(QString::fromStdString(IncludeTrailingPathDelimiter(Collection)));
+  ClearGameSelection(FGame);
+  FGame.DriverName = FirstImported;  // ReloadGameList selects it
+  ReloadGameList();
 }
 
 void TMainWindow::GameChosen() {
   FControls.Convert->setEnabled(FControls.GameList->currentIndex() >= 0);
+  const std::string before = FGame.DriverName;
   LoadGame();
+  if (FGame.DriverName != before) NoteMissingUnit();
   RequestPreview();
 }
 
 // Options.
 
 void TMainWindow::FollowWithUnit() {
-  FControls.RemoveGradient->setEnabled(!FControls.WithUnit->isChecked());
-  if (!FIgnoreChange) RequestPreview();
+  UpdateRemoveGradient();
+  if (FIgnoreChange) return;
+  NoteMissingUnit();
+  RequestPreview();
+}
+
+// "With Unit" on a game without a unit picture shows the plain screen: the
+// log says so rather than leave the box seemingly without effect.
+void TMainWindow::NoteMissingUnit() {
+  if (!FControls.WithUnit->isChecked() || FGame.DriverName.empty() || !FGame.FileImageUnit.Name.empty()) return;
+  const int index = IndexOfDriver(FGame.DriverName);
+  const std::string name = index >= 0 ? FControls.GameList->itemText(index).toStdString() : FGame.DriverName;
+  AddLog("Note: " + name + " has no unit picture; the preview shows its screen alone.");
+}
+
+// Gradient removal acts on the plain screen only: the unit picture is drawn
+// as it is. The box is greyed out while "With Unit" is on, and says why.
+void TMainWindow::UpdateRemoveGradient() {
+  const bool withUnit = FControls.WithUnit->isChecked();
+  FControls.RemoveGradient->setEnabled(!withUnit);
+  QString tip = "Even out the light gradient of the screen's background, with the game's gradient values";
+  if (withUnit) {
+    tip += ". Not with With Unit, which shows the unit picture as it is: uncheck With Unit to use it";
+  } else if (!FGame.DriverName.empty() && FGame.OpaquePaintParams.empty()) {
+    tip += ". This game has no gradient values: no effect";
+  }
+  FControls.RemoveGradient->setToolTip(tip);
 }
 
 void TMainWindow::PreviewAfterChange() {
@@ -675,7 +866,7 @@ void TMainWindow::PreviewAfterChange() {
 }
 
 void TMainWindow::BrowseFolder(QLineEdit* Edit, const QString& Title) {
-  QString folder = QFileDialog::getExistingDirectory(this, Title, Edit->text());
+  QString folder = FDialogs.ChooseFolder(Title, Edit->text());
   if (folder.isEmpty()) return;
   if (!folder.endsWith('/')) folder += '/';
   Edit->setText(folder);
@@ -683,6 +874,35 @@ void TMainWindow::BrowseFolder(QLineEdit* Edit, const QString& Title) {
 
 void TMainWindow::ChooseInputFolder() { BrowseFolder(FControls.InputFolder, "Input"); }
 void TMainWindow::ChooseOutputFolder() { BrowseFolder(FControls.OutputFolder, "Output"); }
+
+std::string TMainWindow::UserGuideFile() const {
+  const std::string build = BRISOLT_BUILD_DIR;
+  if (!build.empty() && FPaths.ProgramFolder.rfind(IncludeTrailingPathDelimiter(build), 0) == 0)
+    return std::string(BRISOLT_SOURCE_DIR) + "/README.md";
+  return BRISOLT_INSTALLED_GUIDE;
+}
+
+void TMainWindow::ShowUserGuide() { FDialogs.ShowDocument(QString::fromStdString(UserGuideFile())); }
+
+void TMainWindow::dragEnterEvent(QDragEnterEvent* Event) {
+  const QList<QUrl> urls = Event->mimeData()->urls();
+  if (!IsRunning() && urls.size() == 1 && urls.front().isLocalFile()) Event->acceptProposedAction();
+}
+
+// A dropped folder is imported, a dropped catalogue opened.
+void TMainWindow::dropEvent(QDropEvent* Event) {
+  const QList<QUrl> urls = Event->mimeData()->urls();
+  if (IsRunning() || urls.size() != 1 || !urls.front().isLocalFile()) return;
+  const QFileInfo dropped(urls.front().toLocalFile());
+  const std::string path = dropped.absoluteFilePath().toStdString();
+  if (dropped.isDir()) {
+    Event->acceptProposedAction();
+    Guarded([this, path] { ImportFolder(path); });
+  } else if (dropped.suffix().compare("ini", Qt::CaseInsensitive) == 0) {
+    Event->acceptProposedAction();
+    Guarded([this, path] { OpenCatalogue(path); });
+  }
+}
 
 void TMainWindow::ShowAbout() {
   QMessageBox::information(this, kCaption, QString(kCaption) + "\n\nVersion " + QString(BRISOLT_VERSION));
@@ -789,23 +1009,33 @@ void TMainWindow::ActOnPreviewClicks() {
   const uint32_t count = FPreviewClickCount;
   FPreviewClickCount = 0;
   if (count == 2 && FPreviewClickButton == Qt::LeftButton) {
-    const int width = FControls.Preview->width();
-    if (width == 320) {
-      SetPreviewSize({640, 480});
-    } else if (width == 640) {
-      SetPreviewSize({960, 720});
-    } else {
-      SetPreviewSize({320, 240});
-    }
+    EnlargePreview();
   } else if (count == 1) {
     if (FPreviewClickButton == Qt::LeftButton) {
       GameChosen();
-    } else if (FPreviewClickButton == Qt::RightButton && FGame.ScreenCount == 2) {
-      FScreen = (FScreen + 1) % 2;
-      UpdateScreenLabel();
-      RequestPreview();
+    } else if (FPreviewClickButton == Qt::RightButton) {
+      ShowNextScreen();
     }
   }
+}
+
+// 320 × 240, 640 × 480, 960 × 720, then back.
+void TMainWindow::EnlargePreview() {
+  const int width = FControls.Preview->width();
+  if (width == 320) {
+    SetPreviewSize({640, 480});
+  } else if (width == 640) {
+    SetPreviewSize({960, 720});
+  } else {
+    SetPreviewSize({320, 240});
+  }
+}
+
+void TMainWindow::ShowNextScreen() {
+  if (FRun || FGame.ScreenCount != 2) return;
+  FScreen = (FScreen + 1) % 2;
+  UpdateScreenLabel();
+  RequestPreview();
 }
 
 // Sizes the preview and makes room for it: the window grows as far as the
@@ -895,14 +1125,30 @@ void TMainWindow::StartRun(const std::function<void(TPostingReporter&, uint64_t 
     if (!Failure.empty()) AddLog("ERROR => " + FlattenMessage(Failure));
     RunEnded();
   });
+  FRun->ChosenGame = FGame.DriverName;
+  FRun->ChosenIndex = IndexOfDriver(FGame.DriverName);
 }
 
 void TMainWindow::RunEnded() {
-  std::vector<std::function<void()>> after = std::move(FRun->AfterRun);
+  const TWork run = std::move(*FRun);
   FRun.reset();
+  ReturnToChosenGame(run);
   Lock(false);
   emit RunFinished();
-  for (const auto& action : after) action();
+  for (const auto& action : run.AfterRun) action();
+}
+
+// After a run the list and the preview show the game the user had chosen
+// again; its picture is rebuilt when the run showed another game's.
+void TMainWindow::ReturnToChosenGame(const TWork& Run) {
+  if (Run.LastPictureShown < 0) return;
+  if (Run.ChosenGame.empty()) {  // no game was chosen: the one shown now is
+    LoadGame();
+    return;
+  }
+  FControls.GameList->setCurrentIndex(Run.ChosenIndex);
+  UpdateScreenLabel();
+  if (Run.LastPictureShown != Run.ChosenIndex) RequestPreview();
 }
 
 void TMainWindow::ShowProgress(const TProgress& Progress) {
@@ -943,15 +1189,17 @@ bool TMainWindow::OutputFolderUsable() {
   return true;
 }
 
-// Hands the picture of game Index of a run over to the window. Games that
-// convert side by side may complete out of order: a game's picture replaces
-// only that of a game before it in the list.
+// Hands the picture of game Index of a run over to the window, whose list
+// shows that game with it. Games that convert side by side may complete out
+// of order: a game's picture replaces only that of a game before it in the
+// list.
 void TMainWindow::PostPicture(uint64_t RunId, int Index, std::shared_ptr<TPreviewCanvas> Picture) {
   QMetaObject::invokeMethod(
       this,
       [this, RunId, Index, Picture] {
         if (!FRun || FRun->Id != RunId || Index < FRun->LastPictureShown) return;
         FRun->LastPictureShown = Index;
+        FControls.GameList->setCurrentIndex(Index);
         ShowPicture(*Picture);
       },
       Qt::QueuedConnection);
@@ -960,22 +1208,25 @@ void TMainWindow::PostPicture(uint64_t RunId, int Index, std::shared_ptr<TPrevie
 // "Convert": the selected game; the preview shows its picture afterwards.
 void TMainWindow::ConvertSelectedGame() {
   if (FRun || !OutputFolderUsable()) return;
+  // The game shown, under the name the list gives it.
   const TConversionRequest request = Request();
-  const std::string name = FControls.GameList->currentText().toStdString();
-  StartRun([this, request, name](TPostingReporter& Reporter, uint64_t Id) {
+  const int index = IndexOfDriver(request.Game.DriverName);
+  if (index < 0) return;
+  const std::string name = FControls.GameList->itemText(index).toStdString();
+  StartRun([this, request, name, index](TPostingReporter& Reporter, uint64_t Id) {
     RunConvert(
         name,
         [&](TReporter& GameReporter) {
           auto picture = std::make_shared<TPreviewCanvas>();
           ConvertGame(request, *picture, GameReporter);
-          PostPicture(Id, 0, picture);
+          PostPicture(Id, index, picture);
         },
         Reporter);
   });
 }
 
 // "Convert All": every game of the list, up to "Threads" of them at the same
-// time; the list follows the games as they start.
+// time; the list follows the pictures the preview shows.
 void TMainWindow::ConvertAllGames() {
   if (FRun || !OutputFolderUsable()) return;
   const TConversionRequest request = Request();
@@ -987,7 +1238,6 @@ void TMainWindow::ConvertAllGames() {
   StartRun([this, request, names, drivers, catalogue](TPostingReporter& Reporter, uint64_t Id) {
     std::mutex catalogueMutex;
     const auto convert = [&](int Index, TReporter& GameReporter) {
-      QMetaObject::invokeMethod(this, [this, Id, Index] { FollowGame(Id, Index); }, Qt::QueuedConnection);
       TConversionRequest game = request;
       {
         std::lock_guard<std::mutex> lock(catalogueMutex);
@@ -1001,14 +1251,6 @@ void TMainWindow::ConvertAllGames() {
         static_cast<int>(names.size()), [&](int Index) { return names[static_cast<size_t>(Index)]; }, convert,
         request.Options.Jobs, Reporter);
   });
-}
-
-// The game list selects the game a run has started on.
-void TMainWindow::FollowGame(uint64_t RunId, int Index) {
-  if (!FRun || FRun->Id != RunId || Index <= FRun->LastGameStarted) return;
-  FRun->LastGameStarted = Index;
-  FControls.GameList->setCurrentIndex(Index);
-  LoadGame();
 }
 
 void TMainWindow::AbortRun() {

@@ -17,15 +17,23 @@
 //   during a run is built once the run has ended; a run cancels a build that
 //   is going (the conversion draws the same game's picture).
 // - "Convert All" converts up to "Threads" games at the same time. The game
-//   list shows the furthest game in the list that has started, the preview
-//   the picture of the furthest game that has converted; both stay so after
-//   the run (after a complete run: the last game).
+//   list and the preview show one game together: the furthest game in the
+//   list that has converted. After the run, also an aborted one, both return
+//   to the game the user had chosen, which the settings keep; "Convert"
+//   converts that game.
 // - Closing the window cancels the work that is going and waits for the
 //   worker thread to end; the settings file is written as always.
 //
 // Failures of a preview build go to the log pane like those of a run. The
-// settings file also keeps the window's place and size and the selected
-// screen of a two-screen game.
+// settings file also keeps the window's place and size (of its inside, which
+// does not depend on the window manager's frame), the selected screen of a
+// two-screen game and the recent catalogues.
+//
+// Catalogues: "Open Catalogue" picks an existing file, "New Catalogue" names
+// a new one, which an import fills. An import into a catalogue the user
+// cannot write (an installed one) offers to save the user's own copy
+// (UserCatalogueFile) and imports into that. A folder dropped onto the window
+// is imported, a dropped ".ini" file is opened.
 #pragma once
 
 #include <QMainWindow>
@@ -46,10 +54,12 @@
 #include "ui/AppPaths.h"
 #include "ui/Settings.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -75,18 +85,34 @@ class TMainWindow : public QMainWindow {
   // unless replaced. The window stays usable afterwards.
   void SetErrorHandler(std::function<void(const QString& Message)> Handler);
 
-  // The dialogs that choose a folder and a catalogue file: the system's file
-  // dialogs unless replaced. Each returns the chosen path, or an empty text
-  // when the user cancels.
+  // The dialogs of the window: the system's dialogs unless replaced. The file
+  // dialogs return the chosen path, or an empty text when the user cancels:
+  // ChooseFolder a folder, ChooseCatalogue an existing catalogue, NewCatalogue
+  // the name of a new one. Ask puts a yes-or-no question (true: yes).
+  // ShowDocument opens a text file (the user guide) in the desktop's viewer.
   struct TDialogs {
     std::function<QString(const QString& Title, const QString& Start)> ChooseFolder;
     std::function<QString(const QString& Title, const QString& Start)> ChooseCatalogue;
+    std::function<QString(const QString& Title, const QString& Start)> NewCatalogue;
+    std::function<bool(const QString& Title, const QString& Question)> Ask;
+    std::function<void(const QString& File)> ShowDocument;
   };
   void SetDialogs(TDialogs Dialogs);
 
   // The catalogue the game list comes from: the one chosen in the window
   // (kept in the settings file), else the program's default.
   const std::string& CatalogueFile() const { return FCatalogueFile; }
+  // The catalogues opened last, newest first (kept in the settings file).
+  const std::vector<std::string>& RecentCatalogues() const { return FRecentCatalogues; }
+
+  // Opens the catalogue File (it may not exist yet: a new one).
+  void OpenCatalogue(const std::string& File);
+  // Imports the MAME folder Folder into the catalogue in use, as a run.
+  void ImportFolder(const std::string& Folder);
+
+  // The user guide: the README of the source tree for a program in the build
+  // tree, else the installed one.
+  std::string UserGuideFile() const;
 
   // The log pane: AddLog appends one line, its control characters escaped;
   // DebugLog does the same only when "Debug" is on. LogLines: the pane's lines.
@@ -127,6 +153,8 @@ class TMainWindow : public QMainWindow {
  protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
 
  private:
   friend class TMainWindowTestAccess;
@@ -162,6 +190,16 @@ class TMainWindow : public QMainWindow {
     QPushButton* Abort = nullptr;
     QPushButton* ImportMame = nullptr;
     QPushButton* About = nullptr;
+    // The menu bar's actions.
+    QAction* OpenCatalogue = nullptr;
+    QAction* NewCatalogue = nullptr;
+    QAction* Import = nullptr;
+    QMenu* Recent = nullptr;
+    QAction* Quit = nullptr;
+    QAction* Enlarge = nullptr;
+    QAction* NextScreen = nullptr;
+    QAction* UserGuide = nullptr;
+    QAction* AboutBrisolt = nullptr;
     QTimer* PreviewDelay = nullptr;  // a preview build falls due when it fires
     QTimer* ClickDelay = nullptr;    // tells a single click on the preview from a double click
   };
@@ -171,11 +209,14 @@ class TMainWindow : public QMainWindow {
     uint64_t Id = 0;
     std::shared_ptr<TPostingReporter> Reporter;
     std::vector<std::function<void()>> AfterRun;  // what fell due during a run, done once it has ended
-    int LastGameStarted = -1;                     // "Convert All": the game the list follows
-    int LastPictureShown = -1;                    // the game whose picture the preview shows
+    int LastPictureShown = -1;                    // the game whose picture the preview and the list show
+    std::string ChosenGame;                       // the user's game, shown again after the run
+    int ChosenIndex = -1;
   };
 
   void CreateControls();
+  void CreateMenus();
+  void SetTooltips();
   void ResetControls();
   void ApplyStartSettings();
 
@@ -184,7 +225,17 @@ class TMainWindow : public QMainWindow {
   void ChooseInputFolder();
   void ChooseOutputFolder();
   void ChooseCatalogue();
+  void ChooseNewCatalogue();
   void ImportFromMameFolder();
+  bool MakeCatalogueWritable();
+  void ShowImported(const std::string& Collection, const std::string& FirstImported);
+  void RememberCatalogue(const std::string& File);
+  void UpdateRecentMenu();
+  void ShowUserGuide();
+  void EnlargePreview();
+  void ShowNextScreen();
+  void NoteMissingUnit();
+  void UpdateRemoveGradient();
   void FollowCollection();
   void FollowWithUnit();
   void PreviewAfterChange();
@@ -201,6 +252,7 @@ class TMainWindow : public QMainWindow {
   void SetCatalogue(const std::string& File);
   void LoadGame();
   void UpdateScreenLabel();
+  int IndexOfDriver(const std::string& Driver) const;  // in the game list; -1: not there
   void RestoreWindowPlace();
   void SetPreviewSize(const QSize& Size);
   void BrowseFolder(QLineEdit* Edit, const QString& Title);
@@ -218,7 +270,7 @@ class TMainWindow : public QMainWindow {
   void StartRun(const std::function<void(TPostingReporter&, uint64_t Id)>& Run);
   void RunEnded();
   void PostPicture(uint64_t RunId, int Index, std::shared_ptr<TPreviewCanvas> Picture);
-  void FollowGame(uint64_t RunId, int Index);
+  void ReturnToChosenGame(const TWork& Run);
   void ShowProgress(const TProgress& Progress);
   void ShowPicture(const TPreviewCanvas& Picture);
   void Lock(bool Locked);
@@ -237,6 +289,7 @@ class TMainWindow : public QMainWindow {
   TDialogs FDialogs;
   std::string FCatalogueFile;    // the catalogue in use
   std::string FCatalogueChosen;  // the catalogue chosen in the window; empty: the default
+  std::vector<std::string> FRecentCatalogues;
 
   std::vector<std::string> FDrivers;  // driver names, one per entry of the game list
   // The catalogue as last read, and the stamp of the file it was read from:

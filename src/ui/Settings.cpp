@@ -6,8 +6,10 @@
 #include <SimpleIni.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <string_view>
 #include <filesystem>
 
 #include "common/Error.h"
@@ -92,6 +94,16 @@ TSettings ReadSettingsFile(const std::string& FileName, const TSettings& Default
     s.WindowHeight = Defaults.WindowHeight;
   }
   s.Jobs = ReadInt(ini, "Jobs", Defaults.Jobs, 0, 256);
+  s.RecentCatalogues = Defaults.RecentCatalogues;
+  if (const char* recent = ini.GetValue(kSection, "RecentCatalogues", nullptr)) {
+    s.RecentCatalogues.clear();
+    std::string_view rest(recent);
+    while (!rest.empty()) {
+      const size_t end = std::min(rest.find(';'), rest.size());
+      if (end > 0) s.RecentCatalogues.emplace_back(rest.substr(0, end));
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+  }
   return s;
 }
 
@@ -130,6 +142,11 @@ void WriteSettingsFile(const std::string& FileName, const TSettings& Settings) {
     setInt("WindowHeight", Settings.WindowHeight);
   }
   setInt("Jobs", Settings.Jobs);
+  if (!Settings.RecentCatalogues.empty()) {
+    std::string recent;
+    for (const std::string& file : Settings.RecentCatalogues) recent += (recent.empty() ? "" : ";") + file;
+    ini.SetValue(kSection, "RecentCatalogues", recent.c_str());
+  }
 
   const fs::path target(FileName);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);

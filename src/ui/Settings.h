@@ -15,10 +15,12 @@
 // then has its default): "IgnoreCrc" (0 or 1), "MultiScreen" (the selected
 // screen of a two-screen game, 0 or 1), and the window's place and size
 // "WindowLeft", "WindowTop", "WindowWidth", "WindowHeight" (pixels; all four
-// or none).
+// or none), and "RecentCatalogues" (the catalogue files opened last, newest
+// first, separated by ';'; written only when there are any).
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace brisolt {
 
@@ -42,6 +44,7 @@ struct TSettings {
   bool HasWindow = false; // the four window values below were stored
   int WindowLeft = 0, WindowTop = 0, WindowWidth = 0, WindowHeight = 0;
   int Jobs = 0;           // 0 … 256; 0: one per core
+  std::vector<std::string> RecentCatalogues;  // newest first
 };
 
 // Reads the file; a missing file, section or key gives the value of Defaults.

@@ -100,16 +100,20 @@ TEST_F(MainWindowTest, EveryOptionHasATooltip) {
   EXPECT_GE(tips.size(), options.size() - 2) << "the two browse buttons may share a wording, nothing else";
 }
 
-TEST_F(MainWindowTest, EmptyCatalogueLeavesConvertAllDisabled) {
-  auto window = MakeWindow(Dir.file("missing.ini"));
-  window->show();
-  QTest::qWait(10);
-  EXPECT_EQ(Ui(*window).GameList->count(), 0);
-  EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
-  EXPECT_FALSE(window->IsPreviewDue());
-  // The missing catalogue is named, not just an empty list.
-  EXPECT_EQ(window->LogLines(),
-            QStringList{"ERROR => Catalogue not found: " + QString::fromStdString(Dir.file("missing.ini"))});
+// A catalogue that does not exist yet, or holds no game, is one to fill: the
+// list and the log say how, without an error.
+TEST_F(MainWindowTest, EmptyCatalogueLeavesConvertAllDisabledAndShowsTheHint) {
+  WriteFile(Dir.file("empty.ini"), "; nothing yet\n");
+  for (const std::string& file : {Dir.file("missing.ini"), Dir.file("empty.ini")}) {
+    auto window = MakeWindow(file);
+    window->show();
+    EXPECT_EQ(Ui(*window).GameList->count(), 0) << file;
+    EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled()) << file;
+    EXPECT_FALSE(window->IsPreviewDue()) << file;
+    EXPECT_EQ(window->LogLines(), QStringList{"Import a MAME folder to fill this catalogue"}) << file;
+    EXPECT_FALSE(TLogPane::LineColor(window->LogLines()[0]).isValid()) << "no colour, as for any plain line";
+    EXPECT_EQ(Ui(*window).GameList->placeholderText(), "Import a MAME folder to fill this catalogue");
+  }
   EXPECT_TRUE(Errors.empty());
 }
 
@@ -676,12 +680,15 @@ TEST_F(MainWindowTest, ConvertWritesTheGameFileAndLogsTheRun) {
   EXPECT_TRUE(Ui(*window).Convert->isEnabled());
 }
 
+// An aborted "Convert All" is logged as ABORTED, and the window returns to
+// the game the user had chosen, which "Convert" then converts.
 TEST_F(MainWindowTest, AbortDuringConvertAllStopsAtTheCurrentGame) {
   const auto games = LoadGameList(DemoCatalogue());
-  ASSERT_GE(games.size(), 2u);
+  ASSERT_GE(games.size(), 3u);
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + games[1].DriverName + "\n");
   auto window = MakeWindow(DemoCatalogue());
-  window->show();
-  QTest::qWait(10);
+  ShowAndWaitForPreview(*window);
+  const std::vector<uint8_t> chosenPicture = Pixels(window->Canvas());
 
   bool aborted = false;
   const auto connection = QObject::connect(window.get(), &TMainWindow::LogLineAdded, [&](const QString& Line) {
@@ -696,43 +703,53 @@ TEST_F(MainWindowTest, AbortDuringConvertAllStopsAtTheCurrentGame) {
   const QStringList lines = window->LogLines();
   const QStringList started = CheckAbortedRunLog(lines, games.size());
   EXPECT_TRUE(lines.contains("ABORTED")) << lines.join("\n").toStdString();
-  // The list shows the furthest game that was being converted.
   ASSERT_FALSE(started.isEmpty());
-  const int shown = Ui(*window).GameList->currentIndex();
-  ASSERT_GE(shown, 0);
-  EXPECT_EQ(Ui(*window).GameList->itemText(shown), started.back());
-  EXPECT_EQ(window->Game().DriverName, games[static_cast<size_t>(shown)].DriverName);
+  EXPECT_EQ(Ui(*window).GameList->currentIndex(), 1);
+  EXPECT_EQ(window->Game().DriverName, games[1].DriverName);
+  ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
+  EXPECT_LT(MeanDifference(Pixels(window->Canvas()), chosenPicture), 1.0);
 
-  // The next run starts with the flag cleared.
+  // The next run starts with the flag cleared, on the game shown.
   RunAndWait(*window, Ui(*window).Convert);
-  EXPECT_TRUE(window->LogLines().contains("OK")) << window->LogLines().join("\n").toStdString();
+  const QStringList next = window->LogLines();
+  EXPECT_TRUE(next.contains("OK")) << next.join("\n").toStdString();
+  EXPECT_TRUE(next.contains(QString::fromStdString(games[1].DisplayName) + " ...")) << next.join("\n").toStdString();
 }
 
-TEST_F(MainWindowTest, ConvertAllLeavesTheLastGameSelected) {
+// During "Convert All" the list shows the game whose picture the preview
+// shows; afterwards both return to the game the user had chosen, which the
+// settings keep.
+TEST_F(MainWindowTest, ConvertAllReturnsToTheChosenGame) {
   const auto games = LoadGameList(DemoCatalogue());
-  ASSERT_FALSE(games.empty());
+  ASSERT_GE(games.size(), 3u);
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + games[1].DriverName + "\n");
   {
     auto window = MakeWindow(DemoCatalogue());
-    window->show();
-    QTest::qWait(10);
+    ShowAndWaitForPreview(*window);
+    const std::vector<uint8_t> chosenPicture = Pixels(window->Canvas());
+    std::set<int> listed;
+    std::vector<uint8_t> lastPicture = chosenPicture;
+    QTimer sampler;
+    sampler.setInterval(2);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+      if (!window->IsRunning() || Pixels(window->Canvas()) == lastPicture) return;
+      lastPicture = Pixels(window->Canvas());
+      listed.insert(Ui(*window).GameList->currentIndex());
+    });
+    sampler.start();
     RunAndWait(*window, Ui(*window).ConvertAll);
+    sampler.stop();
     const QStringList lines = window->LogLines();
     EXPECT_EQ(lines.back(), "FINISHED");
     EXPECT_TRUE(lines.filter("ERROR").isEmpty()) << lines.join("\n").toStdString();
-    EXPECT_TRUE(lines.filter("ERROR => ").isEmpty()) << lines.join("\n").toStdString();
-    EXPECT_EQ(Ui(*window).GameList->currentIndex(), static_cast<int>(games.size()) - 1);
-    EXPECT_EQ(window->Game().DriverName, games.back().DriverName);
-    // The preview shows the last game's picture: the one its preview draws.
-    const std::vector<uint8_t> converted = Pixels(window->Canvas());
-    EXPECT_FALSE(IsBlack(window->Canvas()));
+    EXPECT_GE(listed.size(), 2u) << "the list moves with the pictures";
+    EXPECT_EQ(Ui(*window).GameList->currentIndex(), 1);
+    EXPECT_EQ(window->Game().DriverName, games[1].DriverName);
     ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
-    const int builds = window->PreviewBuildCount();
-    QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));  // reloads and rebuilds
-    ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() > builds && !window->IsBuildingPreview(); }));
-    EXPECT_LT(MeanDifference(Pixels(window->Canvas()), converted), 1.0);
+    EXPECT_LT(MeanDifference(Pixels(window->Canvas()), chosenPicture), 1.0);
     window->close();
   }
-  EXPECT_NE(Text(Dir.file("brisolt.ini")).find("Game=" + games.back().DriverName), std::string::npos);
+  EXPECT_NE(Text(Dir.file("brisolt.ini")).find("Game=" + games[1].DriverName), std::string::npos);
 }
 
 // The catalogue is chosen in the window: the game list follows it, the
