@@ -28,9 +28,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
@@ -118,9 +120,6 @@ TMainWindow::TMainWindow(TUiPaths Paths, QWidget* Parent)
            QMessageBox::Yes;
   };
   FDialogs.ShowDocument = [](const QString& File) { QDesktopServices::openUrl(QUrl::fromLocalFile(File)); };
-  // One piece of work at a time: a build or run queued behind another starts
-  // once that one has ended.
-  FWorker.setMaxThreadCount(1);
   setWindowIcon(BrisoltIcon());
   setAcceptDrops(true);
   CreateControls();
@@ -129,12 +128,8 @@ TMainWindow::TMainWindow(TUiPaths Paths, QWidget* Parent)
   ResetControls();
 }
 
-TMainWindow::~TMainWindow() {
-  // What the work still posts is dropped with the window.
-  CancelBuild();
-  if (FRun) FRun->Reporter->Cancel();
-  FWorker.waitForDone();
-}
+// What the work still posts is dropped with the queue, which waits for it.
+TMainWindow::~TMainWindow() = default;
 
 void TMainWindow::SetErrorHandler(std::function<void(const QString&)> Handler) { FErrorHandler = std::move(Handler); }
 
@@ -841,7 +836,9 @@ void TMainWindow::FollowWithUnit() {
 // "With Unit" on a game without a unit picture shows the plain screen: the
 // log says so rather than leave the box seemingly without effect.
 void TMainWindow::NoteMissingUnit() {
-  if (!FControls.WithUnit->isChecked() || FGame.DriverName.empty() || !FGame.FileImageUnit.Name.empty()) return;
+  if (!FControls.WithUnit->isChecked() || FGame.DriverName.empty()) return;
+  for (int i = 0; i < FGame.ScreenCount && i < static_cast<int>(FGame.Screen.size()); ++i)
+    if (!FGame.Screen[static_cast<size_t>(i)].FileImageUnit.Name.empty()) return;
   const int index = IndexOfDriver(FGame.DriverName);
   const std::string name = index >= 0 ? FControls.GameList->itemText(index).toStdString() : FGame.DriverName;
   AddLog("Note: " + name + " has no unit picture; the preview shows its screen alone.");
@@ -855,7 +852,9 @@ void TMainWindow::UpdateRemoveGradient() {
   QString tip = "Even out the light gradient of the screen's background, with the game's gradient values";
   if (withUnit) {
     tip += ". Not with With Unit, which shows the unit picture as it is: uncheck With Unit to use it";
-  } else if (!FGame.DriverName.empty() && FGame.OpaquePaintParams.empty()) {
+  } else if (!FGame.DriverName.empty() && std::all_of(FGame.Screen.begin(), FGame.Screen.end(), [](const TMameScreen& S) {
+               return S.OpaquePaintParams.empty();
+             })) {
     tip += ". This game has no gradient values: no effect";
   }
   FControls.RemoveGradient->setToolTip(tip);
@@ -960,7 +959,7 @@ void TMainWindow::BuildDuePreview() {
 
 void TMainWindow::CancelBuild() {
   if (!FBuild) return;
-  FBuild->Reporter->Cancel();
+  FQueue.Drop(FBuild->Id);
   FBuild.reset();
 }
 
@@ -1076,41 +1075,30 @@ void TMainWindow::SetPreviewSize(const QSize& Size) {
 
 TMainWindow::TWork TMainWindow::StartWork(const std::function<void(TPostingReporter&, uint64_t Id)>& Work,
                                           const std::function<void(uint64_t Id, const std::string& Failure)>& Ended) {
+  // Lines of work that has ended are not shown; those of replaced work never arrive.
+  const auto onLog = [this](uint64_t Id, const std::string& Line) {
+    if ((FRun && FRun->Id == Id) || (FBuild && FBuild->Id == Id)) AddLog(Line);
+  };
+  const auto onProgress = [this](uint64_t Id, const TProgress& Progress) {
+    if (FRun && FRun->Id == Id) ShowProgress(Progress);
+  };
   TWork work;
-  work.Id = ++FLastWorkId;
-  const uint64_t id = work.Id;
-  // Lines of work that was replaced or has ended are not shown.
-  work.Reporter = std::make_shared<TPostingReporter>(
-      this,
-      [this, id](const std::string& Line) {
-        if ((FRun && FRun->Id == id) || (FBuild && FBuild->Id == id)) AddLog(Line);
+  work.Id = FQueue.Start(
+      [this, Work, onLog, onProgress](TWorkQueue::TTicket& Ticket) {
+        const uint64_t id = Ticket.Id();
+        TPostingReporter reporter(
+            FQueue, Ticket, [onLog, id](const std::string& Line) { onLog(id, Line); },
+            [onProgress, id](const TProgress& Progress) { onProgress(id, Progress); });
+        Work(reporter, id);
       },
-      [this, id](const TProgress& Progress) {
-        if (FRun && FRun->Id == id) ShowProgress(Progress);
-      });
-  FWorker.start([this, id, Work, Ended, Reporter = work.Reporter] {
-    std::string failure;
-    try {
-      Work(*Reporter, id);
-    } catch (const std::exception& e) {
-      failure = e.what();
-      if (failure.empty()) failure = "Unknown error";
-    } catch (...) {
-      failure = "Unknown error";
-    }
-    // Posted after every line the work reported, so handled after them.
-    QMetaObject::invokeMethod(
-        this, [id, Ended, failure] { Ended(id, failure); }, Qt::QueuedConnection);
-  });
+      Ended);
   return work;
 }
 
 void TMainWindow::StopAllWork() {
   CancelBuild();
-  if (FRun) FRun->Reporter->Cancel();
-  FWorker.waitForDone();
-  // What the work posted (its last lines, its end) is handled now.
-  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  // What the work posted (its last lines, its end) is handled before this returns.
+  FQueue.CancelAllAndWait();
 }
 
 // Starts a run with the window locked and the log cleared; the window is
@@ -1194,15 +1182,12 @@ bool TMainWindow::OutputFolderUsable() {
 // of order: a game's picture replaces only that of a game before it in the
 // list.
 void TMainWindow::PostPicture(uint64_t RunId, int Index, std::shared_ptr<TPreviewCanvas> Picture) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, RunId, Index, Picture] {
-        if (!FRun || FRun->Id != RunId || Index < FRun->LastPictureShown) return;
-        FRun->LastPictureShown = Index;
-        FControls.GameList->setCurrentIndex(Index);
-        ShowPicture(*Picture);
-      },
-      Qt::QueuedConnection);
+  FQueue.Post(RunId, [this, RunId, Index, Picture] {
+    if (!FRun || FRun->Id != RunId || Index < FRun->LastPictureShown) return;
+    FRun->LastPictureShown = Index;
+    FControls.GameList->setCurrentIndex(Index);
+    ShowPicture(*Picture);
+  });
 }
 
 // "Convert": the selected game; the preview shows its picture afterwards.
@@ -1254,7 +1239,7 @@ void TMainWindow::ConvertAllGames() {
 }
 
 void TMainWindow::AbortRun() {
-  if (FRun) FRun->Reporter->Cancel();
+  if (FRun) FQueue.Cancel(FRun->Id);
 }
 
 }  // namespace brisolt

@@ -37,7 +37,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QThreadPool>
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +52,7 @@
 #include "conversion/Options.h"
 #include "ui/AppPaths.h"
 #include "ui/Settings.h"
+#include "ui/WorkQueue.h"
 
 class QAction;
 class QCheckBox;
@@ -91,11 +91,11 @@ class TMainWindow : public QMainWindow {
   // the name of a new one. Ask puts a yes-or-no question (true: yes).
   // ShowDocument opens a text file (the user guide) in the desktop's viewer.
   struct TDialogs {
-    std::function<QString(const QString& Title, const QString& Start)> ChooseFolder;
-    std::function<QString(const QString& Title, const QString& Start)> ChooseCatalogue;
-    std::function<QString(const QString& Title, const QString& Start)> NewCatalogue;
-    std::function<bool(const QString& Title, const QString& Question)> Ask;
-    std::function<void(const QString& File)> ShowDocument;
+    std::function<QString(const QString& Title, const QString& Start)> ChooseFolder = nullptr;
+    std::function<QString(const QString& Title, const QString& Start)> ChooseCatalogue = nullptr;
+    std::function<QString(const QString& Title, const QString& Start)> NewCatalogue = nullptr;
+    std::function<bool(const QString& Title, const QString& Question)> Ask = nullptr;
+    std::function<void(const QString& File)> ShowDocument = nullptr;
   };
   void SetDialogs(TDialogs Dialogs);
 
@@ -207,7 +207,6 @@ class TMainWindow : public QMainWindow {
   // A piece of work on the worker thread: what it reports to, and its end.
   struct TWork {
     uint64_t Id = 0;
-    std::shared_ptr<TPostingReporter> Reporter;
     std::vector<std::function<void()>> AfterRun;  // what fell due during a run, done once it has ended
     int LastPictureShown = -1;                    // the game whose picture the preview and the list show
     std::string ChosenGame;                       // the user's game, shown again after the run
@@ -314,12 +313,13 @@ class TMainWindow : public QMainWindow {
   int FFilter = 0;
   int FColorSpace = 0;
 
-  // The worker thread (one at a time), the run going and the newest build.
-  QThreadPool FWorker;
-  uint64_t FLastWorkId = 0;
+  // The run going and the newest build.
   std::optional<TWork> FRun;
   std::optional<TWork> FBuild;
   int FPreviewBuildCount = 0;
+  // The worker thread; last, so that it is gone (and what the work posted
+  // dropped) before anything the work reports to.
+  TWorkQueue FQueue;
 };
 
 }  // namespace brisolt

@@ -15,6 +15,7 @@
 
 #include "MainWindowFixture.h"
 #include "catalogue/Catalogue.h"
+#include "ui/PreviewImage.h"
 #include "ui/UserCatalogue.h"
 
 namespace brisolt {
@@ -94,8 +95,8 @@ TEST_F(MainWindowCatalogueTest, ImportIntoAnInstalledCatalogueGoesIntoTheUserCop
   ShowAndWaitForPreview(*window);
   QStringList questions;
   bool agree = false;
-  window->SetDialogs({[](const QString&, const QString&) { return QString::fromStdString(DemoMame()); }, nullptr,
-                      nullptr, [&](const QString&, const QString& Question) {
+  window->SetDialogs({.ChooseFolder = [](const QString&, const QString&) { return QString::fromStdString(DemoMame()); },
+                      .Ask = [&](const QString&, const QString& Question) {
                         questions << Question;
                         return agree;
                       }});
@@ -160,12 +161,12 @@ TEST_F(MainWindowCatalogueTest, OpenNewAndRecentCatalogues) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   QStringList asked;
-  window->SetDialogs({nullptr,
-                      [&](const QString& Title, const QString&) {
+  window->SetDialogs({.ChooseCatalogue =
+                          [&](const QString& Title, const QString&) {
                         asked << "open " + Title;
                         return QString::fromStdString(Dir.file("other.ini"));
                       },
-                      [&](const QString& Title, const QString&) {
+                      .NewCatalogue = [&](const QString& Title, const QString&) {
                         asked << "new " + Title;
                         return QString::fromStdString(Dir.file("fresh.ini"));
                       }});

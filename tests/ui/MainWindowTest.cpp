@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ using test::WriteFile;
 TEST_F(MainWindowTest, FirstStartShowsDefaults) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
   EXPECT_EQ(window->windowTitle(), "Brisolt");
   EXPECT_EQ(Ui(*window).InputFolder->text().toStdString(), std::string(BRISOLT_DEMO_DIR) + "/input/");
@@ -123,7 +124,7 @@ TEST_F(MainWindowTest, UnreadableCatalogueAndBadGameAreErrorLines) {
   WriteFile(Dir.file("utf16.ini"), std::string("\xFF\xFE[\0g\0]\0", 8));
   auto window = MakeWindow(Dir.file("utf16.ini"));
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   EXPECT_EQ(Ui(*window).GameList->count(), 0);
   ASSERT_EQ(window->LogLines().size(), 1);
   EXPECT_TRUE(window->LogLines()[0].startsWith("ERROR => Catalogue is not UTF-8 text.")) << window->LogLines()[0].toStdString();
@@ -132,7 +133,7 @@ TEST_F(MainWindowTest, UnreadableCatalogueAndBadGameAreErrorLines) {
   WriteFile(Dir.file("bad.ini"), "[gnw_bad]\n000=Bad\n005=7\n006=1\n");
   auto second = MakeWindow(Dir.file("bad.ini"));
   second->show();
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
   const QStringList lines = second->LogLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.join("\n").contains("ERROR => Catalogue value out of range.")) << lines.join("\n").toStdString();
@@ -147,7 +148,7 @@ TEST_F(MainWindowTest, SettingsRoundTripKeepsHandAddedKeys) {
   {
     auto window = MakeWindow(SmallCatalogue());
     window->show();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(Ui(*window).InputFolder->text(), "/art/in/");
     EXPECT_EQ(Ui(*window).OutputFolder->text(), "/art/out/");
     EXPECT_EQ(Ui(*window).GameList->currentText(), "Beta");
@@ -185,7 +186,7 @@ TEST_F(MainWindowTest, StoredGameNotInCatalogueSelectsNothing) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   EXPECT_EQ(Ui(*window).GameList->currentIndex(), -1);
   EXPECT_FALSE(window->IsPreviewDue());
 }
@@ -193,7 +194,7 @@ TEST_F(MainWindowTest, StoredGameNotInCatalogueSelectsNothing) {
 TEST_F(MainWindowTest, RemoveGradientIsDisabledExactlyWhileWithUnitIsChecked) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   EXPECT_TRUE(Ui(*window).RemoveGradient->isEnabled());
   Ui(*window).WithUnit->click();
   EXPECT_FALSE(Ui(*window).RemoveGradient->isEnabled());
@@ -205,17 +206,22 @@ TEST_F(MainWindowTest, QuickOptionChangesMakeOneBuild) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");  // no game selected
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   ASSERT_EQ(window->PreviewBuildCount(), 0);
 
+  // Each change starts the wait again: the build falls due a quarter of a
+  // second after the last one.
+  QTimer* delay = Ui(*window).PreviewDelay;
   Ui(*window).Fullscreen->click();
-  QTest::qWait(80);
-  Ui(*window).SegmentBits->setCurrentIndex(2);
-  QTest::qWait(80);
-  Ui(*window).Despeckle->click();
-  QTest::qWait(150);  // 310 ms after the first change, 150 ms after the last
+  for (const std::function<void()>& change : std::vector<std::function<void()>>{
+           [&] { Ui(*window).SegmentBits->setCurrentIndex(2); }, [&] { Ui(*window).Despeckle->click(); }}) {
+    ASSERT_TRUE(WaitFor([&] { return delay->remainingTime() < 100; }));
+    const int before = delay->remainingTime();
+    change();
+    EXPECT_GT(delay->remainingTime(), before) << "the wait starts again";
+  }
   EXPECT_EQ(window->PreviewBuildCount(), 0);
-  QTest::qWait(600);
+  ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
   EXPECT_EQ(window->PreviewBuildCount(), 1);
   // No game is selected: the build leaves the picture alone and enables the buttons.
   EXPECT_TRUE(IsBlack(window->Canvas()));
@@ -229,7 +235,7 @@ TEST_F(MainWindowTest, TypingAFolderRequestsOnePreview) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   ASSERT_FALSE(window->IsPreviewDue());
   for (QLineEdit* edit : {Ui(*window).InputFolder, Ui(*window).OutputFolder}) {
     const int builds = window->PreviewBuildCount();
@@ -237,7 +243,8 @@ TEST_F(MainWindowTest, TypingAFolderRequestsOnePreview) {
     EXPECT_TRUE(window->IsPreviewDue());
     EXPECT_EQ(window->PreviewBuildCount(), builds) << "not before the pause";
     ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() == builds + 1; }, 3000));
-    QTest::qWait(300);
+    // Nothing more is due or going: no other build can come.
+    ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
     EXPECT_EQ(window->PreviewBuildCount(), builds + 1) << "one build for the whole word";
   }
   EXPECT_EQ(window->Options().PathInput, std::string(BRISOLT_DEMO_DIR) + "/input//elsewhere/");
@@ -247,13 +254,12 @@ TEST_F(MainWindowTest, LeftDoubleClicksCycleThePreviewSize) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   const QSize expected[] = {{640, 480}, {960, 720}, {320, 240}, {640, 480}};
   for (const QSize& size : expected) {
     QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(Ui(*window).Preview->size(), size);
-    QTest::qWait(5);
   }
   // A left click followed by a right click is a right double click: nothing happens.
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
@@ -261,11 +267,10 @@ TEST_F(MainWindowTest, LeftDoubleClicksCycleThePreviewSize) {
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
   ASSERT_EQ(Ui(*window).Preview->size(), QSize(320, 240));
-  QTest::qWait(5);
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseClick(Ui(*window).Preview, Qt::RightButton, {}, QPoint(5, 5));
   EXPECT_EQ(Ui(*window).Preview->size(), QSize(320, 240));
-  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  ASSERT_TRUE(WaitFor([&] { return !Ui(*window).ClickDelay->isActive(); }));
   EXPECT_EQ(window->Screen(), 0);
   EXPECT_FALSE(window->IsPreviewDue());
 }
@@ -274,7 +279,7 @@ TEST_F(MainWindowTest, LeftSingleClickReloadsTheGame) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   Ui(*window).PreviewDelay->stop();
   // The catalogue changes on disk; a click on the preview reads it again.
   WriteFile(Dir.file("games.ini"), "[gnw_alpha]\n000=Alpha\n005=2\n006=1\n");
@@ -293,7 +298,7 @@ TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
   const int builds = window->PreviewBuildCount();
 
   Ui(*window).Fullscreen->click();  // a preview falls due 250 ms later
-  QTest::qWait(150);
+  ASSERT_TRUE(WaitFor([&] { return Ui(*window).PreviewDelay->remainingTime() < 100; }));
   QTest::mouseClick(Ui(*window).Convert, Qt::LeftButton);
   // Only "Abort" and "?" can be used during a run.
   EXPECT_TRUE(window->IsRunning());
@@ -304,7 +309,6 @@ TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
   EXPECT_TRUE(Ui(*window).About->isEnabled());
   // The preview falls due in the middle of the run and waits.
   ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue(); }, 3000));
-  QTest::qWait(20);
   ASSERT_TRUE(window->IsRunning()) << "the run ended before the preview fell due";
   EXPECT_FALSE(window->IsBuildingPreview());
   EXPECT_EQ(window->PreviewBuildCount(), builds);
@@ -377,8 +381,10 @@ TEST_F(MainWindowTest, ClosingDuringARunCancelsItAndEndsCleanly) {
     EXPECT_TRUE(complete) << "left in the output folder: " << entry.path();
   }
   EXPECT_NE(Text(Dir.file("brisolt.ini")).find("UseCache=0"), std::string::npos);
-  // Nothing the stopped work posted arrives later.
-  QTest::qWait(300);
+  // Nothing the stopped work posted arrives later: the worker is idle, and
+  // what is still queued is handled now.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(window->LogLines(), lines);
 }
 
@@ -394,7 +400,8 @@ TEST_F(MainWindowTest, ClosingDuringAPreviewBuildEndsCleanly) {
   window->close();
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(window->IsBuildingPreview());
-  QTest::qWait(300);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(window->PreviewBuildCount(), builds) << "a cancelled build is never reported";
   EXPECT_TRUE(window->LogLines().isEmpty()) << window->LogLines().join("\n").toStdString();
   EXPECT_TRUE(fs::exists(Dir.file("brisolt.ini")));
@@ -443,14 +450,13 @@ TEST_F(MainWindowTest, EnlargedPreviewStaysFullyVisible) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   const QSize start = window->size();
   const QRect screen = window->screen()->availableGeometry();
   for (const QSize picture : {QSize(640, 480), QSize(960, 720)}) {
     SCOPED_TRACE(picture.width());
     QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(20);
     ASSERT_EQ(Ui(*window).Preview->size(), picture);
     // The window never outgrows the screen ...
     EXPECT_LE(window->width(), screen.width());
@@ -472,11 +478,10 @@ TEST_F(MainWindowTest, EnlargedPreviewStaysFullyVisible) {
     if (window->height() < screen.height() - 40) {
       EXPECT_GE(view.height(), picture.height());
     }
-    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    ASSERT_TRUE(WaitFor([&] { return !Ui(*window).ClickDelay->isActive(); }));
   }
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::qWait(20);
   EXPECT_EQ(Ui(*window).Preview->size(), QSize(320, 240));
   EXPECT_EQ(window->size(), start);
 }
@@ -545,7 +550,7 @@ TEST_F(MainWindowTest, WindowPlaceAndScreenAreKeptAcrossARestart) {
     EXPECT_EQ(Ui(*window).ScreenLabel->text(), "Screen 2 of 2");
     window->resize(window->width() + 61, window->height() + 37);
     window->move(23, 31);
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitFor([&] { return window->geometry().topLeft() == QPoint(23, 31); }));
     place = window->geometry();
     window->close();
   }
@@ -760,10 +765,10 @@ TEST_F(MainWindowTest, ChosenCatalogueReloadsTheListAndIsKeptInTheSettings) {
   {
     auto window = MakeWindow(SmallCatalogue());
     window->show();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(Ui(*window).CataloguePath->text().toStdString(), Dir.file("games.ini"));
     QString asked;
-    window->SetDialogs({nullptr, [&](const QString&, const QString& Start) {
+    window->SetDialogs({.ChooseCatalogue = [&](const QString&, const QString& Start) {
                           asked = Start;
                           return QString::fromStdString(Dir.file("other.ini"));
                         }});
@@ -777,7 +782,7 @@ TEST_F(MainWindowTest, ChosenCatalogueReloadsTheListAndIsKeptInTheSettings) {
     EXPECT_EQ(Ui(*window).GameList->currentText(), "Beta Again");
     EXPECT_EQ(window->Game().DriverName, "gnw_beta");
     // cancelling the dialog changes nothing
-    window->SetDialogs({nullptr, [](const QString&, const QString&) { return QString(); }});
+    window->SetDialogs({.ChooseCatalogue = [](const QString&, const QString&) { return QString(); }});
     QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
     EXPECT_EQ(window->CatalogueFile(), Dir.file("other.ini"));
     window->close();
@@ -789,7 +794,7 @@ TEST_F(MainWindowTest, ChosenCatalogueReloadsTheListAndIsKeptInTheSettings) {
   {
     auto window = MakeWindow(SmallCatalogue());
     window->show();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(window->CatalogueFile(), Dir.file("other.ini"));
     ASSERT_EQ(Ui(*window).GameList->count(), 2);
     EXPECT_EQ(Ui(*window).GameList->currentText(), "Beta Again");
@@ -806,9 +811,10 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   const std::string mame = std::string(BRISOLT_DEMO_DIR) + "/mame";
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
-  window->SetDialogs({[&](const QString&, const QString&) { return QString::fromStdString(mame); },
-                      [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->SetDialogs(
+      {.ChooseFolder = [&](const QString&, const QString&) { return QString::fromStdString(mame); },
+       .ChooseCatalogue = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
   QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
   EXPECT_EQ(Ui(*window).GameList->count(), 0);  // a new, empty catalogue
   EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
@@ -836,7 +842,7 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   // An import from a folder that does not exist is an error in the log; the
   // list and the input folder stay.
   window->SetDialogs(
-      {[&](const QString&, const QString&) { return QString::fromStdString(Dir.file("nowhere")); }, nullptr});
+      {.ChooseFolder = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("nowhere")); }});
   QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
   EXPECT_TRUE(window->LogLines().filter("ERROR => Input folder does not exist.").size() == 1)
@@ -847,7 +853,8 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   // Another input folder, then the imported catalogue chosen again: the
   // window finds its games where the catalogue says they are.
   Ui(*window).InputFolder->setText(QString::fromStdString(Dir.folder()));
-  window->SetDialogs({nullptr, [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
+  window->SetDialogs(
+      {.ChooseCatalogue = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
   QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
   EXPECT_EQ(Ui(*window).InputFolder->text().toStdString(), mame + "/");
   EXPECT_TRUE(Errors.empty()) << Errors.front();
@@ -863,7 +870,7 @@ TEST_F(MainWindowTest, ProgressBarTellsTheGameAndTheSegment) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\nUseCache=0\n");
   auto window = MakeWindow(DemoCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QProgressBar* bar = Ui(*window).Progress;
   QStringList texts;
   std::vector<int> values;
@@ -906,13 +913,11 @@ TEST_F(MainWindowTest, PreviewRequestDuringABuildReplacesIt) {
   // A build of the unit picture starts ...
   Ui(*window).WithUnit->click();
   ASSERT_TRUE(WaitFor([&] { return window->IsBuildingPreview(); }, 3000));
-  QTest::qWait(30);
-  ASSERT_TRUE(window->IsBuildingPreview()) << "the build ended before the next request";
   // ... and the user goes back to the plain picture while it is going.
   Ui(*window).WithUnit->click();
   EXPECT_FALSE(window->IsBuildingPreview()) << "the request cancels the build that is going";
   ASSERT_TRUE(WaitFor([&] { return !shown.empty() && !window->IsBuildingPreview() && !window->IsPreviewDue(); }));
-  QTest::qWait(300);
+  QCoreApplication::sendPostedEvents();
   ASSERT_EQ(shown.size(), 1u) << "one build reported: the newest";
   EXPECT_EQ(shown[0], plain);
   EXPECT_EQ(Pixels(window->Canvas()), plain);

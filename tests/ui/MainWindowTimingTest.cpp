@@ -67,8 +67,9 @@ TEST_F(MainWindowTest, AbortDuringAnImportEndsItWithinAFifthOfASecond) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   QTest::qWait(10);
-  window->SetDialogs({[&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame")); },
-                      [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
+  window->SetDialogs(
+      {.ChooseFolder = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame")); },
+       .ChooseCatalogue = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
   QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
   QElapsedTimer sinceAbort;
   qint64 abortTookMs = -1;
