@@ -44,6 +44,7 @@
 #include "conversion/Runs.h"
 #include "mame/Import.h"
 #include "ui/LogPane.h"
+#include "ui/OptionPanel.h"
 #include "ui/PostingReporter.h"
 #include "ui/PreviewImage.h"
 #include "ui/Settings.h"
@@ -56,17 +57,8 @@ namespace {
 
 constexpr int kPreviewDelayMs = 250;
 
-// The option lists' positions as real values: "32K", "256"; "4-bit" … "1-bit".
-// A position outside a list gives a value the conversion refuses.
-TPictureColours PictureColoursAt(int Position) {
-  if (Position == 0) return TPictureColours::Colours32K;
-  if (Position == 1) return TPictureColours::Colours256;
-  return static_cast<TPictureColours>(-1);
-}
-int SegmentBitsAt(int Position) { return Position >= 0 && Position <= 3 ? 4 - Position : 0; }
 constexpr const char* kCaption = "Brisolt";
 constexpr const char* kEmptyCatalogueHint = "Import a MAME folder to fill this catalogue";
-constexpr int kDefaultJpegQuality = TSettings{}.JpegQuality;
 constexpr size_t kRecentCatalogueCount = 8;
 
 QLabel* MakeLabel(const QString& Caption, int Width, QWidget* Parent) {
@@ -76,20 +68,6 @@ QLabel* MakeLabel(const QString& Caption, int Width, QWidget* Parent) {
   return label;
 }
 
-// A check box with its caption on the left and the box at the right end.
-QCheckBox* MakeCheckBox(const QString& Caption, QWidget* Parent) {
-  auto* box = new QCheckBox(Caption, Parent);
-  box->setLayoutDirection(Qt::RightToLeft);
-  box->setFixedWidth(170);
-  return box;
-}
-
-QComboBox* MakeList(const QStringList& Items, QWidget* Parent) {
-  auto* list = new QComboBox(Parent);
-  list->setEditable(false);
-  list->addItems(Items);
-  return list;
-}
 
 bool SameText(const std::string& A, const std::string& B) {
   if (A.size() != B.size()) return false;
@@ -193,60 +171,8 @@ void TMainWindow::CreateControls() {
 
   auto* middle = new QHBoxLayout();
   middle->setSpacing(6);
-  auto* options = new QGridLayout();
-  options->setHorizontalSpacing(6);
-  options->setVerticalSpacing(6);
-  FControls.WithUnit = MakeCheckBox("With Unit", FControls.SettingsPanel);
-  FControls.RemoveBorders = MakeCheckBox("Remove Borders", FControls.SettingsPanel);
-  FControls.Fullscreen = MakeCheckBox("Fullscreen", FControls.SettingsPanel);
-  FControls.Despeckle = MakeCheckBox("Despeckle", FControls.SettingsPanel);
-  FControls.RemoveGradient = MakeCheckBox("Remove Gradient", FControls.SettingsPanel);
-  FControls.PictureColours = MakeList({"32K", "256"}, FControls.SettingsPanel);
-  FControls.SegmentBits = MakeList({"4-bit", "3-bit", "2-bit", "1-bit"}, FControls.SettingsPanel);
-  FControls.JpegQuality = new QSpinBox(FControls.SettingsPanel);
-  FControls.JpegQuality->setRange(1, 100);
-  FControls.JpegQuality->setValue(kDefaultJpegQuality);
-  FControls.UseCache = MakeCheckBox("Use Image Cache", FControls.SettingsPanel);
-  FControls.IgnoreCrc = MakeCheckBox("Ignore CRC Mismatches", FControls.SettingsPanel);
-  FControls.Threads = new QSpinBox(FControls.SettingsPanel);
-  FControls.Threads->setRange(0, 256);
-  FControls.Threads->setSpecialValueText("Auto");
-  int row = 0;
-  for (QCheckBox* box : {FControls.WithUnit, FControls.RemoveBorders, FControls.Fullscreen, FControls.Despeckle,
-                         FControls.RemoveGradient})
-    options->addWidget(box, row++, 0, 1, 2);
-  const std::pair<const char*, QWidget*> lists[] = {{"Colors", FControls.PictureColours},
-                                                    {"Segments", FControls.SegmentBits},
-                                                    {"JPEG Quality", FControls.JpegQuality}};
-  int listWidth = 50;
-  for (const auto& entry : lists) listWidth = std::max(listWidth, entry.second->sizeHint().width());
-  for (const auto& [caption, list] : lists) {
-    list->setFixedWidth(listWidth);
-    options->addWidget(MakeLabel(caption, 100, FControls.SettingsPanel), row, 0);
-    options->addWidget(list, row++, 1, Qt::AlignRight);
-  }
-  options->addWidget(FControls.UseCache, row++, 0, 1, 2);
-  options->addWidget(FControls.IgnoreCrc, row++, 0, 1, 2);
-  options->addWidget(MakeLabel("Threads", 100, FControls.SettingsPanel), row, 0);
-  options->addWidget(FControls.Threads, row++, 1, Qt::AlignRight);
-  options->setRowStretch(row, 1);
-  middle->addLayout(options);
-
-  FControls.WithUnit->setToolTip("Show the screen inside the picture of the handheld unit, where the game has one");
-  FControls.RemoveBorders->setToolTip("Cut the border around the LCD screen off the picture");
-  FControls.Fullscreen->setToolTip("Stretch the screen to the full 320 x 240 instead of keeping its proportions");
-  FControls.Despeckle->setToolTip("Smooth out small specks of noise in the screen pictures");
-  FControls.RemoveGradient->setToolTip("Even out the light gradient of the background (not with With Unit)");
-  FControls.PictureColours->setToolTip("Colours of the screen pictures: 32K (16-bit pixels) or a 256-colour palette");
-  FControls.SegmentBits->setToolTip("Shades per segment pixel: 4-bit (16 levels) down to 1-bit (on or off)");
-  FControls.JpegQuality->setToolTip("JPEG quality of the 256 x 192 thumbnail, 1 (smallest) to 100 (best)");
-  FControls.UseCache->setToolTip(
-      "Keep intermediate pictures in the image cache (in the user's cache folder, not the output folder) "
-      "and reuse them");
-  FControls.Threads->setToolTip("Threads of a conversion and games converted at the same time; Auto: one per core");
-  FControls.IgnoreCrc->setToolTip(
-      "Convert even when a file's CRC-32 differs from the catalogue's (another artwork version); "
-      "the log shows a warning for each such file");
+  FControls.Options = new TOptionPanel(FControls.SettingsPanel);
+  middle->addWidget(FControls.Options, 0, Qt::AlignTop);
 
   // The preview and, below it, which screen of a two-screen game it shows.
   auto* previewColumn = new QVBoxLayout();
@@ -299,12 +225,14 @@ void TMainWindow::CreateControls() {
   outer->addWidget(FControls.Progress);
   outer->addLayout(buttons);
 
+  const TOptionPanel::TControls& options = FControls.Options->Controls();
   QWidget* order[] = {FControls.GameList,        FControls.InputFolder,  FControls.BrowseInput,
                       FControls.OutputFolder,    FControls.BrowseOutput, FControls.CataloguePath,
-                      FControls.BrowseCatalogue, FControls.WithUnit,     FControls.RemoveBorders,
-                      FControls.Fullscreen,      FControls.Despeckle,    FControls.RemoveGradient,
-                      FControls.PictureColours,  FControls.SegmentBits,  FControls.JpegQuality,
-                      FControls.UseCache,        FControls.IgnoreCrc,    FControls.Log,
+                      FControls.BrowseCatalogue, options.WithUnit,       options.RemoveBorders,
+                      options.Fullscreen,        options.Despeckle,      options.RemoveGradient,
+                      options.PictureColours,    options.SegmentBits,    options.JpegQuality,
+                      options.UseCache,          options.IgnoreCrc,      options.Threads,
+                      FControls.Log,
                       FControls.Convert,         FControls.ConvertAll,   FControls.Abort,
                       FControls.ImportMame,      FControls.About};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
@@ -322,15 +250,11 @@ void TMainWindow::CreateControls() {
   connect(FControls.BrowseOutput, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseOutputFolder(); }); });
   connect(FControls.BrowseCatalogue, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseCatalogue(); }); });
   connect(FControls.ImportMame, &QPushButton::clicked, this, [this] { Guarded([this] { ImportFromMameFolder(); }); });
-  connect(FControls.WithUnit, &QCheckBox::toggled, this, [this] { Guarded([this] { FollowWithUnit(); }); });
-  for (QCheckBox* box : {FControls.RemoveBorders, FControls.Fullscreen, FControls.Despeckle, FControls.RemoveGradient,
-                         FControls.UseCache, FControls.IgnoreCrc})
-    connect(box, &QCheckBox::toggled, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
+  connect(FControls.Options, &TOptionPanel::Changed, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
+  connect(FControls.Options, &TOptionPanel::WithUnitToggled, this, [this] { Guarded([this] { NoteMissingUnit(); }); });
   // A folder typed or chosen shows its effect like any option.
   for (QLineEdit* edit : {FControls.InputFolder, FControls.OutputFolder})
     connect(edit, &QLineEdit::textChanged, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
-  for (QComboBox* list : {FControls.PictureColours, FControls.SegmentBits})
-    connect(list, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
   connect(FControls.Preview, &TPreviewImage::MouseUp, this,
           [this](Qt::MouseButton b) { Guarded([this, b] { CountPreviewClick(b); }); });
   connect(FControls.PreviewDelay, &QTimer::timeout, this, [this] { Guarded([this] { BuildDuePreview(); }); });
@@ -392,9 +316,7 @@ void TMainWindow::ResetControls() {
   FControls.Convert->setEnabled(false);
   FControls.ConvertAll->setEnabled(false);
   FControls.Abort->setEnabled(false);
-  FControls.PictureColours->setCurrentIndex(0);
-  FControls.SegmentBits->setCurrentIndex(0);
-  FControls.JpegQuality->setValue(kDefaultJpegQuality);
+  FControls.Options->Load(TSettings());
   FCanvas.Clear();
   FControls.ClickDelay->setInterval(QApplication::doubleClickInterval());
   LoadGameList();
@@ -524,19 +446,8 @@ void TMainWindow::LoadSettings() {
   // First start: the first game, so the window shows what it does right away.
   if (s.Game.empty() && !FDrivers.empty()) game = 0;
   FControls.GameList->setCurrentIndex(game);
-  FControls.PictureColours->setCurrentIndex(s.ColorsLayer1);
-  FControls.SegmentBits->setCurrentIndex(s.ColorsLayer2);
-  FControls.JpegQuality->setValue(s.JpegQuality);
-  FControls.Fullscreen->setChecked(s.Stretch);
-  FControls.RemoveBorders->setChecked(s.NoBorders);
-  FControls.UseCache->setChecked(s.UseCache);
-  FControls.Despeckle->setChecked(s.Despeckle);
+  FControls.Options->Load(s);
   FLogDebug = s.LogDebug;
-  FControls.RemoveGradient->setChecked(s.RemapColors);
-  FControls.WithUnit->setChecked(s.WithUnit);
-  FControls.Threads->setValue(s.Jobs);
-  FollowWithUnit();  // also when the stored value left the box as it was
-  FControls.IgnoreCrc->setChecked(s.IgnoreCrc);
   FScreen = s.MultiScreen;
 }
 
@@ -545,17 +456,8 @@ void TMainWindow::SaveSettings() {
   s.PathInput = FControls.InputFolder->text().toStdString();
   s.PathOutput = FControls.OutputFolder->text().toStdString();
   s.Game = FGame.DriverName;
-  s.ColorsLayer1 = FControls.PictureColours->currentIndex();
-  s.ColorsLayer2 = FControls.SegmentBits->currentIndex();
-  s.JpegQuality = FControls.JpegQuality->value();
-  s.Stretch = FControls.Fullscreen->isChecked();
-  s.NoBorders = FControls.RemoveBorders->isChecked();
-  s.UseCache = FControls.UseCache->isChecked();
-  s.Despeckle = FControls.Despeckle->isChecked();
+  FControls.Options->Store(s);
   s.LogDebug = FLogDebug;
-  s.RemapColors = FControls.RemoveGradient->isChecked();
-  s.WithUnit = FControls.WithUnit->isChecked();
-  s.IgnoreCrc = FControls.IgnoreCrc->isChecked();
   s.MultiScreen = FScreen;
   // The normal place and size of the inside, also when the window is
   // maximised now; the size from before an enlarged preview.
@@ -569,28 +471,16 @@ void TMainWindow::SaveSettings() {
   s.WindowWidth = size.width();
   s.WindowHeight = size.height();
   s.Catalogue = FCatalogueChosen;
-  s.Jobs = FControls.Threads->value();
   s.RecentCatalogues = FRecentCatalogues;
   WriteSettingsFile(FPaths.SettingsFile, s);
 }
 
 TOptions TMainWindow::Options() const {
-  TOptions o;
+  TOptions o = FControls.Options->Options();
   o.PathInput = FControls.InputFolder->text().toStdString();
   o.PathOutput = FControls.OutputFolder->text().toStdString();
   o.PathCache = FPaths.CacheFolder;
-  o.WithUnit = FControls.WithUnit->isChecked();
-  o.NoBorders = FControls.RemoveBorders->isChecked();
-  o.Stretch = FControls.Fullscreen->isChecked();
-  o.Despeckle = FControls.Despeckle->isChecked();
-  o.OpaquePaint = FControls.RemoveGradient->isChecked();
-  o.PictureColours = PictureColoursAt(FControls.PictureColours->currentIndex());
-  o.SegmentBits = SegmentBitsAt(FControls.SegmentBits->currentIndex());
-  o.JpegQuality = FControls.JpegQuality->value();
-  o.UseCache = FControls.UseCache->isChecked();
-  o.Jobs = FControls.Threads->value();
   o.LogDebug = FLogDebug;
-  o.IgnoreCrc = FControls.IgnoreCrc->isChecked();
   o.UseResizeFilter = FUseResizeFilter;
   o.Filter = FFilter;
   o.ColorSpace = FColorSpace;
@@ -826,17 +716,10 @@ void TMainWindow::GameChosen() {
 
 // Options.
 
-void TMainWindow::FollowWithUnit() {
-  UpdateRemoveGradient();
-  if (FIgnoreChange) return;
-  NoteMissingUnit();
-  RequestPreview();
-}
-
 // "With Unit" on a game without a unit picture shows the plain screen: the
 // log says so rather than leave the box seemingly without effect.
 void TMainWindow::NoteMissingUnit() {
-  if (!FControls.WithUnit->isChecked() || FGame.DriverName.empty()) return;
+  if (!FControls.Options->Options().WithUnit || FGame.DriverName.empty()) return;
   for (int i = 0; i < FGame.ScreenCount && i < static_cast<int>(FGame.Screen.size()); ++i)
     if (!FGame.Screen[static_cast<size_t>(i)].FileImageUnit.Name.empty()) return;
   const int index = IndexOfDriver(FGame.DriverName);
@@ -844,20 +727,11 @@ void TMainWindow::NoteMissingUnit() {
   AddLog("Note: " + name + " has no unit picture; the preview shows its screen alone.");
 }
 
-// Gradient removal acts on the plain screen only: the unit picture is drawn
-// as it is. The box is greyed out while "With Unit" is on, and says why.
+// The option panel tells when the game shown has no gradient values.
 void TMainWindow::UpdateRemoveGradient() {
-  const bool withUnit = FControls.WithUnit->isChecked();
-  FControls.RemoveGradient->setEnabled(!withUnit);
-  QString tip = "Even out the light gradient of the screen's background, with the game's gradient values";
-  if (withUnit) {
-    tip += ". Not with With Unit, which shows the unit picture as it is: uncheck With Unit to use it";
-  } else if (!FGame.DriverName.empty() && std::all_of(FGame.Screen.begin(), FGame.Screen.end(), [](const TMameScreen& S) {
-               return S.OpaquePaintParams.empty();
-             })) {
-    tip += ". This game has no gradient values: no effect";
-  }
-  FControls.RemoveGradient->setToolTip(tip);
+  FControls.Options->SetGradientAvailable(
+      FGame.DriverName.empty() || std::any_of(FGame.Screen.begin(), FGame.Screen.end(),
+                                              [](const TMameScreen& S) { return !S.OpaquePaintParams.empty(); }));
 }
 
 void TMainWindow::PreviewAfterChange() {

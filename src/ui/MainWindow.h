@@ -55,7 +55,6 @@
 #include "ui/WorkQueue.h"
 
 class QAction;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -63,12 +62,12 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
-class QSpinBox;
 class QTimer;
 
 namespace brisolt {
 
 class TLogPane;
+class TOptionPanel;
 class TPostingReporter;
 class TPreviewImage;
 struct TProgress;
@@ -169,17 +168,7 @@ class TMainWindow : public QMainWindow {
     QPushButton* BrowseOutput = nullptr;
     QLineEdit* CataloguePath = nullptr;
     QPushButton* BrowseCatalogue = nullptr;
-    QCheckBox* WithUnit = nullptr;
-    QCheckBox* RemoveBorders = nullptr;
-    QCheckBox* Fullscreen = nullptr;
-    QCheckBox* Despeckle = nullptr;
-    QCheckBox* RemoveGradient = nullptr;
-    QComboBox* PictureColours = nullptr;  // "32K", "256"
-    QComboBox* SegmentBits = nullptr;     // "4-bit" … "1-bit"
-    QSpinBox* JpegQuality = nullptr;      // 1 … 100, the number stored as "JpegQuality"
-    QCheckBox* UseCache = nullptr;
-    QCheckBox* IgnoreCrc = nullptr;
-    QSpinBox* Threads = nullptr;        // threads of a conversion; 0 shows "Auto", one per core
+    TOptionPanel* Options = nullptr;
     QScrollArea* PreviewBox = nullptr;  // scrolls when the enlarged picture outgrows the screen
     TPreviewImage* Preview = nullptr;
     QLabel* ScreenLabel = nullptr;  // "Screen 1 of 2" / "Screen 2 of 2" for a two-screen game
@@ -236,7 +225,6 @@ class TMainWindow : public QMainWindow {
   void NoteMissingUnit();
   void UpdateRemoveGradient();
   void FollowCollection();
-  void FollowWithUnit();
   void PreviewAfterChange();
   void CountPreviewClick(Qt::MouseButton Button);
   void ActOnPreviewClicks();

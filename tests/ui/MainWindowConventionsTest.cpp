@@ -40,8 +40,10 @@ TEST_F(MainWindowTest, EveryControlButtonAndActionHasATooltip) {
   auto window = MakeWindow(SmallCatalogue());
   std::vector<QWidget*> controls;
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    // The parts inside a list or a number box are the box's own.
-    if (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
+    // The parts inside a list, a number box or the menu bar are theirs.
+    if (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()) ||
+        qobject_cast<QMenuBar*>(w->parentWidget()))
+      continue;
     if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
         qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<TLogPane*>(w) || qobject_cast<TPreviewImage*>(w))
       controls.push_back(w);

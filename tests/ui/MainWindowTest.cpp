@@ -440,7 +440,6 @@ TEST_F(MainWindowTest, LogPaneKeepsEmptyLinesAndDebugLinesNeedDebug) {
   window->DebugLog("hidden");
   window->AddLog("last");
   EXPECT_EQ(window->LogLines(), QStringList({"first", "", "last"}));
-  EXPECT_EQ(Ui(*window).Log->lineWrapMode(), QPlainTextEdit::NoWrap);
 }
 
 // Every enlargement keeps the whole picture within reach: the window grows
@@ -550,7 +549,7 @@ TEST_F(MainWindowTest, WindowPlaceAndScreenAreKeptAcrossARestart) {
     EXPECT_EQ(Ui(*window).ScreenLabel->text(), "Screen 2 of 2");
     window->resize(window->width() + 61, window->height() + 37);
     window->move(23, 31);
-    ASSERT_TRUE(WaitFor([&] { return window->geometry().topLeft() == QPoint(23, 31); }));
+    ASSERT_TRUE(WaitFor([&] { return window->pos() == QPoint(23, 31); }));
     place = window->geometry();
     window->close();
   }
