@@ -316,7 +316,6 @@ void TMainWindow::ResetControls() {
   FControls.Convert->setEnabled(false);
   FControls.ConvertAll->setEnabled(false);
   FControls.Abort->setEnabled(false);
-  FControls.Options->Load(TSettings());
   FCanvas.Clear();
   FControls.ClickDelay->setInterval(QApplication::doubleClickInterval());
   LoadGameList();
@@ -603,7 +602,7 @@ void TMainWindow::UpdateRecentMenu() {
     QAction* action = FControls.Recent->addAction(QString::fromStdString(file));
     connect(action, &QAction::triggered, this, [this, file] { Guarded([this, file] { OpenCatalogue(file); }); });
   }
-  FControls.Recent->setEnabled(!FRecentCatalogues.empty());
+  FControls.Recent->setEnabled(!IsRunning() && !FRecentCatalogues.empty());
 }
 
 // An imported catalogue remembers where its files are: that folder becomes
@@ -860,6 +859,9 @@ void TMainWindow::UpdateCommandButtons(bool Locked) {
   FControls.ConvertAll->setEnabled(!Locked && !FDrivers.empty());
   FControls.ImportMame->setEnabled(!Locked);
   FControls.SettingsPanel->setEnabled(!Locked);
+  for (QAction* action : {FControls.OpenCatalogue, FControls.NewCatalogue, FControls.Import, FControls.NextScreen})
+    action->setEnabled(!Locked);
+  FControls.Recent->setEnabled(!Locked && !FRecentCatalogues.empty());
 }
 
 void TMainWindow::CountPreviewClick(Qt::MouseButton Button) {

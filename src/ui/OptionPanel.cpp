@@ -66,7 +66,6 @@ TOptionPanel::TOptionPanel(QWidget* Parent) : QWidget(Parent) {
                            "Shades per segment pixel: 4-bit (16 levels) down to 1-bit (on or off)", this);
   c.JpegQuality = new QSpinBox(this);
   c.JpegQuality->setRange(1, 100);
-  c.JpegQuality->setValue(TSettings().JpegQuality);
   c.JpegQuality->setToolTip("JPEG quality of the 256 x 192 thumbnail, 1 (smallest) to 100 (best)");
   c.UseCache = MakeCheckBox("Use Image Cache",
                             "Keep intermediate pictures in the image cache (in the user's cache folder, not the "
@@ -98,7 +97,7 @@ TOptionPanel::TOptionPanel(QWidget* Parent) : QWidget(Parent) {
   grid->addWidget(MakeLabel("Threads", this), row, 0);
   grid->addWidget(c.Threads, row++, 1, Qt::AlignRight);
   grid->setRowStretch(row, 1);
-  UpdateRemoveGradient();
+  Load(TSettings());  // the defaults
 
   const auto changed = [this] {
     if (!FLoading) emit Changed();

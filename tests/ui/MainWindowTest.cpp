@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -307,6 +308,8 @@ TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
   EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
   EXPECT_TRUE(Ui(*window).Abort->isEnabled());
   EXPECT_TRUE(Ui(*window).About->isEnabled());
+  for (QAction* action : {Ui(*window).OpenCatalogue, Ui(*window).NewCatalogue, Ui(*window).Import})
+    EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
   // The preview falls due in the middle of the run and waits.
   ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue(); }, 3000));
   ASSERT_TRUE(window->IsRunning()) << "the run ended before the preview fell due";
@@ -315,6 +318,7 @@ TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
 
   ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }));
   EXPECT_TRUE(Ui(*window).SettingsPanel->isEnabled());
+  EXPECT_TRUE(Ui(*window).Import->isEnabled());
   EXPECT_FALSE(Ui(*window).Abort->isEnabled());
   EXPECT_EQ(window->LogLines().front(), "Fishing Pier ...") << window->LogLines().join("\n").toStdString();
   EXPECT_TRUE(window->LogLines().contains("OK")) << window->LogLines().join("\n").toStdString();
