@@ -144,7 +144,13 @@ void TMainWindow::CreateControls() {
   FControls.OutputFolder = new QLineEdit(FControls.SettingsPanel);
   FControls.BrowseOutput = new QPushButton("...", FControls.SettingsPanel);
   FControls.CataloguePath = new QLineEdit(FControls.SettingsPanel);
+  // Shown, not typed into: drawn without a frame on the window's background.
   FControls.CataloguePath->setReadOnly(true);
+  FControls.CataloguePath->setFrame(false);
+  FControls.CataloguePath->setFocusPolicy(Qt::ClickFocus);
+  QPalette shown = FControls.CataloguePath->palette();
+  shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+  FControls.CataloguePath->setPalette(shown);
   FControls.BrowseCatalogue = new QPushButton("...", FControls.SettingsPanel);
   for (QPushButton* button : {FControls.BrowseInput, FControls.BrowseOutput, FControls.BrowseCatalogue}) {
     button->setFixedWidth(28);
