@@ -1,18 +1,19 @@
-// TMainWindow: the main window. It holds the game list, the two folders, every
-// rendering option, the live preview, the log pane, the progress bar and the
-// command buttons; its controls are the program's settings, turned into one
-// conversion request whenever the preview or a conversion runs.
+// TMainWindow: the main window. It holds the menu bar, the game list, the two
+// folders, the option panel (TOptionPanel), the live preview, the log pane,
+// the progress bar and the command buttons; its controls are the program's
+// settings, turned into one conversion request whenever the preview or a
+// conversion runs.
 //
-// Preview builds and conversion runs ("Convert", "Convert All") run on one
-// worker thread, one piece of work after the other; the window's thread only
-// shows what they report. Each piece of work draws on its own canvas; the
+// Preview builds, conversion runs ("Convert", "Convert All") and imports run
+// on one work queue (TWorkQueue), one piece of work after the other; the
+// window's thread only shows what they report. Each piece of work draws on its own canvas; the
 // window shows a picture only once it is complete, so after a failed build or
 // conversion (also "Abort") the last complete picture simply stays.
 //
 // - A preview falls due 250 ms after the last change. A new request replaces
 //   the build that is going: that one is cancelled and its picture never
 //   shown.
-// - During a run only "Abort" and "?" can be used. "Abort" cancels the run,
+// - During a run only "Abort", "?", the View and Help menus can be used. "Abort" cancels the run,
 //   which then ends within a fraction of a second. A preview that falls due
 //   during a run is built once the run has ended; a run cancels a build that
 //   is going (the conversion draws the same game's picture).
