@@ -13,10 +13,11 @@
 // - A preview falls due 250 ms after the last change. A new request replaces
 //   the build that is going: that one is cancelled and its picture never
 //   shown.
-// - During a run only "Abort", "?", the View and Help menus can be used. "Abort" cancels the run,
-//   which then ends within a fraction of a second. A preview that falls due
-//   during a run is built once the run has ended; a run cancels a build that
-//   is going (the conversion draws the same game's picture).
+// - During a run only "Abort", "?", "Enlarge Preview" and the Help menu can
+//   be used. "Abort" cancels the run, which then ends within a fraction of a
+//   second. A preview that falls due during a run is built once the run has
+//   ended; a run cancels a build that is going (the conversion draws the same
+//   game's picture).
 // - "Convert All" converts up to "Threads" games at the same time. The game
 //   list and the preview show one game together: the furthest game in the
 //   list that has converted. After the run, also an aborted one, both return
