@@ -142,3 +142,35 @@ TEST_F(MainWindowTest, JpegQualityStartsAtItsDefault) {
 
 }  // namespace
 }  // namespace brisolt
+
+namespace brisolt {
+namespace {
+
+// The folder buttons ask through the window's dialogs; a cancelled choice
+// changes nothing.
+TEST_F(MainWindowTest, BrowseButtonsAskThroughTheWindowsDialogs) {
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  QStringList asked;
+  QString answer = "/chosen/in";
+  window->SetDialogs({.ChooseFolder = [&](const QString& Title, const QString& Start) {
+    asked << Title + " from " + Start;
+    return answer;
+  }});
+  const QString input = Ui(*window).InputFolder->text();
+  QTest::mouseClick(Ui(*window).BrowseInput, Qt::LeftButton);
+  EXPECT_EQ(Ui(*window).InputFolder->text(), "/chosen/in/");
+  answer = "/chosen/out/";
+  QTest::mouseClick(Ui(*window).BrowseOutput, Qt::LeftButton);
+  EXPECT_EQ(Ui(*window).OutputFolder->text(), "/chosen/out/");
+  answer = QString();
+  QTest::mouseClick(Ui(*window).BrowseOutput, Qt::LeftButton);
+  EXPECT_EQ(Ui(*window).OutputFolder->text(), "/chosen/out/");
+  ASSERT_EQ(asked.size(), 3);
+  EXPECT_EQ(asked[0], "Input from " + input);
+  EXPECT_EQ(asked[2], "Output from /chosen/out/");
+  ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
+}
+
+}  // namespace
+}  // namespace brisolt
