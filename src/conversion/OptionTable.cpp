@@ -36,7 +36,7 @@ std::vector<TOptionRow> MakeTable() {
                   kPicture, BRISOLT_SWITCH(Despeckle)});
   // Stored under the name of its first release.
   rows.push_back({"remove-gradient", "Remove Gradient of the background", "RemapColors", "Remove Gradient",
-                  "Even out the light gradient of the background (not with With Unit)", TOptionKind::Switch, {}, 0, 1,
+                  "Even out the light gradient of the screen's background, with the game's gradient values", TOptionKind::Switch, {}, 0, 1,
                   nullptr, kPicture, BRISOLT_SWITCH(RemoveGradient)});
   rows.push_back({"colors", "Colors of the screen pictures", "ColorsLayer1", "Colors",
                   "Colours of the screen pictures: 32K (16-bit pixels) or a 256-colour palette", TOptionKind::Choice,

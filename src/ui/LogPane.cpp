@@ -9,7 +9,7 @@ namespace brisolt {
 
 TLogPane::TLogPane(QWidget* Parent) : QPlainTextEdit(Parent) {
   setReadOnly(true);
-  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);  // long lines (CRCs of a mismatch) stay readable
   setMaximumBlockCount(0);  // never trimmed
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

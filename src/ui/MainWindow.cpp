@@ -4,12 +4,19 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -18,11 +25,14 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
@@ -30,13 +40,17 @@
 #include "common/DisplayText.h"
 #include "common/Error.h"
 #include "conversion/Conversion.h"
+#include "conversion/ConvertAll.h"
 #include "conversion/OutputFolder.h"
 #include "conversion/Runs.h"
 #include "mame/Import.h"
 #include "ui/LogPane.h"
+#include "ui/OptionPanel.h"
 #include "ui/PostingReporter.h"
 #include "ui/PreviewImage.h"
 #include "ui/Settings.h"
+#include "ui/UserCatalogue.h"
+#include "ui/WindowIcon.h"
 
 namespace brisolt {
 
@@ -44,15 +58,9 @@ namespace {
 
 constexpr int kPreviewDelayMs = 250;
 
-// The option lists' positions as real values: "32K", "256"; "4-bit" … "1-bit".
-// A position outside a list gives a value the conversion refuses.
-TPictureColours PictureColoursAt(int Position) {
-  if (Position == 0) return TPictureColours::Colours32K;
-  if (Position == 1) return TPictureColours::Colours256;
-  return static_cast<TPictureColours>(-1);
-}
-int SegmentBitsAt(int Position) { return Position >= 0 && Position <= 3 ? 4 - Position : 0; }
 constexpr const char* kCaption = "Brisolt";
+constexpr const char* kEmptyCatalogueHint = "Import a MAME folder to fill this catalogue";
+constexpr size_t kRecentCatalogueCount = 8;
 
 QLabel* MakeLabel(const QString& Caption, int Width, QWidget* Parent) {
   auto* label = new QLabel(Caption, Parent);
@@ -61,20 +69,6 @@ QLabel* MakeLabel(const QString& Caption, int Width, QWidget* Parent) {
   return label;
 }
 
-// A check box with its caption on the left and the box at the right end.
-QCheckBox* MakeCheckBox(const QString& Caption, QWidget* Parent) {
-  auto* box = new QCheckBox(Caption, Parent);
-  box->setLayoutDirection(Qt::RightToLeft);
-  box->setFixedWidth(170);
-  return box;
-}
-
-QComboBox* MakeList(const QStringList& Items, QWidget* Parent) {
-  auto* list = new QComboBox(Parent);
-  list->setEditable(false);
-  list->addItems(Items);
-  return list;
-}
 
 bool SameText(const std::string& A, const std::string& B) {
   if (A.size() != B.size()) return false;
@@ -95,29 +89,35 @@ TMainWindow::TMainWindow(TUiPaths Paths, QWidget* Parent)
     return QFileDialog::getExistingDirectory(this, Title, Start);
   };
   FDialogs.ChooseCatalogue = [this](const QString& Title, const QString& Start) {
-    // An existing catalogue or a new one, which an import then fills.
-    return QFileDialog::getSaveFileName(this, Title, Start, "Catalogues (*.ini);;All files (*)", nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getOpenFileName(this, Title, Start, "Catalogues (*.ini);;All files (*)");
   };
-  // One piece of work at a time: a build or run queued behind another starts
-  // once that one has ended.
-  FWorker.setMaxThreadCount(1);
+  FDialogs.NewCatalogue = [this](const QString& Title, const QString& Start) {
+    return QFileDialog::getSaveFileName(this, Title, Start, "Catalogues (*.ini);;All files (*)");
+  };
+  FDialogs.Ask = [this](const QString& Title, const QString& Question) {
+    return QMessageBox::question(this, Title, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+  };
+  FDialogs.ShowDocument = [](const QString& File) { QDesktopServices::openUrl(QUrl::fromLocalFile(File)); };
+  setWindowIcon(BrisoltIcon());
+  setAcceptDrops(true);
   CreateControls();
+  CreateMenus();
+  SetTooltips();
   ResetControls();
 }
 
-TMainWindow::~TMainWindow() {
-  // What the work still posts is dropped with the window.
-  CancelBuild();
-  if (FRun) FRun->Reporter->Cancel();
-  FWorker.waitForDone();
-}
+// What the work still posts is dropped with the queue, which waits for it.
+TMainWindow::~TMainWindow() = default;
 
 void TMainWindow::SetErrorHandler(std::function<void(const QString&)> Handler) { FErrorHandler = std::move(Handler); }
 
 void TMainWindow::SetDialogs(TDialogs Dialogs) {
   if (Dialogs.ChooseFolder) FDialogs.ChooseFolder = std::move(Dialogs.ChooseFolder);
   if (Dialogs.ChooseCatalogue) FDialogs.ChooseCatalogue = std::move(Dialogs.ChooseCatalogue);
+  if (Dialogs.NewCatalogue) FDialogs.NewCatalogue = std::move(Dialogs.NewCatalogue);
+  if (Dialogs.Ask) FDialogs.Ask = std::move(Dialogs.Ask);
+  if (Dialogs.ShowDocument) FDialogs.ShowDocument = std::move(Dialogs.ShowDocument);
 }
 
 void TMainWindow::CreateControls() {
@@ -145,7 +145,13 @@ void TMainWindow::CreateControls() {
   FControls.OutputFolder = new QLineEdit(FControls.SettingsPanel);
   FControls.BrowseOutput = new QPushButton("...", FControls.SettingsPanel);
   FControls.CataloguePath = new QLineEdit(FControls.SettingsPanel);
+  // Shown, not typed into: drawn without a frame on the window's background.
   FControls.CataloguePath->setReadOnly(true);
+  FControls.CataloguePath->setFrame(false);
+  FControls.CataloguePath->setFocusPolicy(Qt::ClickFocus);
+  QPalette shown = FControls.CataloguePath->palette();
+  shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+  FControls.CataloguePath->setPalette(shown);
   FControls.BrowseCatalogue = new QPushButton("...", FControls.SettingsPanel);
   for (QPushButton* button : {FControls.BrowseInput, FControls.BrowseOutput, FControls.BrowseCatalogue}) {
     button->setFixedWidth(28);
@@ -172,60 +178,8 @@ void TMainWindow::CreateControls() {
 
   auto* middle = new QHBoxLayout();
   middle->setSpacing(6);
-  auto* options = new QGridLayout();
-  options->setHorizontalSpacing(6);
-  options->setVerticalSpacing(6);
-  FControls.WithUnit = MakeCheckBox("With Unit", FControls.SettingsPanel);
-  FControls.RemoveBorders = MakeCheckBox("Remove Borders", FControls.SettingsPanel);
-  FControls.Fullscreen = MakeCheckBox("Fullscreen", FControls.SettingsPanel);
-  FControls.Despeckle = MakeCheckBox("Despeckle", FControls.SettingsPanel);
-  FControls.RemoveGradient = MakeCheckBox("Remove Gradient", FControls.SettingsPanel);
-  FControls.PictureColours = MakeList({"32K", "256"}, FControls.SettingsPanel);
-  FControls.SegmentBits = MakeList({"4-bit", "3-bit", "2-bit", "1-bit"}, FControls.SettingsPanel);
-  FControls.JpegQuality = new QSpinBox(FControls.SettingsPanel);
-  FControls.JpegQuality->setRange(1, 100);
-  FControls.JpegQuality->setValue(100);
-  FControls.UseCache = MakeCheckBox("Use Image Cache", FControls.SettingsPanel);
-  FControls.IgnoreCrc = MakeCheckBox("Ignore CRC Mismatches", FControls.SettingsPanel);
-  FControls.Threads = new QSpinBox(FControls.SettingsPanel);
-  FControls.Threads->setRange(0, 256);
-  FControls.Threads->setSpecialValueText("Auto");
-  int row = 0;
-  for (QCheckBox* box : {FControls.WithUnit, FControls.RemoveBorders, FControls.Fullscreen, FControls.Despeckle,
-                         FControls.RemoveGradient})
-    options->addWidget(box, row++, 0, 1, 2);
-  const std::pair<const char*, QWidget*> lists[] = {{"Colors", FControls.PictureColours},
-                                                    {"Segments", FControls.SegmentBits},
-                                                    {"JPEG Quality", FControls.JpegQuality}};
-  int listWidth = 50;
-  for (const auto& entry : lists) listWidth = std::max(listWidth, entry.second->sizeHint().width());
-  for (const auto& [caption, list] : lists) {
-    list->setFixedWidth(listWidth);
-    options->addWidget(MakeLabel(caption, 100, FControls.SettingsPanel), row, 0);
-    options->addWidget(list, row++, 1, Qt::AlignRight);
-  }
-  options->addWidget(FControls.UseCache, row++, 0, 1, 2);
-  options->addWidget(FControls.IgnoreCrc, row++, 0, 1, 2);
-  options->addWidget(MakeLabel("Threads", 100, FControls.SettingsPanel), row, 0);
-  options->addWidget(FControls.Threads, row++, 1, Qt::AlignRight);
-  options->setRowStretch(row, 1);
-  middle->addLayout(options);
-
-  FControls.WithUnit->setToolTip("Show the screen inside the picture of the handheld unit, where the game has one");
-  FControls.RemoveBorders->setToolTip("Cut the border around the LCD screen off the picture");
-  FControls.Fullscreen->setToolTip("Stretch the screen to the full 320 x 240 instead of keeping its proportions");
-  FControls.Despeckle->setToolTip("Smooth out small specks of noise in the screen pictures");
-  FControls.RemoveGradient->setToolTip("Even out the light gradient of the background (not with With Unit)");
-  FControls.PictureColours->setToolTip("Colours of the screen pictures: 32K (16-bit pixels) or a 256-colour palette");
-  FControls.SegmentBits->setToolTip("Shades per segment pixel: 4-bit (16 levels) down to 1-bit (on or off)");
-  FControls.JpegQuality->setToolTip("JPEG quality of the 256 x 192 thumbnail, 1 (smallest) to 100 (best)");
-  FControls.UseCache->setToolTip(
-      "Keep intermediate pictures in the image cache (in the user's cache folder, not the output folder) "
-      "and reuse them");
-  FControls.Threads->setToolTip("Threads of a conversion and games converted at the same time; Auto: one per core");
-  FControls.IgnoreCrc->setToolTip(
-      "Convert even when a file's CRC-32 differs from the catalogue's (another artwork version); "
-      "the log shows a warning for each such file");
+  FControls.Options = new TOptionPanel(FControls.SettingsPanel);
+  middle->addWidget(FControls.Options, 0, Qt::AlignTop);
 
   // The preview and, below it, which screen of a two-screen game it shows.
   auto* previewColumn = new QVBoxLayout();
@@ -278,12 +232,14 @@ void TMainWindow::CreateControls() {
   outer->addWidget(FControls.Progress);
   outer->addLayout(buttons);
 
+  const TOptionPanel::TControls& options = FControls.Options->Controls();
   QWidget* order[] = {FControls.GameList,        FControls.InputFolder,  FControls.BrowseInput,
                       FControls.OutputFolder,    FControls.BrowseOutput, FControls.CataloguePath,
-                      FControls.BrowseCatalogue, FControls.WithUnit,     FControls.RemoveBorders,
-                      FControls.Fullscreen,      FControls.Despeckle,    FControls.RemoveGradient,
-                      FControls.PictureColours,  FControls.SegmentBits,  FControls.JpegQuality,
-                      FControls.UseCache,        FControls.IgnoreCrc,    FControls.Log,
+                      FControls.BrowseCatalogue, options.WithUnit,       options.RemoveBorders,
+                      options.Fullscreen,        options.Despeckle,      options.RemoveGradient,
+                      options.PictureColours,    options.SegmentBits,    options.JpegQuality,
+                      options.UseCache,          options.IgnoreCrc,      options.Threads,
+                      FControls.Log,
                       FControls.Convert,         FControls.ConvertAll,   FControls.Abort,
                       FControls.ImportMame,      FControls.About};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
@@ -301,15 +257,11 @@ void TMainWindow::CreateControls() {
   connect(FControls.BrowseOutput, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseOutputFolder(); }); });
   connect(FControls.BrowseCatalogue, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseCatalogue(); }); });
   connect(FControls.ImportMame, &QPushButton::clicked, this, [this] { Guarded([this] { ImportFromMameFolder(); }); });
-  connect(FControls.WithUnit, &QCheckBox::toggled, this, [this] { Guarded([this] { FollowWithUnit(); }); });
-  for (QCheckBox* box : {FControls.RemoveBorders, FControls.Fullscreen, FControls.Despeckle, FControls.RemoveGradient,
-                         FControls.UseCache, FControls.IgnoreCrc})
-    connect(box, &QCheckBox::toggled, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
+  connect(FControls.Options, &TOptionPanel::Changed, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
+  connect(FControls.Options, &TOptionPanel::WithUnitToggled, this, [this] { Guarded([this] { NoteMissingUnit(); }); });
   // A folder typed or chosen shows its effect like any option.
   for (QLineEdit* edit : {FControls.InputFolder, FControls.OutputFolder})
     connect(edit, &QLineEdit::textChanged, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
-  for (QComboBox* list : {FControls.PictureColours, FControls.SegmentBits})
-    connect(list, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
   connect(FControls.Preview, &TPreviewImage::MouseUp, this,
           [this](Qt::MouseButton b) { Guarded([this, b] { CountPreviewClick(b); }); });
   connect(FControls.PreviewDelay, &QTimer::timeout, this, [this] { Guarded([this] { BuildDuePreview(); }); });
@@ -320,6 +272,49 @@ void TMainWindow::CreateControls() {
   connect(FControls.About, &QPushButton::clicked, this, [this] { Guarded([this] { ShowAbout(); }); });
 }
 
+void TMainWindow::CreateMenus() {
+  const auto add = [this](QMenu* Menu, const QString& Caption, const QKeySequence& Keys, void (TMainWindow::*Handler)()) {
+    QAction* action = Menu->addAction(Caption);
+    action->setShortcut(Keys);
+    connect(action, &QAction::triggered, this, [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
+    return action;
+  };
+  QMenu* file = menuBar()->addMenu("&File");
+  FControls.OpenCatalogue = add(file, "&Open Catalogue\u2026", QKeySequence::Open, &TMainWindow::ChooseCatalogue);
+  FControls.NewCatalogue = add(file, "&New Catalogue\u2026", QKeySequence::New, &TMainWindow::ChooseNewCatalogue);
+  FControls.Import =
+      add(file, "&Import MAME Folder\u2026", QKeySequence("Ctrl+I"), &TMainWindow::ImportFromMameFolder);
+  FControls.Recent = file->addMenu("&Recent");
+  file->addSeparator();
+  FControls.Quit = file->addAction("&Quit");
+  FControls.Quit->setShortcut(QKeySequence("Ctrl+Q"));
+  connect(FControls.Quit, &QAction::triggered, this, &QWidget::close);
+  QMenu* view = menuBar()->addMenu("&View");
+  FControls.Enlarge = add(view, "&Enlarge Preview", QKeySequence("Ctrl+E"), &TMainWindow::EnlargePreview);
+  FControls.NextScreen = add(view, "&Next Screen", QKeySequence("F6"), &TMainWindow::ShowNextScreen);
+  QMenu* help = menuBar()->addMenu("&Help");
+  FControls.UserGuide = add(help, "&User Guide", QKeySequence("F1"), &TMainWindow::ShowUserGuide);
+  FControls.AboutBrisolt = add(help, "&About Brisolt", QKeySequence(), &TMainWindow::ShowAbout);
+  FControls.Enlarge->setToolTip("Show the preview larger: 320 x 240, 640 x 480, 960 x 720, then back");
+  FControls.NextScreen->setToolTip("Show the other screen of a two-screen game");
+  UpdateRecentMenu();
+}
+
+// The tooltips of the catalogue row, the log and the command buttons.
+void TMainWindow::SetTooltips() {
+  FControls.CataloguePath->setToolTip("The catalogue (games.ini) that lists the games and where their files are");
+  FControls.BrowseCatalogue->setToolTip("Open another catalogue (File > New Catalogue starts a new one)");
+  FControls.ScreenLabel->setToolTip("The screen of a two-screen game the preview shows; right click switches");
+  FControls.Log->setToolTip("What the conversions and imports report; errors in red");
+  FControls.Convert->setToolTip("Convert the game shown into its game file (.bin) and thumbnail (.jpg)");
+  FControls.ConvertAll->setToolTip("Convert every game of the catalogue");
+  FControls.Abort->setToolTip("Stop the conversion or import that is going");
+  FControls.ImportMame->setToolTip(
+      "Add the games of a MAME folder (with roms and artwork) to the catalogue; "
+      "a catalogue you cannot write is copied to your data folder first");
+  FControls.About->setToolTip("About Brisolt: its version");
+}
+
 void TMainWindow::ResetControls() {
   FIgnoreChange = false;
   FControls.InputFolder->clear();
@@ -328,9 +323,6 @@ void TMainWindow::ResetControls() {
   FControls.Convert->setEnabled(false);
   FControls.ConvertAll->setEnabled(false);
   FControls.Abort->setEnabled(false);
-  FControls.PictureColours->setCurrentIndex(0);
-  FControls.SegmentBits->setCurrentIndex(0);
-  FControls.JpegQuality->setValue(100);
   FCanvas.Clear();
   FControls.ClickDelay->setInterval(QApplication::doubleClickInterval());
   LoadGameList();
@@ -353,19 +345,22 @@ void TMainWindow::showEvent(QShowEvent* Event) {
 }
 
 // The place and size of the last session, as long as the window would still
-// show on one of the screens; else the centred start place stays.
+// show on one of the screens; else the centred start place stays. Both are
+// those of the window's inside: the frame's place would depend on whether
+// the window manager has already framed the window, and the window would
+// creep by the frame's height at every start.
 void TMainWindow::RestoreWindowPlace() {
   const TSettings& s = FStartSettings;
   if (!s.HasWindow) return;
   const QRect stored(s.WindowLeft, s.WindowTop, std::max(s.WindowWidth, minimumWidth()),
                      std::max(s.WindowHeight, minimumHeight()));
-  resize(stored.size());
   for (QScreen* screen : QGuiApplication::screens()) {
     if (screen->availableGeometry().contains(stored.topLeft() + QPoint(40, 10))) {
-      move(stored.topLeft());
-      break;
+      setGeometry(stored);
+      return;
     }
   }
+  resize(stored.size());
 }
 
 void TMainWindow::ApplyStartSettings() {
@@ -441,6 +436,8 @@ void TMainWindow::LoadSettings() {
   } else {
     FCatalogueChosen = s.Catalogue;
   }
+  FRecentCatalogues = s.RecentCatalogues;
+  RememberCatalogue(FCatalogueFile);
   FControls.CataloguePath->setText(QString::fromStdString(FCatalogueFile));
   FControls.InputFolder->setText(QString::fromStdString(s.PathInput));
   FollowCollection();
@@ -455,20 +452,8 @@ void TMainWindow::LoadSettings() {
   // First start: the first game, so the window shows what it does right away.
   if (s.Game.empty() && !FDrivers.empty()) game = 0;
   FControls.GameList->setCurrentIndex(game);
-  const TOptions& o = s.Options;
-  FControls.PictureColours->setCurrentIndex(o.PictureColours == TPictureColours::Colours256 ? 1 : 0);
-  FControls.SegmentBits->setCurrentIndex(4 - o.SegmentBits);
-  FControls.JpegQuality->setValue(o.JpegQuality);
-  FControls.Fullscreen->setChecked(o.Stretch);
-  FControls.RemoveBorders->setChecked(o.NoBorders);
-  FControls.UseCache->setChecked(o.UseCache);
-  FControls.Despeckle->setChecked(o.Despeckle);
-  FLogDebug = o.LogDebug;
-  FControls.RemoveGradient->setChecked(o.RemoveGradient);
-  FControls.WithUnit->setChecked(o.WithUnit);
-  FControls.Threads->setValue(o.Jobs);
-  FollowWithUnit();  // also when the stored value left the box as it was
-  FControls.IgnoreCrc->setChecked(o.IgnoreCrc);
+  FControls.Options->Load(s);
+  FLogDebug = s.Options.LogDebug;
   FScreen = s.MultiScreen;
 }
 
@@ -477,13 +462,13 @@ void TMainWindow::SaveSettings() {
   s.PathInput = FControls.InputFolder->text().toStdString();
   s.PathOutput = FControls.OutputFolder->text().toStdString();
   s.Game = FGame.DriverName;
-  s.Options = Options();
+  FControls.Options->Store(s);
+  s.Options.LogDebug = FLogDebug;
   s.MultiScreen = FScreen;
-  // The normal place (of the frame, as move() takes it) and size, also when
-  // the window is maximised now; the size from before an enlarged preview.
+  // The normal place and size of the inside, also when the window is
+  // maximised now; the size from before an enlarged preview.
   const bool normal = !isMaximized() && !isFullScreen();
-  const QPoint frameOffset = pos() - geometry().topLeft();
-  const QPoint place = normal ? pos() : normalGeometry().topLeft() + frameOffset;
+  const QPoint place = normal ? geometry().topLeft() : normalGeometry().topLeft();
   QSize size = normal ? this->size() : normalGeometry().size();
   if (FWindowSizeBeforeEnlarging.isValid()) size = FWindowSizeBeforeEnlarging;
   s.HasWindow = size.isValid() && !size.isEmpty();
@@ -492,26 +477,16 @@ void TMainWindow::SaveSettings() {
   s.WindowWidth = size.width();
   s.WindowHeight = size.height();
   s.Catalogue = FCatalogueChosen;
+  s.RecentCatalogues = FRecentCatalogues;
   WriteSettingsFile(FPaths.SettingsFile, s);
 }
 
 TOptions TMainWindow::Options() const {
-  TOptions o;
+  TOptions o = FControls.Options->Options();
   o.PathInput = FControls.InputFolder->text().toStdString();
   o.PathOutput = FControls.OutputFolder->text().toStdString();
   o.PathCache = FPaths.CacheFolder;
-  o.WithUnit = FControls.WithUnit->isChecked();
-  o.NoBorders = FControls.RemoveBorders->isChecked();
-  o.Stretch = FControls.Fullscreen->isChecked();
-  o.Despeckle = FControls.Despeckle->isChecked();
-  o.RemoveGradient = FControls.RemoveGradient->isChecked();
-  o.PictureColours = PictureColoursAt(FControls.PictureColours->currentIndex());
-  o.SegmentBits = SegmentBitsAt(FControls.SegmentBits->currentIndex());
-  o.JpegQuality = FControls.JpegQuality->value();
-  o.UseCache = FControls.UseCache->isChecked();
-  o.Jobs = FControls.Threads->value();
   o.LogDebug = FLogDebug;
-  o.IgnoreCrc = FControls.IgnoreCrc->isChecked();
   o.UseResizeFilter = FUseResizeFilter;
   o.Filter = FFilter;
   o.ColorSpace = FColorSpace;
@@ -524,11 +499,10 @@ void TMainWindow::LoadGameList() {
   FDrivers.clear();
   FControls.GameList->clear();
   std::error_code ec;
-  if (FCatalogueFile.empty() || !std::filesystem::is_regular_file(FCatalogueFile, ec)) {
-    const QString text =
-        "Catalogue not found: " + QString::fromStdString(FCatalogueFile.empty() ? "games.ini" : FCatalogueFile);
-    FControls.Log->AddLine("ERROR => " + text);
-    FControls.GameList->setPlaceholderText(text);
+  // A catalogue that does not exist yet is a new one, which an import fills.
+  if (FCatalogueFile.empty() || !std::filesystem::exists(FCatalogueFile, ec)) {
+    FControls.Log->AddLine(kEmptyCatalogueHint);
+    FControls.GameList->setPlaceholderText(kEmptyCatalogueHint);
     return;
   }
   FControls.GameList->setPlaceholderText(QString());
@@ -544,6 +518,10 @@ void TMainWindow::LoadGameList() {
   for (const TGameListEntry& entry : FCatalogue.GameList()) {
     FDrivers.push_back(entry.DriverName);
     FControls.GameList->addItem(QString::fromStdString(entry.DisplayName));
+  }
+  if (FDrivers.empty()) {
+    FControls.Log->AddLine(kEmptyCatalogueHint);
+    FControls.GameList->setPlaceholderText(kEmptyCatalogueHint);
   }
   FControls.GameList->setCurrentIndex(-1);
 }
@@ -568,6 +546,14 @@ void TMainWindow::LoadGame() {
     }
   }
   UpdateScreenLabel();
+  UpdateRemoveGradient();
+}
+
+int TMainWindow::IndexOfDriver(const std::string& Driver) const {
+  if (Driver.empty()) return -1;
+  for (size_t i = 0; i < FDrivers.size(); ++i)
+    if (SameText(FDrivers[i], Driver)) return static_cast<int>(i);
+  return -1;
 }
 
 void TMainWindow::UpdateScreenLabel() {
@@ -597,8 +583,33 @@ void TMainWindow::SetCatalogue(const std::string& File) {
   FCatalogueChosen = File;
   FCatalogueFile = File;
   FControls.CataloguePath->setText(QString::fromStdString(File));
+  RememberCatalogue(File);
   FollowCollection();
   ReloadGameList();
+}
+
+void TMainWindow::OpenCatalogue(const std::string& File) {
+  if (IsRunning()) return;
+  FControls.Log->Clear();
+  SetCatalogue(File);
+}
+
+void TMainWindow::RememberCatalogue(const std::string& File) {
+  if (File.empty()) return;
+  std::erase(FRecentCatalogues, File);
+  FRecentCatalogues.insert(FRecentCatalogues.begin(), File);
+  if (FRecentCatalogues.size() > kRecentCatalogueCount) FRecentCatalogues.resize(kRecentCatalogueCount);
+  UpdateRecentMenu();
+}
+
+void TMainWindow::UpdateRecentMenu() {
+  if (!FControls.Recent) return;
+  FControls.Recent->clear();
+  for (const std::string& file : FRecentCatalogues) {
+    QAction* action = FControls.Recent->addAction(QString::fromStdString(file));
+    connect(action, &QAction::triggered, this, [this, file] { Guarded([this, file] { OpenCatalogue(file); }); });
+  }
+  FControls.Recent->setEnabled(!IsRunning() && !FRecentCatalogues.empty());
 }
 
 // An imported catalogue remembers where its files are: that folder becomes
@@ -609,25 +620,68 @@ void TMainWindow::FollowCollection() {
 }
 
 void TMainWindow::ChooseCatalogue() {
-  const QString file = FDialogs.ChooseCatalogue("Catalogue", QString::fromStdString(FCatalogueFile));
+  const QString file = FDialogs.ChooseCatalogue("Open Catalogue", QString::fromStdString(FCatalogueFile));
   if (file.isEmpty()) return;
-  SetCatalogue(file.toStdString());
+  OpenCatalogue(file.toStdString());
+}
+
+// A new catalogue starts empty; choosing an existing file opens it as it is.
+void TMainWindow::ChooseNewCatalogue() {
+  const std::string start =
+      (std::filesystem::path(CanWriteCatalogue(FCatalogueFile) ? FCatalogueFile : UserCatalogueFile()).parent_path() /
+       "games.ini")
+          .string();
+  const QString file = FDialogs.NewCatalogue("New Catalogue", QString::fromStdString(start));
+  if (file.isEmpty()) return;
+  OpenCatalogue(file.toStdString());
+}
+
+// A catalogue the user cannot write takes no import: the user's own copy
+// does, once the user agrees. True when the catalogue in use can take it.
+bool TMainWindow::MakeCatalogueWritable() {
+  if (CanWriteCatalogue(FCatalogueFile)) return true;
+  const std::string copy = UserCatalogueFile();
+  if (copy == FCatalogueFile) throw Exception("Cannot write the catalogue." + std::string(kMessageBreak) + copy);
+  std::error_code ec;
+  const bool copyExists = std::filesystem::exists(copy, ec);
+  const QString question =
+      QString("The catalogue %1 cannot be written.\n\n").arg(QString::fromStdString(FCatalogueFile)) +
+      (copyExists ? QString("Import into your own catalogue %1 instead?").arg(QString::fromStdString(copy))
+                  : QString("Save your own copy as %1 and import into it?").arg(QString::fromStdString(copy)));
+  if (!FDialogs.Ask("Import MAME Folder", question)) return false;
+  if (!copyExists) CopyCatalogue(FCatalogueFile, copy);
+  FControls.Log->Clear();
+  SetCatalogue(copy);
+  return true;
+}
+
+void TMainWindow::ImportFromMameFolder() {
+  if (IsRunning()) return;
+  const QString folder = FDialogs.ChooseFolder("Import MAME Folder", FControls.InputFolder->text());
+  if (folder.isEmpty()) return;
+  ImportFolder(folder.toStdString());
 }
 
 // Imports the sets of a MAME folder into the catalogue in use as a run on
-// the worker (progress bar, Abort), reports one line per driver, takes the
-// collection as the input folder (the catalogue's names are relative to it)
-// and reads the game list again.
-void TMainWindow::ImportFromMameFolder() {
+// the worker (progress bar, Abort) and reports one line per driver. When it
+// imported a game, the collection becomes the input folder (the catalogue's
+// names are relative to it) and the first imported game is shown; a run
+// that only kept or skipped drivers leaves the input folder as it was.
+void TMainWindow::ImportFolder(const std::string& Folder) {
   if (IsRunning()) return;
-  const QString folder = FDialogs.ChooseFolder("Import MAME folder", FControls.InputFolder->text());
-  if (folder.isEmpty()) return;
   if (FCatalogueFile.empty()) throw Exception("No catalogue file is chosen.");
+  if (!MakeCatalogueWritable()) return;
   TImportRequest request;
-  request.InputFolder = folder.toStdString();
+  request.InputFolder = Folder;
   request.CatalogueFile = FCatalogueFile;
-  auto collection = std::make_shared<std::string>();  // written by the run, read once it has ended
-  StartRun([request, collection](TPostingReporter& Reporter, uint64_t) {
+  // Written by the run, read once it has ended: the collection, and the
+  // first imported driver (empty when none was imported).
+  struct TImported {
+    std::string Collection;
+    std::string FirstDriver;
+  };
+  auto imported = std::make_shared<TImported>();
+  StartRun([request, imported](TPostingReporter& Reporter, uint64_t) {
     Reporter.Log("Import " + request.InputFolder + " ...");
     const TImportOutput output = ImportMame(request, Reporter);
     int skipped = 0;
@@ -635,29 +689,55 @@ void TMainWindow::ImportFromMameFolder() {
       for (const std::string& note : r.Notes) Reporter.Log(r.Driver + ": note: " + note);
       Reporter.Log(ImportLine(r));
       if (r.Outcome == TImportOutcome::Skipped) ++skipped;
+      if (r.Outcome == TImportOutcome::Imported && imported->FirstDriver.empty()) imported->FirstDriver = r.Driver;
     }
     Reporter.Log("Skipped: " + std::to_string(skipped));
     Reporter.Log("FINISHED");
-    *collection = output.Collection;
+    imported->Collection = output.Collection;
   });
-  FRun->AfterRun.push_back([this, collection] {
-    if (collection->empty()) return;  // failed or aborted: nothing was written
-    FControls.InputFolder->setText(QString::fromStdString(IncludeTrailingPathDelimiter(*collection)));
+  FRun->AfterRun.push_back([this, imported] {
+    if (imported->Collection.empty()) return;  // failed or aborted: nothing was written
+    ShowImported(imported->Collection, imported->FirstDriver);
+  });
+}
+
+void TMainWindow::ShowImported(const std::string& Collection, const std::string& FirstImported) {
+  if (FirstImported.empty()) {
     ReloadGameList();
-  });
+    return;
+  }
+  FControls.InputFolder->setText(QString::fromStdString(IncludeTrailingPathDelimiter(Collection)));
+  ClearGameSelection(FGame);
+  FGame.DriverName = FirstImported;  // ReloadGameList selects it
+  ReloadGameList();
 }
 
 void TMainWindow::GameChosen() {
   FControls.Convert->setEnabled(FControls.GameList->currentIndex() >= 0);
+  const std::string before = FGame.DriverName;
   LoadGame();
+  if (FGame.DriverName != before) NoteMissingUnit();
   RequestPreview();
 }
 
 // Options.
 
-void TMainWindow::FollowWithUnit() {
-  FControls.RemoveGradient->setEnabled(!FControls.WithUnit->isChecked());
-  if (!FIgnoreChange) RequestPreview();
+// "With Unit" on a game without a unit picture shows the plain screen: the
+// log says so rather than leave the box seemingly without effect.
+void TMainWindow::NoteMissingUnit() {
+  if (!FControls.Options->Options().WithUnit || FGame.DriverName.empty()) return;
+  for (int i = 0; i < FGame.ScreenCount && i < static_cast<int>(FGame.Screen.size()); ++i)
+    if (!FGame.Screen[static_cast<size_t>(i)].FileImageUnit.Name.empty()) return;
+  const int index = IndexOfDriver(FGame.DriverName);
+  const std::string name = index >= 0 ? FControls.GameList->itemText(index).toStdString() : FGame.DriverName;
+  AddLog("Note: " + name + " has no unit picture; the preview shows its screen alone.");
+}
+
+// The option panel tells when the game shown has no gradient values.
+void TMainWindow::UpdateRemoveGradient() {
+  FControls.Options->SetGradientAvailable(
+      FGame.DriverName.empty() || std::any_of(FGame.Screen.begin(), FGame.Screen.end(),
+                                              [](const TMameScreen& S) { return !S.OpaquePaintParams.empty(); }));
 }
 
 void TMainWindow::PreviewAfterChange() {
@@ -665,7 +745,7 @@ void TMainWindow::PreviewAfterChange() {
 }
 
 void TMainWindow::BrowseFolder(QLineEdit* Edit, const QString& Title) {
-  QString folder = QFileDialog::getExistingDirectory(this, Title, Edit->text());
+  QString folder = FDialogs.ChooseFolder(Title, Edit->text());
   if (folder.isEmpty()) return;
   if (!folder.endsWith('/')) folder += '/';
   Edit->setText(folder);
@@ -673,6 +753,35 @@ void TMainWindow::BrowseFolder(QLineEdit* Edit, const QString& Title) {
 
 void TMainWindow::ChooseInputFolder() { BrowseFolder(FControls.InputFolder, "Input"); }
 void TMainWindow::ChooseOutputFolder() { BrowseFolder(FControls.OutputFolder, "Output"); }
+
+std::string TMainWindow::UserGuideFile() const {
+  const std::string build = BRISOLT_BUILD_DIR;
+  if (!build.empty() && FPaths.ProgramFolder.rfind(IncludeTrailingPathDelimiter(build), 0) == 0)
+    return std::string(BRISOLT_SOURCE_DIR) + "/README.md";
+  return BRISOLT_INSTALLED_GUIDE;
+}
+
+void TMainWindow::ShowUserGuide() { FDialogs.ShowDocument(QString::fromStdString(UserGuideFile())); }
+
+void TMainWindow::dragEnterEvent(QDragEnterEvent* Event) {
+  const QList<QUrl> urls = Event->mimeData()->urls();
+  if (!IsRunning() && urls.size() == 1 && urls.front().isLocalFile()) Event->acceptProposedAction();
+}
+
+// A dropped folder is imported, a dropped catalogue opened.
+void TMainWindow::dropEvent(QDropEvent* Event) {
+  const QList<QUrl> urls = Event->mimeData()->urls();
+  if (IsRunning() || urls.size() != 1 || !urls.front().isLocalFile()) return;
+  const QFileInfo dropped(urls.front().toLocalFile());
+  const std::string path = dropped.absoluteFilePath().toStdString();
+  if (dropped.isDir()) {
+    Event->acceptProposedAction();
+    Guarded([this, path] { ImportFolder(path); });
+  } else if (dropped.suffix().compare("ini", Qt::CaseInsensitive) == 0) {
+    Event->acceptProposedAction();
+    Guarded([this, path] { OpenCatalogue(path); });
+  }
+}
 
 void TMainWindow::ShowAbout() {
   QMessageBox::information(this, kCaption, QString(kCaption) + "\n\nVersion " + QString(BRISOLT_VERSION));
@@ -730,7 +839,7 @@ void TMainWindow::BuildDuePreview() {
 
 void TMainWindow::CancelBuild() {
   if (!FBuild) return;
-  FBuild->Reporter->Cancel();
+  FQueue.Drop(FBuild->Id);
   FBuild.reset();
 }
 
@@ -757,6 +866,9 @@ void TMainWindow::UpdateCommandButtons(bool Locked) {
   FControls.ConvertAll->setEnabled(!Locked && !FDrivers.empty());
   FControls.ImportMame->setEnabled(!Locked);
   FControls.SettingsPanel->setEnabled(!Locked);
+  for (QAction* action : {FControls.OpenCatalogue, FControls.NewCatalogue, FControls.Import, FControls.NextScreen})
+    action->setEnabled(!Locked);
+  FControls.Recent->setEnabled(!Locked && !FRecentCatalogues.empty());
 }
 
 void TMainWindow::CountPreviewClick(Qt::MouseButton Button) {
@@ -779,23 +891,33 @@ void TMainWindow::ActOnPreviewClicks() {
   const uint32_t count = FPreviewClickCount;
   FPreviewClickCount = 0;
   if (count == 2 && FPreviewClickButton == Qt::LeftButton) {
-    const int width = FControls.Preview->width();
-    if (width == 320) {
-      SetPreviewSize({640, 480});
-    } else if (width == 640) {
-      SetPreviewSize({960, 720});
-    } else {
-      SetPreviewSize({320, 240});
-    }
+    EnlargePreview();
   } else if (count == 1) {
     if (FPreviewClickButton == Qt::LeftButton) {
       GameChosen();
-    } else if (FPreviewClickButton == Qt::RightButton && FGame.ScreenCount == 2) {
-      FScreen = (FScreen + 1) % 2;
-      UpdateScreenLabel();
-      RequestPreview();
+    } else if (FPreviewClickButton == Qt::RightButton) {
+      ShowNextScreen();
     }
   }
+}
+
+// 320 × 240, 640 × 480, 960 × 720, then back.
+void TMainWindow::EnlargePreview() {
+  const int width = FControls.Preview->width();
+  if (width == 320) {
+    SetPreviewSize({640, 480});
+  } else if (width == 640) {
+    SetPreviewSize({960, 720});
+  } else {
+    SetPreviewSize({320, 240});
+  }
+}
+
+void TMainWindow::ShowNextScreen() {
+  if (FRun || FGame.ScreenCount != 2) return;
+  FScreen = (FScreen + 1) % 2;
+  UpdateScreenLabel();
+  RequestPreview();
 }
 
 // Sizes the preview and makes room for it: the window grows as far as the
@@ -836,41 +958,30 @@ void TMainWindow::SetPreviewSize(const QSize& Size) {
 
 TMainWindow::TWork TMainWindow::StartWork(const std::function<void(TPostingReporter&, uint64_t Id)>& Work,
                                           const std::function<void(uint64_t Id, const std::string& Failure)>& Ended) {
+  // Lines of work that has ended are not shown; those of replaced work never arrive.
+  const auto onLog = [this](uint64_t Id, const std::string& Line) {
+    if ((FRun && FRun->Id == Id) || (FBuild && FBuild->Id == Id)) AddLog(Line);
+  };
+  const auto onProgress = [this](uint64_t Id, const TProgress& Progress) {
+    if (FRun && FRun->Id == Id) ShowProgress(Progress);
+  };
   TWork work;
-  work.Id = ++FLastWorkId;
-  const uint64_t id = work.Id;
-  // Lines of work that was replaced or has ended are not shown.
-  work.Reporter = std::make_shared<TPostingReporter>(
-      this,
-      [this, id](const std::string& Line) {
-        if ((FRun && FRun->Id == id) || (FBuild && FBuild->Id == id)) AddLog(Line);
+  work.Id = FQueue.Start(
+      [this, Work, onLog, onProgress](TWorkQueue::TTicket& Ticket) {
+        const uint64_t id = Ticket.Id();
+        TPostingReporter reporter(
+            FQueue, Ticket, [onLog, id](const std::string& Line) { onLog(id, Line); },
+            [onProgress, id](const TProgress& Progress) { onProgress(id, Progress); });
+        Work(reporter, id);
       },
-      [this, id](const TProgress& Progress) {
-        if (FRun && FRun->Id == id) ShowProgress(Progress);
-      });
-  FWorker.start([this, id, Work, Ended, Reporter = work.Reporter] {
-    std::string failure;
-    try {
-      Work(*Reporter, id);
-    } catch (const std::exception& e) {
-      failure = e.what();
-      if (failure.empty()) failure = "Unknown error";
-    } catch (...) {
-      failure = "Unknown error";
-    }
-    // Posted after every line the work reported, so handled after them.
-    QMetaObject::invokeMethod(
-        this, [id, Ended, failure] { Ended(id, failure); }, Qt::QueuedConnection);
-  });
+      Ended);
   return work;
 }
 
 void TMainWindow::StopAllWork() {
   CancelBuild();
-  if (FRun) FRun->Reporter->Cancel();
-  FWorker.waitForDone();
-  // What the work posted (its last lines, its end) is handled now.
-  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  // What the work posted (its last lines, its end) is handled before this returns.
+  FQueue.CancelAllAndWait();
 }
 
 // Starts a run with the window locked and the log cleared; the window is
@@ -885,14 +996,30 @@ void TMainWindow::StartRun(const std::function<void(TPostingReporter&, uint64_t 
     if (!Failure.empty()) AddLog("ERROR => " + OneLineMessage(Failure));
     RunEnded();
   });
+  FRun->ChosenGame = FGame.DriverName;
+  FRun->ChosenIndex = IndexOfDriver(FGame.DriverName);
 }
 
 void TMainWindow::RunEnded() {
-  std::vector<std::function<void()>> after = std::move(FRun->AfterRun);
+  const TWork run = std::move(*FRun);
   FRun.reset();
+  ReturnToChosenGame(run);
   Lock(false);
   emit RunFinished();
-  for (const auto& action : after) action();
+  for (const auto& action : run.AfterRun) action();
+}
+
+// After a run the list and the preview show the game the user had chosen
+// again; its picture is rebuilt when the run showed another game's.
+void TMainWindow::ReturnToChosenGame(const TWork& Run) {
+  if (Run.LastPictureShown < 0) return;
+  if (Run.ChosenGame.empty()) {  // no game was chosen: the one shown now is
+    LoadGame();
+    return;
+  }
+  FControls.GameList->setCurrentIndex(Run.ChosenIndex);
+  UpdateScreenLabel();
+  if (Run.LastPictureShown != Run.ChosenIndex) RequestPreview();
 }
 
 void TMainWindow::ShowProgress(const TProgress& Progress) {
@@ -933,76 +1060,58 @@ bool TMainWindow::OutputFolderUsable() {
   return true;
 }
 
-// Hands the picture of game Index of a run over to the window. Games that
-// convert side by side may complete out of order: a game's picture replaces
-// only that of a game before it in the list.
-void TMainWindow::PostPicture(uint64_t RunId, int Index, std::shared_ptr<TPreviewCanvas> Picture) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, RunId, Index, Picture] {
-        if (!FRun || FRun->Id != RunId || Index < FRun->LastPictureShown) return;
-        FRun->LastPictureShown = Index;
-        ShowPicture(*Picture);
-      },
-      Qt::QueuedConnection);
+// Hands the picture of game Index of a run over to the window, whose list
+// shows that game with it. Games that convert side by side may complete out
+// of order: a game's picture replaces only that of a game before it in the
+// list.
+void TMainWindow::PostPicture(uint64_t RunId, int Index, std::shared_ptr<const TPreviewCanvas> Picture) {
+  FQueue.Post(RunId, [this, RunId, Index, Picture] {
+    if (!FRun || FRun->Id != RunId || Index < FRun->LastPictureShown) return;
+    FRun->LastPictureShown = Index;
+    FControls.GameList->setCurrentIndex(Index);
+    ShowPicture(*Picture);
+  });
 }
 
 // "Convert": the selected game; the preview shows its picture afterwards.
 void TMainWindow::ConvertSelectedGame() {
   if (FRun || !OutputFolderUsable()) return;
+  // The game shown, under the name the list gives it.
   const TConversionRequest request = Request();
-  const std::string name = FControls.GameList->currentText().toStdString();
-  StartRun([this, request, name](TPostingReporter& Reporter, uint64_t Id) {
+  const int index = IndexOfDriver(request.Game.DriverName);
+  if (index < 0) return;
+  const std::string name = FControls.GameList->itemText(index).toStdString();
+  StartRun([this, request, name, index](TPostingReporter& Reporter, uint64_t Id) {
     RunConvert(
         name,
         [&](TReporter& GameReporter) {
           auto picture = std::make_shared<TPreviewCanvas>();
           ConvertGame(request, *picture, GameReporter);
-          PostPicture(Id, 0, picture);
+          PostPicture(Id, index, picture);
         },
         Reporter);
   });
 }
 
 // "Convert All": every game of the list, up to "Threads" of them at the same
-// time; the list follows the games as they start.
+// time; the list follows the pictures the preview shows.
 void TMainWindow::ConvertAllGames() {
   if (FRun || !OutputFolderUsable()) return;
   const TConversionRequest request = Request();
-  std::vector<std::string> names;
-  for (int i = 0; i < FControls.GameList->count(); ++i)
-    names.push_back(FControls.GameList->itemText(i).toStdString());
+  // The games of the list as shown, from the catalogue as it is on disk now.
   auto catalogue = std::make_shared<const TCatalogue>(TCatalogue::ReadFile(FCatalogueFile));
-  const std::vector<std::string> drivers = FDrivers;
-  StartRun([this, request, names, drivers, catalogue](TPostingReporter& Reporter, uint64_t Id) {
-    std::mutex catalogueMutex;
-    const auto convert = [&](int Index, TReporter& GameReporter) {
-      QMetaObject::invokeMethod(this, [this, Id, Index] { FollowGame(Id, Index); }, Qt::QueuedConnection);
-      TConversionRequest game = request;
-      {
-        std::lock_guard<std::mutex> lock(catalogueMutex);
-        catalogue->LoadGame(drivers[static_cast<size_t>(Index)], game.Game);
-      }
-      auto picture = std::make_shared<TPreviewCanvas>();
-      ConvertGame(game, *picture, GameReporter);
-      PostPicture(Id, Index, picture);
+  const std::vector<TGameListEntry> games = FCatalogue.GameList();
+  StartRun([this, request, games, catalogue](TPostingReporter& Reporter, uint64_t Id) {
+    TConvertAllHooks hooks;
+    hooks.OnGamePicture = [this, Id](int Index, std::shared_ptr<const TPreviewCanvas> Picture) {
+      PostPicture(Id, Index, std::move(Picture));
     };
-    RunConvertAll(
-        static_cast<int>(names.size()), [&](int Index) { return names[static_cast<size_t>(Index)]; }, convert,
-        request.Options.Jobs, Reporter);
+    ConvertGames(*catalogue, games, request, Reporter, hooks);
   });
 }
 
-// The game list selects the game a run has started on.
-void TMainWindow::FollowGame(uint64_t RunId, int Index) {
-  if (!FRun || FRun->Id != RunId || Index <= FRun->LastGameStarted) return;
-  FRun->LastGameStarted = Index;
-  FControls.GameList->setCurrentIndex(Index);
-  LoadGame();
-}
-
 void TMainWindow::AbortRun() {
-  if (FRun) FRun->Reporter->Cancel();
+  if (FRun) FQueue.Cancel(FRun->Id);
 }
 
 }  // namespace brisolt

@@ -1,35 +1,44 @@
-// TMainWindow: the main window. It holds the game list, the two folders, every
-// rendering option, the live preview, the log pane, the progress bar and the
-// command buttons; its controls are the program's settings, turned into one
-// conversion request whenever the preview or a conversion runs.
+// TMainWindow: the main window. It holds the menu bar, the game list, the two
+// folders, the option panel (TOptionPanel), the live preview, the log pane,
+// the progress bar and the command buttons; its controls are the program's
+// settings, turned into one conversion request whenever the preview or a
+// conversion runs.
 //
-// Preview builds and conversion runs ("Convert", "Convert All") run on one
-// worker thread, one piece of work after the other; the window's thread only
-// shows what they report. Each piece of work draws on its own canvas; the
+// Preview builds, conversion runs ("Convert", "Convert All") and imports run
+// on one work queue (TWorkQueue), one piece of work after the other; the
+// window's thread only shows what they report. Each piece of work draws on its own canvas; the
 // window shows a picture only once it is complete, so after a failed build or
 // conversion (also "Abort") the last complete picture simply stays.
 //
 // - A preview falls due 250 ms after the last change. A new request replaces
 //   the build that is going: that one is cancelled and its picture never
 //   shown.
-// - During a run only "Abort" and "?" can be used. "Abort" cancels the run,
-//   which then ends within a fraction of a second. A preview that falls due
-//   during a run is built once the run has ended; a run cancels a build that
-//   is going (the conversion draws the same game's picture).
+// - During a run only "Abort", "?", "Enlarge Preview" and the Help menu can
+//   be used. "Abort" cancels the run, which then ends within a fraction of a
+//   second. A preview that falls due during a run is built once the run has
+//   ended; a run cancels a build that is going (the conversion draws the same
+//   game's picture).
 // - "Convert All" converts up to "Threads" games at the same time. The game
-//   list shows the furthest game in the list that has started, the preview
-//   the picture of the furthest game that has converted; both stay so after
-//   the run (after a complete run: the last game).
+//   list and the preview show one game together: the furthest game in the
+//   list that has converted. After the run, also an aborted one, both return
+//   to the game the user had chosen, which the settings keep; "Convert"
+//   converts that game.
 // - Closing the window cancels the work that is going and waits for the
 //   worker thread to end; the settings file is written as always.
 //
 // Failures of a preview build go to the log pane like those of a run. The
-// settings file also keeps the window's place and size and the selected
-// screen of a two-screen game.
+// settings file also keeps the window's place and size (of its inside, which
+// does not depend on the window manager's frame), the selected screen of a
+// two-screen game and the recent catalogues.
+//
+// Catalogues: "Open Catalogue" picks an existing file, "New Catalogue" names
+// a new one, which an import fills. An import into a catalogue the user
+// cannot write (an installed one) offers to save the user's own copy
+// (UserCatalogueFile) and imports into that. A folder dropped onto the window
+// is imported, a dropped ".ini" file is opened.
 #pragma once
 
 #include <QMainWindow>
-#include <QThreadPool>
 
 #include <cstdint>
 #include <functional>
@@ -45,20 +54,22 @@
 #include "conversion/Options.h"
 #include "ui/AppPaths.h"
 #include "ui/Settings.h"
+#include "ui/WorkQueue.h"
 
-class QCheckBox;
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
-class QSpinBox;
 class QTimer;
 
 namespace brisolt {
 
 class TLogPane;
+class TOptionPanel;
 class TPostingReporter;
 class TPreviewImage;
 struct TProgress;
@@ -75,18 +86,34 @@ class TMainWindow : public QMainWindow {
   // unless replaced. The window stays usable afterwards.
   void SetErrorHandler(std::function<void(const QString& Message)> Handler);
 
-  // The dialogs that choose a folder and a catalogue file: the system's file
-  // dialogs unless replaced. Each returns the chosen path, or an empty text
-  // when the user cancels.
+  // The dialogs of the window: the system's dialogs unless replaced. The file
+  // dialogs return the chosen path, or an empty text when the user cancels:
+  // ChooseFolder a folder, ChooseCatalogue an existing catalogue, NewCatalogue
+  // the name of a new one. Ask puts a yes-or-no question (true: yes).
+  // ShowDocument opens a text file (the user guide) in the desktop's viewer.
   struct TDialogs {
-    std::function<QString(const QString& Title, const QString& Start)> ChooseFolder;
-    std::function<QString(const QString& Title, const QString& Start)> ChooseCatalogue;
+    std::function<QString(const QString& Title, const QString& Start)> ChooseFolder = nullptr;
+    std::function<QString(const QString& Title, const QString& Start)> ChooseCatalogue = nullptr;
+    std::function<QString(const QString& Title, const QString& Start)> NewCatalogue = nullptr;
+    std::function<bool(const QString& Title, const QString& Question)> Ask = nullptr;
+    std::function<void(const QString& File)> ShowDocument = nullptr;
   };
   void SetDialogs(TDialogs Dialogs);
 
   // The catalogue the game list comes from: the one chosen in the window
   // (kept in the settings file), else the program's default.
   const std::string& CatalogueFile() const { return FCatalogueFile; }
+  // The catalogues opened last, newest first (kept in the settings file).
+  const std::vector<std::string>& RecentCatalogues() const { return FRecentCatalogues; }
+
+  // Opens the catalogue File (it may not exist yet: a new one).
+  void OpenCatalogue(const std::string& File);
+  // Imports the MAME folder Folder into the catalogue in use, as a run.
+  void ImportFolder(const std::string& Folder);
+
+  // The user guide: the README of the source tree for a program in the build
+  // tree, else the installed one.
+  std::string UserGuideFile() const;
 
   // The log pane: AddLog appends one line, its control characters escaped;
   // DebugLog does the same only when "Debug" is on. LogLines: the pane's lines.
@@ -127,6 +154,8 @@ class TMainWindow : public QMainWindow {
  protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
 
  private:
   friend class TMainWindowTestAccess;
@@ -141,17 +170,7 @@ class TMainWindow : public QMainWindow {
     QPushButton* BrowseOutput = nullptr;
     QLineEdit* CataloguePath = nullptr;
     QPushButton* BrowseCatalogue = nullptr;
-    QCheckBox* WithUnit = nullptr;
-    QCheckBox* RemoveBorders = nullptr;
-    QCheckBox* Fullscreen = nullptr;
-    QCheckBox* Despeckle = nullptr;
-    QCheckBox* RemoveGradient = nullptr;
-    QComboBox* PictureColours = nullptr;  // "32K", "256"
-    QComboBox* SegmentBits = nullptr;     // "4-bit" … "1-bit"
-    QSpinBox* JpegQuality = nullptr;      // 1 … 100, the number stored as "JpegQuality"
-    QCheckBox* UseCache = nullptr;
-    QCheckBox* IgnoreCrc = nullptr;
-    QSpinBox* Threads = nullptr;        // threads of a conversion; 0 shows "Auto", one per core
+    TOptionPanel* Options = nullptr;
     QScrollArea* PreviewBox = nullptr;  // scrolls when the enlarged picture outgrows the screen
     TPreviewImage* Preview = nullptr;
     QLabel* ScreenLabel = nullptr;  // "Screen 1 of 2" / "Screen 2 of 2" for a two-screen game
@@ -162,6 +181,16 @@ class TMainWindow : public QMainWindow {
     QPushButton* Abort = nullptr;
     QPushButton* ImportMame = nullptr;
     QPushButton* About = nullptr;
+    // The menu bar's actions.
+    QAction* OpenCatalogue = nullptr;
+    QAction* NewCatalogue = nullptr;
+    QAction* Import = nullptr;
+    QMenu* Recent = nullptr;
+    QAction* Quit = nullptr;
+    QAction* Enlarge = nullptr;
+    QAction* NextScreen = nullptr;
+    QAction* UserGuide = nullptr;
+    QAction* AboutBrisolt = nullptr;
     QTimer* PreviewDelay = nullptr;  // a preview build falls due when it fires
     QTimer* ClickDelay = nullptr;    // tells a single click on the preview from a double click
   };
@@ -169,13 +198,15 @@ class TMainWindow : public QMainWindow {
   // A piece of work on the worker thread: what it reports to, and its end.
   struct TWork {
     uint64_t Id = 0;
-    std::shared_ptr<TPostingReporter> Reporter;
     std::vector<std::function<void()>> AfterRun;  // what fell due during a run, done once it has ended
-    int LastGameStarted = -1;                     // "Convert All": the game the list follows
-    int LastPictureShown = -1;                    // the game whose picture the preview shows
+    int LastPictureShown = -1;                    // the game whose picture the preview and the list show
+    std::string ChosenGame;                       // the user's game, shown again after the run
+    int ChosenIndex = -1;
   };
 
   void CreateControls();
+  void CreateMenus();
+  void SetTooltips();
   void ResetControls();
   void ApplyStartSettings();
 
@@ -184,9 +215,18 @@ class TMainWindow : public QMainWindow {
   void ChooseInputFolder();
   void ChooseOutputFolder();
   void ChooseCatalogue();
+  void ChooseNewCatalogue();
   void ImportFromMameFolder();
+  bool MakeCatalogueWritable();
+  void ShowImported(const std::string& Collection, const std::string& FirstImported);
+  void RememberCatalogue(const std::string& File);
+  void UpdateRecentMenu();
+  void ShowUserGuide();
+  void EnlargePreview();
+  void ShowNextScreen();
+  void NoteMissingUnit();
+  void UpdateRemoveGradient();
   void FollowCollection();
-  void FollowWithUnit();
   void PreviewAfterChange();
   void CountPreviewClick(Qt::MouseButton Button);
   void ActOnPreviewClicks();
@@ -201,6 +241,7 @@ class TMainWindow : public QMainWindow {
   void SetCatalogue(const std::string& File);
   void LoadGame();
   void UpdateScreenLabel();
+  int IndexOfDriver(const std::string& Driver) const;  // in the game list; -1: not there
   void RestoreWindowPlace();
   void SetPreviewSize(const QSize& Size);
   void BrowseFolder(QLineEdit* Edit, const QString& Title);
@@ -217,8 +258,8 @@ class TMainWindow : public QMainWindow {
   void CancelBuild();
   void StartRun(const std::function<void(TPostingReporter&, uint64_t Id)>& Run);
   void RunEnded();
-  void PostPicture(uint64_t RunId, int Index, std::shared_ptr<TPreviewCanvas> Picture);
-  void FollowGame(uint64_t RunId, int Index);
+  void PostPicture(uint64_t RunId, int Index, std::shared_ptr<const TPreviewCanvas> Picture);
+  void ReturnToChosenGame(const TWork& Run);
   void ShowProgress(const TProgress& Progress);
   void ShowPicture(const TPreviewCanvas& Picture);
   void Lock(bool Locked);
@@ -237,6 +278,7 @@ class TMainWindow : public QMainWindow {
   TDialogs FDialogs;
   std::string FCatalogueFile;    // the catalogue in use
   std::string FCatalogueChosen;  // the catalogue chosen in the window; empty: the default
+  std::vector<std::string> FRecentCatalogues;
 
   std::vector<std::string> FDrivers;  // driver names, one per entry of the game list
   // The catalogue as last read, and the stamp of the file it was read from:
@@ -261,12 +303,13 @@ class TMainWindow : public QMainWindow {
   int FFilter = 0;
   int FColorSpace = 0;
 
-  // The worker thread (one at a time), the run going and the newest build.
-  QThreadPool FWorker;
-  uint64_t FLastWorkId = 0;
+  // The run going and the newest build.
   std::optional<TWork> FRun;
   std::optional<TWork> FBuild;
   int FPreviewBuildCount = 0;
+  // The worker thread; last, so that it is gone (and what the work posted
+  // dropped) before anything the work reports to.
+  TWorkQueue FQueue;
 };
 
 }  // namespace brisolt

@@ -1,23 +1,17 @@
 #include "ui/PostingReporter.h"
 
-#include <QMetaObject>
-
 namespace brisolt {
 
-TPostingReporter::TPostingReporter(QObject* Receiver, TLogHandler OnLog, TProgressHandler OnProgress)
-    : FReceiver(Receiver), FOnLog(std::move(OnLog)), FOnProgress(std::move(OnProgress)) {}
+TPostingReporter::TPostingReporter(TWorkQueue& Queue, const TWorkQueue::TTicket& Ticket, TLogHandler OnLog,
+                                   TProgressHandler OnProgress)
+    : FQueue(Queue), FTicket(Ticket), FOnLog(std::move(OnLog)), FOnProgress(std::move(OnProgress)) {}
 
-// Queued calls to one receiver are delivered in the order they were posted.
 void TPostingReporter::Log(const std::string& Line) {
-  if (!FOnLog) return;
-  QMetaObject::invokeMethod(
-      FReceiver, [Handler = FOnLog, Line] { Handler(Line); }, Qt::QueuedConnection);
+  if (FOnLog) FQueue.Post(FTicket.Id(), [Handler = FOnLog, Line] { Handler(Line); });
 }
 
 void TPostingReporter::Progress(const TProgress& Progress) {
-  if (!FOnProgress) return;
-  QMetaObject::invokeMethod(
-      FReceiver, [Handler = FOnProgress, Progress] { Handler(Progress); }, Qt::QueuedConnection);
+  if (FOnProgress) FQueue.Post(FTicket.Id(), [Handler = FOnProgress, Progress] { Handler(Progress); });
 }
 
 }  // namespace brisolt

@@ -1,17 +1,15 @@
-// TPostingReporter: a reporter for work on the worker thread that carries
-// what the work reports over to the window's thread. Log lines and progress
-// are posted, in the order they are reported, to the receiver's thread and
-// handed to its callbacks there; Cancel() (from any thread) makes Cancelled()
-// true for the work.
+// TPostingReporter: a reporter for a piece of work on a TWorkQueue that
+// carries what the work reports over to the queue's thread. Log lines and
+// progress are posted through the queue, in the order they are reported, and
+// handed to the callbacks there (never once the work was dropped);
+// Cancelled() is true once the queue cancelled or dropped the work.
 #pragma once
 
-#include <QObject>
-
-#include <atomic>
 #include <functional>
 #include <string>
 
 #include "conversion/Reporter.h"
+#include "ui/WorkQueue.h"
 
 namespace brisolt {
 
@@ -20,20 +18,18 @@ class TPostingReporter : public TReporter {
   using TLogHandler = std::function<void(const std::string& Line)>;
   using TProgressHandler = std::function<void(const TProgress& Progress)>;
 
-  // The handlers run on Receiver's thread, as long as Receiver lives.
-  TPostingReporter(QObject* Receiver, TLogHandler OnLog, TProgressHandler OnProgress);
+  TPostingReporter(TWorkQueue& Queue, const TWorkQueue::TTicket& Ticket, TLogHandler OnLog,
+                   TProgressHandler OnProgress);
 
   void Log(const std::string& Line) override;
   void Progress(const TProgress& Progress) override;
-  bool Cancelled() const override { return FCancelled.load(); }
-
-  void Cancel() { FCancelled = true; }
+  bool Cancelled() const override { return FTicket.Stopped(); }
 
  private:
-  QObject* FReceiver;
+  TWorkQueue& FQueue;
+  const TWorkQueue::TTicket& FTicket;
   TLogHandler FOnLog;
   TProgressHandler FOnProgress;
-  std::atomic<bool> FCancelled{false};
 };
 
 }  // namespace brisolt

@@ -5,8 +5,10 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <string_view>
 #include <filesystem>
 
 #include "common/Error.h"
@@ -91,6 +93,16 @@ TSettings ReadSettingsFile(const std::string& FileName, const TSettings& Default
     s.WindowWidth = Defaults.WindowWidth;
     s.WindowHeight = Defaults.WindowHeight;
   }
+  s.RecentCatalogues = Defaults.RecentCatalogues;
+  if (const char* recent = ini.GetValue(kSection, "RecentCatalogues", nullptr)) {
+    s.RecentCatalogues.clear();
+    std::string_view rest(recent);
+    while (!rest.empty()) {
+      const size_t end = std::min(rest.find(';'), rest.size());
+      if (end > 0) s.RecentCatalogues.emplace_back(rest.substr(0, end));
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+  }
   return s;
 }
 
@@ -118,6 +130,11 @@ void WriteSettingsFile(const std::string& FileName, const TSettings& Settings) {
     setInt("WindowTop", Settings.WindowTop);
     setInt("WindowWidth", Settings.WindowWidth);
     setInt("WindowHeight", Settings.WindowHeight);
+  }
+  if (!Settings.RecentCatalogues.empty()) {
+    std::string recent;
+    for (const std::string& file : Settings.RecentCatalogues) recent += (recent.empty() ? "" : ";") + file;
+    ini.SetValue(kSection, "RecentCatalogues", recent.c_str());
   }
 
   const fs::path target(FileName);

@@ -16,10 +16,12 @@
 // then has its default): "MultiScreen" (the selected
 // screen of a two-screen game, 0 or 1), and the window's place and size
 // "WindowLeft", "WindowTop", "WindowWidth", "WindowHeight" (pixels; all four
-// or none).
+// or none), and "RecentCatalogues" (the catalogue files opened last, newest
+// first, separated by ';'; written only when there are any).
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "conversion/Options.h"
 
@@ -34,6 +36,7 @@ struct TSettings {
   int MultiScreen = 0;    // 0 or 1
   bool HasWindow = false; // the four window values below were stored
   int WindowLeft = 0, WindowTop = 0, WindowWidth = 0, WindowHeight = 0;
+  std::vector<std::string> RecentCatalogues;  // newest first
 };
 
 // Reads the file; a missing file, section or key gives the value of Defaults.

@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "ZipTestSupport.h"
 #include "common/PngImage.h"
+#include "conversion/ThreadBudget.h"
 
 namespace brisolt::test {
 namespace {
@@ -1209,6 +1210,28 @@ TEST(CliCheck, ChecksFilesInsideArchives) {
                        "2 GAMES WITH PROBLEMS",
                    }))
       << r.Out;
+}
+
+}  // namespace
+}  // namespace brisolt::test
+
+namespace brisolt::test {
+namespace {
+
+// "Convert All" shares the cores by the run's thread budget, as the window
+// does: with --debug the run's first line says the split.
+TEST(CliConvert, ConvertAllSplitsThreadsAsTheWindowDoes) {
+  TempDir out;
+  TCliProcess run({"convert", "--all", "--no-cache", "--jobs", "2", "--debug", "--catalogue", kDemoCatalogue,
+                   "--output", out.folder()});
+  const std::string expected = ResolveThreadBudget(2, 6).Describe() + "\n";
+  ASSERT_TRUE(run.ReadUntil([&](const std::string& o) { return o.find(expected) != std::string::npos; },
+                            std::chrono::seconds(30)))
+      << run.Out();
+  run.Signal(SIGINT);
+  const TCliResult r = run.Wait();
+  EXPECT_EQ(r.ExitCode, 130) << r.Err;
+  EXPECT_EQ(r.Out.rfind("Threads: ", 0), 0u) << "the first line";
 }
 
 }  // namespace

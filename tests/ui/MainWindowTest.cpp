@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "MainWindowTestAccess.h"
 #include "UiTestSupport.h"
 #include "catalogue/Catalogue.h"
+#include "conversion/ThreadBudget.h"
 #include "ui/LogPane.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImage.h"
@@ -37,7 +40,7 @@ using test::WriteFile;
 TEST_F(MainWindowTest, FirstStartShowsDefaults) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
   EXPECT_EQ(window->windowTitle(), "Brisolt");
   EXPECT_EQ(Ui(*window).InputFolder->text().toStdString(), std::string(BRISOLT_DEMO_DIR) + "/input/");
@@ -100,16 +103,20 @@ TEST_F(MainWindowTest, EveryOptionHasATooltip) {
   EXPECT_GE(tips.size(), options.size() - 2) << "the two browse buttons may share a wording, nothing else";
 }
 
-TEST_F(MainWindowTest, EmptyCatalogueLeavesConvertAllDisabled) {
-  auto window = MakeWindow(Dir.file("missing.ini"));
-  window->show();
-  QTest::qWait(10);
-  EXPECT_EQ(Ui(*window).GameList->count(), 0);
-  EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
-  EXPECT_FALSE(window->IsPreviewDue());
-  // The missing catalogue is named, not just an empty list.
-  EXPECT_EQ(window->LogLines(),
-            QStringList{"ERROR => Catalogue not found: " + QString::fromStdString(Dir.file("missing.ini"))});
+// A catalogue that does not exist yet, or holds no game, is one to fill: the
+// list and the log say how, without an error.
+TEST_F(MainWindowTest, EmptyCatalogueLeavesConvertAllDisabledAndShowsTheHint) {
+  WriteFile(Dir.file("empty.ini"), "; nothing yet\n");
+  for (const std::string& file : {Dir.file("missing.ini"), Dir.file("empty.ini")}) {
+    auto window = MakeWindow(file);
+    window->show();
+    EXPECT_EQ(Ui(*window).GameList->count(), 0) << file;
+    EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled()) << file;
+    EXPECT_FALSE(window->IsPreviewDue()) << file;
+    EXPECT_EQ(window->LogLines(), QStringList{"Import a MAME folder to fill this catalogue"}) << file;
+    EXPECT_FALSE(TLogPane::LineColor(window->LogLines()[0]).isValid()) << "no colour, as for any plain line";
+    EXPECT_EQ(Ui(*window).GameList->placeholderText(), "Import a MAME folder to fill this catalogue");
+  }
   EXPECT_TRUE(Errors.empty());
 }
 
@@ -119,7 +126,7 @@ TEST_F(MainWindowTest, UnreadableCatalogueAndBadGameAreErrorLines) {
   WriteFile(Dir.file("utf16.ini"), std::string("\xFF\xFE[\0g\0]\0", 8));
   auto window = MakeWindow(Dir.file("utf16.ini"));
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   EXPECT_EQ(Ui(*window).GameList->count(), 0);
   ASSERT_EQ(window->LogLines().size(), 1);
   EXPECT_TRUE(window->LogLines()[0].startsWith("ERROR => Catalogue is not UTF-8 text.")) << window->LogLines()[0].toStdString();
@@ -128,7 +135,7 @@ TEST_F(MainWindowTest, UnreadableCatalogueAndBadGameAreErrorLines) {
   WriteFile(Dir.file("bad.ini"), "[gnw_bad]\n000=Bad\n005=7\n006=1\n");
   auto second = MakeWindow(Dir.file("bad.ini"));
   second->show();
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
   const QStringList lines = second->LogLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.join("\n").contains("ERROR => Catalogue value out of range.")) << lines.join("\n").toStdString();
@@ -143,7 +150,7 @@ TEST_F(MainWindowTest, SettingsRoundTripKeepsHandAddedKeys) {
   {
     auto window = MakeWindow(SmallCatalogue());
     window->show();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(Ui(*window).InputFolder->text(), "/art/in/");
     EXPECT_EQ(Ui(*window).OutputFolder->text(), "/art/out/");
     EXPECT_EQ(Ui(*window).GameList->currentText(), "Beta");
@@ -181,7 +188,7 @@ TEST_F(MainWindowTest, StoredGameNotInCatalogueSelectsNothing) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   EXPECT_EQ(Ui(*window).GameList->currentIndex(), -1);
   EXPECT_FALSE(window->IsPreviewDue());
 }
@@ -189,7 +196,7 @@ TEST_F(MainWindowTest, StoredGameNotInCatalogueSelectsNothing) {
 TEST_F(MainWindowTest, RemoveGradientIsDisabledExactlyWhileWithUnitIsChecked) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   EXPECT_TRUE(Ui(*window).RemoveGradient->isEnabled());
   Ui(*window).WithUnit->click();
   EXPECT_FALSE(Ui(*window).RemoveGradient->isEnabled());
@@ -201,17 +208,22 @@ TEST_F(MainWindowTest, QuickOptionChangesMakeOneBuild) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");  // no game selected
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   ASSERT_EQ(window->PreviewBuildCount(), 0);
 
+  // Each change starts the wait again: the build falls due a quarter of a
+  // second after the last one.
+  QTimer* delay = Ui(*window).PreviewDelay;
   Ui(*window).Fullscreen->click();
-  QTest::qWait(80);
-  Ui(*window).SegmentBits->setCurrentIndex(2);
-  QTest::qWait(80);
-  Ui(*window).Despeckle->click();
-  QTest::qWait(150);  // 310 ms after the first change, 150 ms after the last
+  for (const std::function<void()>& change : std::vector<std::function<void()>>{
+           [&] { Ui(*window).SegmentBits->setCurrentIndex(2); }, [&] { Ui(*window).Despeckle->click(); }}) {
+    ASSERT_TRUE(WaitFor([&] { return delay->remainingTime() < 100; }));
+    const int before = delay->remainingTime();
+    change();
+    EXPECT_GT(delay->remainingTime(), before) << "the wait starts again";
+  }
   EXPECT_EQ(window->PreviewBuildCount(), 0);
-  QTest::qWait(600);
+  ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
   EXPECT_EQ(window->PreviewBuildCount(), 1);
   // No game is selected: the build leaves the picture alone and enables the buttons.
   EXPECT_TRUE(IsBlack(window->Canvas()));
@@ -225,7 +237,7 @@ TEST_F(MainWindowTest, TypingAFolderRequestsOnePreview) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   ASSERT_FALSE(window->IsPreviewDue());
   for (QLineEdit* edit : {Ui(*window).InputFolder, Ui(*window).OutputFolder}) {
     const int builds = window->PreviewBuildCount();
@@ -233,7 +245,8 @@ TEST_F(MainWindowTest, TypingAFolderRequestsOnePreview) {
     EXPECT_TRUE(window->IsPreviewDue());
     EXPECT_EQ(window->PreviewBuildCount(), builds) << "not before the pause";
     ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() == builds + 1; }, 3000));
-    QTest::qWait(300);
+    // Nothing more is due or going: no other build can come.
+    ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
     EXPECT_EQ(window->PreviewBuildCount(), builds + 1) << "one build for the whole word";
   }
   EXPECT_EQ(window->Options().PathInput, std::string(BRISOLT_DEMO_DIR) + "/input//elsewhere/");
@@ -243,13 +256,12 @@ TEST_F(MainWindowTest, LeftDoubleClicksCycleThePreviewSize) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   const QSize expected[] = {{640, 480}, {960, 720}, {320, 240}, {640, 480}};
   for (const QSize& size : expected) {
     QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(Ui(*window).Preview->size(), size);
-    QTest::qWait(5);
   }
   // A left click followed by a right click is a right double click: nothing happens.
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
@@ -257,11 +269,10 @@ TEST_F(MainWindowTest, LeftDoubleClicksCycleThePreviewSize) {
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
   ASSERT_EQ(Ui(*window).Preview->size(), QSize(320, 240));
-  QTest::qWait(5);
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseClick(Ui(*window).Preview, Qt::RightButton, {}, QPoint(5, 5));
   EXPECT_EQ(Ui(*window).Preview->size(), QSize(320, 240));
-  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  ASSERT_TRUE(WaitFor([&] { return !Ui(*window).ClickDelay->isActive(); }));
   EXPECT_EQ(window->Screen(), 0);
   EXPECT_FALSE(window->IsPreviewDue());
 }
@@ -270,7 +281,7 @@ TEST_F(MainWindowTest, LeftSingleClickReloadsTheGame) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_alpha\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   Ui(*window).PreviewDelay->stop();
   // The catalogue changes on disk; a click on the preview reads it again.
   WriteFile(Dir.file("games.ini"), "[gnw_alpha]\n000=Alpha\n005=2\n006=1\n");
@@ -289,7 +300,7 @@ TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
   const int builds = window->PreviewBuildCount();
 
   Ui(*window).Fullscreen->click();  // a preview falls due 250 ms later
-  QTest::qWait(150);
+  ASSERT_TRUE(WaitFor([&] { return Ui(*window).PreviewDelay->remainingTime() < 100; }));
   QTest::mouseClick(Ui(*window).Convert, Qt::LeftButton);
   // Only "Abort" and "?" can be used during a run.
   EXPECT_TRUE(window->IsRunning());
@@ -298,15 +309,17 @@ TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
   EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
   EXPECT_TRUE(Ui(*window).Abort->isEnabled());
   EXPECT_TRUE(Ui(*window).About->isEnabled());
+  for (QAction* action : {Ui(*window).OpenCatalogue, Ui(*window).NewCatalogue, Ui(*window).Import})
+    EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
   // The preview falls due in the middle of the run and waits.
   ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue(); }, 3000));
-  QTest::qWait(20);
   ASSERT_TRUE(window->IsRunning()) << "the run ended before the preview fell due";
   EXPECT_FALSE(window->IsBuildingPreview());
   EXPECT_EQ(window->PreviewBuildCount(), builds);
 
   ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }));
   EXPECT_TRUE(Ui(*window).SettingsPanel->isEnabled());
+  EXPECT_TRUE(Ui(*window).Import->isEnabled());
   EXPECT_FALSE(Ui(*window).Abort->isEnabled());
   EXPECT_EQ(window->LogLines().front(), "Fishing Pier ...") << window->LogLines().join("\n").toStdString();
   EXPECT_TRUE(window->LogLines().contains("OK")) << window->LogLines().join("\n").toStdString();
@@ -373,8 +386,10 @@ TEST_F(MainWindowTest, ClosingDuringARunCancelsItAndEndsCleanly) {
     EXPECT_TRUE(complete) << "left in the output folder: " << entry.path();
   }
   EXPECT_NE(Text(Dir.file("brisolt.ini")).find("UseCache=0"), std::string::npos);
-  // Nothing the stopped work posted arrives later.
-  QTest::qWait(300);
+  // Nothing the stopped work posted arrives later: the worker is idle, and
+  // what is still queued is handled now.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(window->LogLines(), lines);
 }
 
@@ -390,7 +405,8 @@ TEST_F(MainWindowTest, ClosingDuringAPreviewBuildEndsCleanly) {
   window->close();
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(window->IsBuildingPreview());
-  QTest::qWait(300);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(window->PreviewBuildCount(), builds) << "a cancelled build is never reported";
   EXPECT_TRUE(window->LogLines().isEmpty()) << window->LogLines().join("\n").toStdString();
   EXPECT_TRUE(fs::exists(Dir.file("brisolt.ini")));
@@ -429,7 +445,6 @@ TEST_F(MainWindowTest, LogPaneKeepsEmptyLinesAndDebugLinesNeedDebug) {
   window->DebugLog("hidden");
   window->AddLog("last");
   EXPECT_EQ(window->LogLines(), QStringList({"first", "", "last"}));
-  EXPECT_EQ(Ui(*window).Log->lineWrapMode(), QPlainTextEdit::NoWrap);
 }
 
 // Every enlargement keeps the whole picture within reach: the window grows
@@ -439,14 +454,13 @@ TEST_F(MainWindowTest, EnlargedPreviewStaysFullyVisible) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   const QSize start = window->size();
   const QRect screen = window->screen()->availableGeometry();
   for (const QSize picture : {QSize(640, 480), QSize(960, 720)}) {
     SCOPED_TRACE(picture.width());
     QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(20);
     ASSERT_EQ(Ui(*window).Preview->size(), picture);
     // The window never outgrows the screen ...
     EXPECT_LE(window->width(), screen.width());
@@ -468,11 +482,10 @@ TEST_F(MainWindowTest, EnlargedPreviewStaysFullyVisible) {
     if (window->height() < screen.height() - 40) {
       EXPECT_GE(view.height(), picture.height());
     }
-    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    ASSERT_TRUE(WaitFor([&] { return !Ui(*window).ClickDelay->isActive(); }));
   }
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::qWait(20);
   EXPECT_EQ(Ui(*window).Preview->size(), QSize(320, 240));
   EXPECT_EQ(window->size(), start);
 }
@@ -541,7 +554,7 @@ TEST_F(MainWindowTest, WindowPlaceAndScreenAreKeptAcrossARestart) {
     EXPECT_EQ(Ui(*window).ScreenLabel->text(), "Screen 2 of 2");
     window->resize(window->width() + 61, window->height() + 37);
     window->move(23, 31);
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitFor([&] { return window->pos() == QPoint(23, 31); }));
     place = window->geometry();
     window->close();
   }
@@ -676,12 +689,15 @@ TEST_F(MainWindowTest, ConvertWritesTheGameFileAndLogsTheRun) {
   EXPECT_TRUE(Ui(*window).Convert->isEnabled());
 }
 
+// An aborted "Convert All" is logged as ABORTED, and the window returns to
+// the game the user had chosen, which "Convert" then converts.
 TEST_F(MainWindowTest, AbortDuringConvertAllStopsAtTheCurrentGame) {
   const auto games = LoadGameList(DemoCatalogue());
-  ASSERT_GE(games.size(), 2u);
+  ASSERT_GE(games.size(), 3u);
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + games[1].DriverName + "\n");
   auto window = MakeWindow(DemoCatalogue());
-  window->show();
-  QTest::qWait(10);
+  ShowAndWaitForPreview(*window);
+  const std::vector<uint8_t> chosenPicture = Pixels(window->Canvas());
 
   bool aborted = false;
   const auto connection = QObject::connect(window.get(), &TMainWindow::LogLineAdded, [&](const QString& Line) {
@@ -696,43 +712,53 @@ TEST_F(MainWindowTest, AbortDuringConvertAllStopsAtTheCurrentGame) {
   const QStringList lines = window->LogLines();
   const QStringList started = CheckAbortedRunLog(lines, games.size());
   EXPECT_TRUE(lines.contains("ABORTED")) << lines.join("\n").toStdString();
-  // The list shows the furthest game that was being converted.
   ASSERT_FALSE(started.isEmpty());
-  const int shown = Ui(*window).GameList->currentIndex();
-  ASSERT_GE(shown, 0);
-  EXPECT_EQ(Ui(*window).GameList->itemText(shown), started.back());
-  EXPECT_EQ(window->Game().DriverName, games[static_cast<size_t>(shown)].DriverName);
+  EXPECT_EQ(Ui(*window).GameList->currentIndex(), 1);
+  EXPECT_EQ(window->Game().DriverName, games[1].DriverName);
+  ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
+  EXPECT_LT(MeanDifference(Pixels(window->Canvas()), chosenPicture), 1.0);
 
-  // The next run starts with the flag cleared.
+  // The next run starts with the flag cleared, on the game shown.
   RunAndWait(*window, Ui(*window).Convert);
-  EXPECT_TRUE(window->LogLines().contains("OK")) << window->LogLines().join("\n").toStdString();
+  const QStringList next = window->LogLines();
+  EXPECT_TRUE(next.contains("OK")) << next.join("\n").toStdString();
+  EXPECT_TRUE(next.contains(QString::fromStdString(games[1].DisplayName) + " ...")) << next.join("\n").toStdString();
 }
 
-TEST_F(MainWindowTest, ConvertAllLeavesTheLastGameSelected) {
+// During "Convert All" the list shows the game whose picture the preview
+// shows; afterwards both return to the game the user had chosen, which the
+// settings keep.
+TEST_F(MainWindowTest, ConvertAllReturnsToTheChosenGame) {
   const auto games = LoadGameList(DemoCatalogue());
-  ASSERT_FALSE(games.empty());
+  ASSERT_GE(games.size(), 3u);
+  WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + games[1].DriverName + "\n");
   {
     auto window = MakeWindow(DemoCatalogue());
-    window->show();
-    QTest::qWait(10);
+    ShowAndWaitForPreview(*window);
+    const std::vector<uint8_t> chosenPicture = Pixels(window->Canvas());
+    std::set<int> listed;
+    std::vector<uint8_t> lastPicture = chosenPicture;
+    QTimer sampler;
+    sampler.setInterval(2);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+      if (!window->IsRunning() || Pixels(window->Canvas()) == lastPicture) return;
+      lastPicture = Pixels(window->Canvas());
+      listed.insert(Ui(*window).GameList->currentIndex());
+    });
+    sampler.start();
     RunAndWait(*window, Ui(*window).ConvertAll);
+    sampler.stop();
     const QStringList lines = window->LogLines();
     EXPECT_EQ(lines.back(), "FINISHED");
     EXPECT_TRUE(lines.filter("ERROR").isEmpty()) << lines.join("\n").toStdString();
-    EXPECT_TRUE(lines.filter("ERROR => ").isEmpty()) << lines.join("\n").toStdString();
-    EXPECT_EQ(Ui(*window).GameList->currentIndex(), static_cast<int>(games.size()) - 1);
-    EXPECT_EQ(window->Game().DriverName, games.back().DriverName);
-    // The preview shows the last game's picture: the one its preview draws.
-    const std::vector<uint8_t> converted = Pixels(window->Canvas());
-    EXPECT_FALSE(IsBlack(window->Canvas()));
+    EXPECT_GE(listed.size(), 2u) << "the list moves with the pictures";
+    EXPECT_EQ(Ui(*window).GameList->currentIndex(), 1);
+    EXPECT_EQ(window->Game().DriverName, games[1].DriverName);
     ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
-    const int builds = window->PreviewBuildCount();
-    QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));  // reloads and rebuilds
-    ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() > builds && !window->IsBuildingPreview(); }));
-    EXPECT_LT(MeanDifference(Pixels(window->Canvas()), converted), 1.0);
+    EXPECT_LT(MeanDifference(Pixels(window->Canvas()), chosenPicture), 1.0);
     window->close();
   }
-  EXPECT_NE(Text(Dir.file("brisolt.ini")).find("Game=" + games.back().DriverName), std::string::npos);
+  EXPECT_NE(Text(Dir.file("brisolt.ini")).find("Game=" + games[1].DriverName), std::string::npos);
 }
 
 // The catalogue is chosen in the window: the game list follows it, the
@@ -743,10 +769,10 @@ TEST_F(MainWindowTest, ChosenCatalogueReloadsTheListAndIsKeptInTheSettings) {
   {
     auto window = MakeWindow(SmallCatalogue());
     window->show();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(Ui(*window).CataloguePath->text().toStdString(), Dir.file("games.ini"));
     QString asked;
-    window->SetDialogs({nullptr, [&](const QString&, const QString& Start) {
+    window->SetDialogs({.ChooseCatalogue = [&](const QString&, const QString& Start) {
                           asked = Start;
                           return QString::fromStdString(Dir.file("other.ini"));
                         }});
@@ -760,7 +786,7 @@ TEST_F(MainWindowTest, ChosenCatalogueReloadsTheListAndIsKeptInTheSettings) {
     EXPECT_EQ(Ui(*window).GameList->currentText(), "Beta Again");
     EXPECT_EQ(window->Game().DriverName, "gnw_beta");
     // cancelling the dialog changes nothing
-    window->SetDialogs({nullptr, [](const QString&, const QString&) { return QString(); }});
+    window->SetDialogs({.ChooseCatalogue = [](const QString&, const QString&) { return QString(); }});
     QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
     EXPECT_EQ(window->CatalogueFile(), Dir.file("other.ini"));
     window->close();
@@ -772,7 +798,7 @@ TEST_F(MainWindowTest, ChosenCatalogueReloadsTheListAndIsKeptInTheSettings) {
   {
     auto window = MakeWindow(SmallCatalogue());
     window->show();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(window->CatalogueFile(), Dir.file("other.ini"));
     ASSERT_EQ(Ui(*window).GameList->count(), 2);
     EXPECT_EQ(Ui(*window).GameList->currentText(), "Beta Again");
@@ -789,9 +815,10 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   const std::string mame = std::string(BRISOLT_DEMO_DIR) + "/mame";
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
-  window->SetDialogs({[&](const QString&, const QString&) { return QString::fromStdString(mame); },
-                      [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->SetDialogs(
+      {.ChooseFolder = [&](const QString&, const QString&) { return QString::fromStdString(mame); },
+       .ChooseCatalogue = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
   QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
   EXPECT_EQ(Ui(*window).GameList->count(), 0);  // a new, empty catalogue
   EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
@@ -819,7 +846,7 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   // An import from a folder that does not exist is an error in the log; the
   // list and the input folder stay.
   window->SetDialogs(
-      {[&](const QString&, const QString&) { return QString::fromStdString(Dir.file("nowhere")); }, nullptr});
+      {.ChooseFolder = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("nowhere")); }});
   QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
   EXPECT_TRUE(window->LogLines().filter("ERROR => Input folder does not exist.").size() == 1)
@@ -830,7 +857,8 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   // Another input folder, then the imported catalogue chosen again: the
   // window finds its games where the catalogue says they are.
   Ui(*window).InputFolder->setText(QString::fromStdString(Dir.folder()));
-  window->SetDialogs({nullptr, [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
+  window->SetDialogs(
+      {.ChooseCatalogue = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
   QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
   EXPECT_EQ(Ui(*window).InputFolder->text().toStdString(), mame + "/");
   EXPECT_TRUE(Errors.empty()) << Errors.front();
@@ -846,7 +874,7 @@ TEST_F(MainWindowTest, ProgressBarTellsTheGameAndTheSegment) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\nUseCache=0\n");
   auto window = MakeWindow(DemoCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QProgressBar* bar = Ui(*window).Progress;
   QStringList texts;
   std::vector<int> values;
@@ -889,13 +917,11 @@ TEST_F(MainWindowTest, PreviewRequestDuringABuildReplacesIt) {
   // A build of the unit picture starts ...
   Ui(*window).WithUnit->click();
   ASSERT_TRUE(WaitFor([&] { return window->IsBuildingPreview(); }, 3000));
-  QTest::qWait(30);
-  ASSERT_TRUE(window->IsBuildingPreview()) << "the build ended before the next request";
   // ... and the user goes back to the plain picture while it is going.
   Ui(*window).WithUnit->click();
   EXPECT_FALSE(window->IsBuildingPreview()) << "the request cancels the build that is going";
   ASSERT_TRUE(WaitFor([&] { return !shown.empty() && !window->IsBuildingPreview() && !window->IsPreviewDue(); }));
-  QTest::qWait(300);
+  QCoreApplication::sendPostedEvents();
   ASSERT_EQ(shown.size(), 1u) << "one build reported: the newest";
   EXPECT_EQ(shown[0], plain);
   EXPECT_EQ(Pixels(window->Canvas()), plain);
@@ -906,6 +932,31 @@ TEST_F(MainWindowTest, PreviewRequestDuringABuildReplacesIt) {
   ASSERT_TRUE(WaitFor([&] { return shown.size() == 2 && !window->IsBuildingPreview(); }));
   EXPECT_GT(MeanDifference(shown[1], plain), 0.5);
   QObject::disconnect(connection);
+}
+
+}  // namespace
+}  // namespace brisolt
+
+namespace brisolt {
+namespace {
+
+// "Convert All" shares the cores by the run's thread budget, as the command
+// line does: with "Debug" on, the run's first line says the split.
+TEST_F(MainWindowTest, ConvertAllSplitsThreadsAsTheCommandLineDoes) {
+  const auto games = LoadGameList(DemoCatalogue());
+  WriteFile(Dir.file("brisolt.ini"),
+            "[Settings]\nGame=" + games.front().DriverName + "\nUseCache=0\nLogDebug=1\nJobs=2\n");
+  auto window = MakeWindow(DemoCatalogue());
+  ShowAndWaitForPreview(*window);
+  QString budgetLine;
+  const auto connection = QObject::connect(window.get(), &TMainWindow::LogLineAdded, [&](const QString& Line) {
+    if (!budgetLine.isEmpty() || !Line.startsWith("Threads: ")) return;
+    budgetLine = Line;
+    QTimer::singleShot(0, window.get(), [&] { QTest::mouseClick(Ui(*window).Abort, Qt::LeftButton); });
+  });
+  RunAndWait(*window, Ui(*window).ConvertAll);
+  QObject::disconnect(connection);
+  EXPECT_EQ(budgetLine.toStdString(), ResolveThreadBudget(2, static_cast<int>(games.size())).Describe());
 }
 
 }  // namespace

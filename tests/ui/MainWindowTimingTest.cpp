@@ -3,10 +3,12 @@
 // beside them, so that what they time is the window and the conversion.
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "MainWindowFixture.h"
@@ -29,15 +31,31 @@ TEST_F(MainWindowTest, AbortDuringConvertAllEndsTheRunWithinAFifthOfASecond) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\nUseCache=0\n");
   auto window = MakeWindow(DemoCatalogue());
   window->show();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QElapsedTimer sinceAbort;
   qint64 abortTookMs = -1;
   QObject::connect(window.get(), &TMainWindow::RunFinished, [&] { abortTookMs = sinceAbort.elapsed(); });
-  for (const int afterMs : {0, 30, 120, 300, 600}) {
-    SCOPED_TRACE("abort " + std::to_string(afterMs) + " ms into the run");
+  // Moments of the run, from its start to games that have ended; the early
+  // ones leave later games unstarted.
+  struct TMoment {
+    const char* Name;
+    std::function<bool()> Reached;
+    bool SomeSkipped;
+  };
+  const auto okCount = [&] { return window->LogLines().count("OK"); };
+  const TMoment moments[] = {
+      {"at once", [] { return true; }, true},
+      {"once a game has started", [&] { return !window->LogLines().filter(QRegularExpression(" \\.\\.\\.$")).isEmpty(); },
+       true},
+      {"among the segments", [&] { return Ui(*window).Progress->format().contains("segment"); }, false},
+      {"once a game is done", [&] { return okCount() >= 1; }, false},
+      {"once two games are done", [&] { return okCount() >= 2; }, false},
+  };
+  for (const TMoment& moment : moments) {
+    SCOPED_TRACE(std::string("abort ") + moment.Name);
     QTest::mouseClick(Ui(*window).ConvertAll, Qt::LeftButton);
     ASSERT_TRUE(window->IsRunning());
-    QTest::qWait(afterMs);
+    ASSERT_TRUE(WaitFor(moment.Reached, 60000));
     ASSERT_TRUE(window->IsRunning()) << "the run ended before the abort";
     abortTookMs = -1;
     sinceAbort.start();
@@ -46,7 +64,7 @@ TEST_F(MainWindowTest, AbortDuringConvertAllEndsTheRunWithinAFifthOfASecond) {
     EXPECT_GE(abortTookMs, 0);
     EXPECT_LE(abortTookMs, 200);
     // Late in the run every game may have started.
-    CheckAbortedRunLog(window->LogLines(), games.size(), /*SomeSkipped=*/afterMs < 100);
+    CheckAbortedRunLog(window->LogLines(), games.size(), moment.SomeSkipped);
     EXPECT_TRUE(Ui(*window).ConvertAll->isEnabled());
     EXPECT_TRUE(Ui(*window).SettingsPanel->isEnabled());
     EXPECT_FALSE(Ui(*window).Abort->isEnabled());
@@ -66,9 +84,10 @@ TEST_F(MainWindowTest, AbortDuringAnImportEndsItWithinAFifthOfASecond) {
   fs::create_directories(Dir.file("mame/artwork"));
   auto window = MakeWindow(SmallCatalogue());
   window->show();
-  QTest::qWait(10);
-  window->SetDialogs({[&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame")); },
-                      [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->SetDialogs(
+      {.ChooseFolder = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame")); },
+       .ChooseCatalogue = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
   QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
   QElapsedTimer sinceAbort;
   qint64 abortTookMs = -1;
@@ -77,7 +96,8 @@ TEST_F(MainWindowTest, AbortDuringAnImportEndsItWithinAFifthOfASecond) {
   ASSERT_TRUE(window->IsRunning());
   EXPECT_TRUE(Ui(*window).Abort->isEnabled());
   EXPECT_FALSE(Ui(*window).ImportMame->isEnabled());
-  QTest::qWait(50);
+  // The import is under way once it has reported progress.
+  ASSERT_TRUE(WaitFor([&] { return Ui(*window).Progress->maximum() != 1 || !window->IsRunning(); }));
   ASSERT_TRUE(window->IsRunning()) << "the import ended before the abort";
   EXPECT_TRUE(Ui(*window).Progress->isVisible());
   sinceAbort.start();

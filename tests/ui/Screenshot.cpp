@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     QTest::mouseClick(brisolt::Ui(window).Convert, Qt::LeftButton);
     converted = QTest::qWaitFor([&] { return !window.IsRunning(); }, 60000);
   }
-  QTest::qWait(50);
+  // The last lines and the picture are painted into the grab itself.
+  QCoreApplication::sendPostedEvents();
   const bool saved = window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG");
   std::filesystem::remove_all(folder);
   return saved && built && converted && !failed ? 0 : 1;

@@ -208,3 +208,30 @@ TEST(SettingsFile, JobsKeyRoundTripsAndFallsBackToOnePerCore) {
 
 }  // namespace
 }  // namespace brisolt
+
+namespace brisolt {
+namespace {
+
+// The recent catalogues come back in their order; empty entries are dropped;
+// without any, the key is not written and an older file reads as none.
+TEST(SettingsFile, RecentCataloguesRoundTripInOrder) {
+  TempDir dir;
+  const std::string file = dir.file("brisolt.ini");
+  TSettings s = Defaults();
+  s.RecentCatalogues = {"/home/u/new games.ini", "/usr/share/brisolt/games.ini"};
+  WriteSettingsFile(file, s);
+  EXPECT_NE(Text(file).find("RecentCatalogues=/home/u/new games.ini;/usr/share/brisolt/games.ini"), std::string::npos)
+      << Text(file);
+  EXPECT_EQ(ReadSettingsFile(file, TSettings()).RecentCatalogues, s.RecentCatalogues);
+
+  WriteFile(file, "[Settings]\nRecentCatalogues=;/a.ini;;/b.ini;\n");
+  EXPECT_EQ(ReadSettingsFile(file, TSettings()).RecentCatalogues, (std::vector<std::string>{"/a.ini", "/b.ini"}));
+
+  WriteFile(file, "[Settings]\nGame=x\n");
+  EXPECT_TRUE(ReadSettingsFile(file, TSettings()).RecentCatalogues.empty());
+  WriteSettingsFile(file, Defaults());
+  EXPECT_EQ(Text(file).find("RecentCatalogues"), std::string::npos) << Text(file);
+}
+
+}  // namespace
+}  // namespace brisolt
