@@ -1,4 +1,5 @@
 // Zip archive reading over libzip.
+#include "common/AsciiText.h"
 #include "archive/ZipArchive.h"
 
 #include <zip.h>
@@ -12,40 +13,17 @@ namespace brisolt {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lower(std::string Text) {
-  for (char& c : Text) c = LowerAscii(c);
-  return Text;
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The parts of a member name without empty and "." parts, joined by "/".
 // Sets Leaves when the name leaves the archive: a ".." part, a leading
 // separator or a drive ("C:").
 std::string NormalName(const std::string& Name, bool& Leaves) {
-  Leaves = (!Name.empty() && IsSeparator(Name.front())) ||
-           (Name.size() >= 2 && Name[1] == ':' &&
-            ((Name[0] >= 'A' && Name[0] <= 'Z') || (Name[0] >= 'a' && Name[0] <= 'z')));
   std::string result;
-  std::string part;
-  auto flush = [&] {
-    if (part == "..") Leaves = true;
-    if (!part.empty() && part != ".") {
-      if (!result.empty()) result += '/';
-      result += part;
-    }
-    part.clear();
-  };
-  for (char c : Name) {
-    if (IsSeparator(c)) {
-      flush();
-    } else {
-      part += c;
-    }
+  for (const std::string& part : SplitRelativeName(Name, Leaves)) {
+    if (!result.empty()) result += '/';
+    result += part;
   }
-  flush();
   return result;
 }
 
@@ -110,7 +88,7 @@ TZipArchive::TZipArchive(const std::string& Path) : FPath(Path), FImpl(std::make
                       ZipMemberDisplayName(Path, name));
     }
     const bool folder = !name.empty() && IsSeparator(name.back());
-    const std::string key = Lower(normal) + (folder ? "/" : "");
+    const std::string key = LowerAscii(normal) + (folder ? "/" : "");
     const auto [it, added] = seen.emplace(key, name);
     if (!added) {
       bool ignored = false;
@@ -120,7 +98,7 @@ TZipArchive::TZipArchive(const std::string& Path) : FPath(Path), FImpl(std::make
       throw Exception(std::string(headline) + kMessageBreak + Path + kMessageBreak + it->second + ", " + name);
     }
     if (folder) continue;
-    FImpl->ByLowerName.emplace(Lower(normal), FImpl->Members.size());
+    FImpl->ByLowerName.emplace(LowerAscii(normal), FImpl->Members.size());
     FImpl->Members.push_back({name, i});
   }
 }
@@ -140,7 +118,7 @@ std::optional<std::string> TZipArchive::FindMember(const std::string& Name) cons
   bool leaves = false;
   const std::string normal = NormalName(Name, leaves);
   if (leaves) return std::nullopt;
-  const auto it = FImpl->ByLowerName.find(Lower(normal));
+  const auto it = FImpl->ByLowerName.find(LowerAscii(normal));
   if (it == FImpl->ByLowerName.end()) return std::nullopt;
   return FImpl->Members[it->second].Name;
 }

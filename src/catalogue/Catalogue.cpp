@@ -1,4 +1,5 @@
 // Reader of the game catalogue "games.ini" over SimpleIni.
+#include "common/AsciiText.h"
 #include "catalogue/Catalogue.h"
 
 // Names and values are plain UTF-8 bytes: no character conversion needed.
@@ -25,16 +26,9 @@ namespace brisolt {
 
 namespace {
 
-// ASCII letters compared without regard to case, as the INI parser compares
-// section and key names.
-struct TNoCaseLess {
-  using is_transparent = void;
-  static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-  bool operator()(std::string_view a, std::string_view b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Lower(x) < Lower(y); });
-  }
-};
+// Section and key names compare as the INI parser compares them: ASCII
+// letters without regard to case.
+using TNoCaseLess = TLessIgnoringCase;
 
 // One game's section: its name as first written and the value of the first
 // occurrence of each key (repeated sections merged).

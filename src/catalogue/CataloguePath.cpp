@@ -1,4 +1,5 @@
 // Resolution of catalogue file names under the input folder.
+#include "common/AsciiText.h"
 #include "catalogue/CataloguePath.h"
 
 #include <algorithm>
@@ -15,21 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// A drive letter or drive-relative name such as "C:" or "c:file".
-bool HasDrive(const std::string& Name) {
-  return Name.size() >= 2 && Name[1] == ':' &&
-         ((Name[0] >= 'A' && Name[0] <= 'Z') || (Name[0] >= 'a' && Name[0] <= 'z'));
-}
-
 [[noreturn]] void RaiseLeaves(const std::string& Name) {
   throw Exception(std::string("File name leaves the input folder.") + kMessageBreak + Name);
 }
@@ -37,23 +23,9 @@ bool HasDrive(const std::string& Name) {
 // The parts of Name, without empty and "." parts; refuses names that leave
 // the folder they are relative to.
 std::vector<std::string> SplitName(const std::string& Name) {
-  if (!Name.empty() && IsSeparator(Name.front())) RaiseLeaves(Name);
-  if (HasDrive(Name)) RaiseLeaves(Name);
-  std::vector<std::string> parts;
-  std::string part;
-  auto flush = [&] {
-    if (part == "..") RaiseLeaves(Name);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    part.clear();
-  };
-  for (char c : Name) {
-    if (IsSeparator(c)) {
-      flush();
-    } else {
-      part += c;
-    }
-  }
-  flush();
+  bool leaves = false;
+  std::vector<std::string> parts = SplitRelativeName(Name, leaves);
+  if (leaves) RaiseLeaves(Name);
   return parts;
 }
 
@@ -114,7 +86,7 @@ std::optional<std::string> FindNoCase(const fs::path& Folder, const std::string&
   std::optional<std::string> best;
   for (const fs::directory_entry& entry : it) {
     const std::string name = entry.path().filename().string();
-    if (EqualNoCase(name, Part) && (!best || name < *best)) best = name;
+    if (SameTextIgnoringCase(name, Part) && (!best || name < *best)) best = name;
   }
   return best;
 }

@@ -1,4 +1,5 @@
 // Catalogue sections written as text, the rest of the file left alone.
+#include "common/AsciiText.h"
 #include "catalogue/CatalogueWriter.h"
 
 #include <fcntl.h>
@@ -52,10 +53,6 @@ bool IsDerivedOffset(int Offset) {
          (Offset >= 46 && Offset <= 49);
 }
 
-std::string ToLower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string TrimText(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t");
@@ -317,10 +314,10 @@ std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
     size_t Begin, End;
   };
   auto findSection = [&](const std::string& Name) -> std::optional<TRange> {
-    const std::string want = ToLower(Name);
+    const std::string want = LowerAscii(Name);
     for (size_t i = 0; i < lines.size(); ++i) {
       const auto name = SectionName(lines[i].Text);
-      if (!name || ToLower(*name) != want) continue;
+      if (!name || LowerAscii(*name) != want) continue;
       size_t end = i + 1;
       while (end < lines.size() && !SectionName(lines[end].Text)) ++end;
       return TRange{i, end};

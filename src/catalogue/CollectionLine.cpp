@@ -1,4 +1,5 @@
 // The collection line of a catalogue, read and written.
+#include "common/AsciiText.h"
 #include "catalogue/CollectionLine.h"
 
 #include <algorithm>
@@ -16,12 +17,6 @@ std::string_view Trim(std::string_view s) {
   const size_t b = s.find_first_not_of(" \t");
   if (b == std::string_view::npos) return {};
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-bool SameTextIgnoringCase(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
 }
 
 fs::path AbsoluteFolderOf(const std::string& File) {

@@ -3,6 +3,7 @@
 // entry or artwork or ROM set shows before a long run.
 #include <iostream>
 
+#include "common/AsciiText.h"
 #include "catalogue/CataloguePath.h"
 #include "cli/Commands.h"
 #include "common/DisplayText.h"
@@ -51,11 +52,8 @@ std::string Problem(const std::string& InputFolder, const TNamedFile& F) {
   } catch (const Exception& e) {
     return OneLine(e.what());
   }
-  std::string lower = actual;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string expectedLower = F.File.Hash;
-  for (char& c : expectedLower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower == expectedLower) return "";
+  const std::string lower = LowerAscii(actual);
+  if (lower == LowerAscii(F.File.Hash)) return "";
   return "CRC-32 mismatch: expected " + F.File.Hash + ", actual " + lower + "  " + file.DisplayName();
 }
 

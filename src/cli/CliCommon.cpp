@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "common/AsciiText.h"
 #include "catalogue/CataloguePath.h"
 #include "catalogue/CollectionLine.h"
 #include "common/Error.h"
@@ -130,7 +131,7 @@ void AddGameChoice(CLI::App& Command, TGameChoice& Choice) {
 
 namespace {
 
-char Lower(char C) { return static_cast<char>(std::tolower(static_cast<unsigned char>(C))); }
+char Lower(char C) { return LowerAscii(C); }
 
 // Edit distance (insertions, deletions, substitutions) without regard to case.
 size_t EditDistance(const std::string& A, const std::string& B) {
@@ -193,9 +194,7 @@ std::vector<TGameListEntry> ChooseGames(const std::vector<TGameListEntry>& List,
   std::vector<TGameListEntry> chosen;
   for (const std::string& name : Choice.Games) {
     auto it = std::find_if(List.begin(), List.end(), [&](const TGameListEntry& e) {
-      return std::equal(e.DriverName.begin(), e.DriverName.end(), name.begin(), name.end(),
-                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                    std::tolower(static_cast<unsigned char>(b)); });
+      return SameTextIgnoringCase(e.DriverName, name);
     });
     if (it == List.end()) {
       std::string message = "The catalogue has no game \"" + name + "\".";

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "common/AsciiText.h"
 #include "cli/CliCommon.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
@@ -14,9 +15,7 @@
 namespace brisolt::cli {
 
 TPictureFormat PictureFormatOf(const std::string& FileName) {
-  std::string extension = std::filesystem::path(FileName).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  const std::string extension = LowerAscii(std::filesystem::path(FileName).extension().string());
   if (extension == ".png") return TPictureFormat::Png;
   if (extension == ".jpg" || extension == ".jpeg") return TPictureFormat::Jpeg;
   if (extension == ".bmp") return TPictureFormat::Bmp;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/AsciiText.h"
 #include "archive/ZipArchive.h"
 #include "catalogue/CataloguePath.h"
 #include "common/Error.h"
@@ -268,8 +269,7 @@ class TArtworkFolder {
 }  // namespace
 
 bool IsRepairedPictureName(const std::string& FileName) {
-  std::string lower = FileName;
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  const std::string lower = LowerAscii(FileName);
   return lower == "image1.png" || lower == "image2.png" || lower == "image3.png";
 }
 

@@ -1,4 +1,5 @@
 // Input file checks over zlib's crc32.
+#include "common/AsciiText.h"
 #include "conversion/FileChecks.h"
 
 #include <sys/stat.h>
@@ -21,13 +22,6 @@ namespace brisolt {
 namespace {
 
 constexpr size_t kChunkSize = 64 * 1024;
-
-std::string LowerAscii(std::string Text) {
-  for (char& c : Text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return Text;
-}
 
 [[noreturn]] void RaiseFileError(const char* Headline, const std::string& FileName, int Error) {
   std::string message = std::string(Headline) + kMessageBreak + FileName;

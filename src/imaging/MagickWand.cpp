@@ -1,4 +1,5 @@
 // TMagickWand: the logged, timed wrapper of one MagickWand.
+#include "common/AsciiText.h"
 #include "imaging/MagickWand.h"
 
 #include <algorithm>
@@ -97,9 +98,7 @@ std::string DecoderReason(const uint8_t* Data, size_t Size) {
 
 bool HasSvgExtension(const std::string& FileName) {
   if (FileName.size() < 4) return false;
-  std::string extension = FileName.substr(FileName.size() - 4);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".svg";
+  return LowerAscii(FileName.substr(FileName.size() - 4)) == ".svg";
 }
 
 // The encoder a written file's extension selects; empty for any other.
@@ -107,8 +106,7 @@ std::string FormatOfExtension(const std::string& FileName) {
   const size_t dot = FileName.rfind('.');
   const size_t slash = FileName.find_last_of("/\\");
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string extension = FileName.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = LowerAscii(FileName.substr(dot + 1));
   if (extension == "png") return "PNG";
   if (extension == "jpg" || extension == "jpeg") return "JPEG";
   if (extension == "bmp") return "BMP";

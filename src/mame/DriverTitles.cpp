@@ -1,4 +1,5 @@
 // Driver titles from DAT files and the built-in table.
+#include "common/AsciiText.h"
 #include "mame/DriverTitles.h"
 
 #include <cstdint>
@@ -17,10 +18,7 @@ const char* HandheldTitlesText();  // generated from data/handheld-titles.tsv
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string Lower(std::string_view s) { return LowerAscii(s); }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

@@ -1,4 +1,5 @@
 // MAME folder import: sets found, sorted, measured and written.
+#include "common/AsciiText.h"
 #include "mame/Import.h"
 
 #include <zlib.h>
@@ -29,10 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string Lower(std::string_view s) { return LowerAscii(s); }
 
 
 std::string Crc32Text(const std::vector<uint8_t>& Bytes) {

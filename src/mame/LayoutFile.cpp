@@ -1,4 +1,5 @@
 // MAME layout reader over pugixml.
+#include "common/AsciiText.h"
 #include "mame/LayoutFile.h"
 
 #include <pugixml.hpp>
@@ -31,15 +32,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) { return StartsWithIgnoringCase(s, prefix); }
 
 // An integer: optional "#", sign and decimal digits, or "$"/"0x" and hex digits.
 std::optional<int64_t> ParseInteger(std::string_view s) {

@@ -1,4 +1,5 @@
 // Views, pictures and rectangles of a layout, as a catalogue section needs them.
+#include "common/AsciiText.h"
 #include "mame/LayoutGeometry.h"
 
 #include <algorithm>
@@ -17,10 +18,7 @@ const char* const kPlainNames[] = {
 };
 const char* const kUnitNames[] = {"Handheld Layout", "External Layout", "Unit Only"};
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string Lower(std::string_view s) { return LowerAscii(s); }
 
 bool Contains(const std::string& Text, const std::string& Part) { return Lower(Text).find(Lower(Part)) != std::string::npos; }
 

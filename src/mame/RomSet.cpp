@@ -1,4 +1,5 @@
 // Members of a ROM set by name.
+#include "common/AsciiText.h"
 #include "mame/RomSet.h"
 
 #include <algorithm>
@@ -10,10 +11,7 @@ namespace brisolt {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string Lower(std::string_view s) { return LowerAscii(s); }
 
 std::string BaseName(const std::string& Name) {
   const size_t slash = Name.find_last_of("/\\");

@@ -1,4 +1,5 @@
 // Sets as folders or zip archives.
+#include "common/AsciiText.h"
 #include "mame/SetFiles.h"
 
 #include <algorithm>
@@ -15,10 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string Lower(std::string_view s) { return LowerAscii(s); }
 
 // "a\b//./c" as "a/b/c".
 std::string Normalise(const std::string& Name) {
