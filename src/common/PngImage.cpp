@@ -6,6 +6,7 @@
 #include "common/PngImage.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -120,6 +121,28 @@ bool WriteRows(png_structp png, png_infop info, png_uint_32 width, png_uint_32 h
   png_write_image(png, rows);
   png_write_end(png, info);
   return true;
+}
+
+// The header of a PNG that holds 8-bit RGBA rows as they are; false otherwise.
+bool ReadRgbaHeader(png_structp png, png_infop info, TPngHeader* header) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_set_chunk_malloc_max(png, 8u * 1024u * 1024u);
+  png_read_info(png, info);
+  header->Width = png_get_image_width(png, info);
+  header->Height = png_get_image_height(png, info);
+  header->ColorType = png_get_color_type(png, info);
+  header->RowBytes = png_get_rowbytes(png, info);
+  return header->ColorType == PNG_COLOR_TYPE_RGBA && png_get_bit_depth(png, info) == 8 &&
+         png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+}
+
+bool WriteFastRows(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
+  return WriteRows(png, info, width, height, PNG_COLOR_TYPE_RGBA, rows);
 }
 
 // Headline plus the file name, or the headline alone for data from memory.
@@ -313,6 +336,51 @@ void TPngImage::SaveToFile(const std::string& FileName) const {
   } catch (const Exception&) {
     throw Exception(Message("Cannot write PNG file", FileName));
   }
+}
+
+std::vector<uint8_t> EncodeRgbaPng(const uint8_t* Rgba, int Width, int Height) {
+  CheckSize(Width, Height);
+  if (Width == 0 || Height == 0) throw Exception("PngImage is empty");
+  const size_t rowBytes = static_cast<size_t>(Width) * 4;
+  std::vector<png_bytep> rows(Height);
+  for (int y = 0; y < Height; ++y) rows[y] = const_cast<png_bytep>(Rgba + y * rowBytes);
+  std::vector<uint8_t> out;
+  TPngIo io;
+  io.Out = &out;
+  TPngWriter writer;
+  writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, OnPngError, OnPngWarning);
+  if (!writer.Png) throw Exception("PngImage out of memory");
+  writer.Info = png_create_info_struct(writer.Png);
+  if (!writer.Info) throw Exception("PngImage out of memory");
+  png_set_write_fn(writer.Png, &io, OnPngWrite, OnPngFlush);
+  if (!WriteFastRows(writer.Png, writer.Info, static_cast<png_uint_32>(Width), static_cast<png_uint_32>(Height),
+                     rows.data()))
+    throw Exception(std::string("Cannot encode PNG image (") + io.Error + ")");
+  return out;
+}
+
+bool DecodeRgbaPng(const uint8_t* Data, size_t Size, int& Width, int& Height, std::vector<uint8_t>& Rgba) {
+  TPngIo io;
+  io.Data = Data;
+  io.Size = Size;
+  TPngReader reader;
+  reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, OnPngError, OnPngWarning);
+  if (!reader.Png) return false;
+  reader.Info = png_create_info_struct(reader.Png);
+  if (!reader.Info) return false;
+  png_set_read_fn(reader.Png, &io, OnPngRead);
+  TPngHeader header;
+  if (!ReadRgbaHeader(reader.Png, reader.Info, &header)) return false;
+  if (static_cast<int64_t>(header.Width) * header.Height > kMaxPixels || header.RowBytes != header.Width * 4)
+    return false;
+  std::vector<uint8_t> pixels(header.RowBytes * header.Height);
+  std::vector<png_bytep> rows(header.Height);
+  for (png_uint_32 y = 0; y < header.Height; ++y) rows[y] = pixels.data() + y * header.RowBytes;
+  if (!ReadRows(reader.Png, rows.data())) return false;
+  Width = static_cast<int>(header.Width);
+  Height = static_cast<int>(header.Height);
+  Rgba = std::move(pixels);
+  return true;
 }
 
 }  // namespace brisolt

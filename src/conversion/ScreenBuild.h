@@ -25,7 +25,8 @@ struct TScreenBuild {
   std::string CacheBase;     // the image cache's folder; empty when there is no safe one
   std::string CacheFolder;   // CacheBase + driver name + "/"; empty with CacheBase
   bool CacheOn = false;      // "Use Image Cache" on and its folder made
-  TScreenLayout Layout;      // includes the cache prefix
+  TScreenLayout Layout;
+  std::string CachePrefix;   // the start of the build's cache file names (ScreenCachePrefix)
   // Where the artwork repairs wrote their pictures for artwork read from an
   // archive (into the cache folder); empty otherwise.
   TRepairedPictures Repaired;
@@ -39,6 +40,12 @@ struct TScreenBuild {
   // Shared by the build's threads: a failed cache write is reported once.
   std::shared_ptr<std::atomic<bool>> CacheWriteWarned = std::make_shared<std::atomic<bool>>(false);
 };
+
+// The start of the cache file names of a build: "c" for a conversion or "p"
+// for a preview, then "1-" for the plain layout or "2-" for the unit layout,
+// then "t-" or "b-" for the first or second screen of a two-screen game;
+// e.g. "c1-", "p2-", "c1-t-", "p2-b-".
+std::string ScreenCachePrefix(const TMameGame& Game, int MultiScreen, bool UnitLayout, bool ForPreview);
 
 // Starts the imaging library, checks the driver name, builds the folders
 // (creating the cache folder only when the cache is on, and clearing it of
