@@ -44,19 +44,11 @@ std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagi
   const uint32_t height = Wand.GetImageHeight();
   std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
   Wand.ExportImagePixels(0, 0, width, height, "RGBA", StorageType::CharPixel, rgba.data());
-  if (Cache.On()) {
-    std::string problem;
-    try {
-      problem = WriteCacheFile(Cache.FileFor(Key),
-                               EncodeRgbaPng(rgba.data(), static_cast<int>(width), static_cast<int>(height)));
-    } catch (const Exception& e) {
-      problem = e.what();
-    }
-    if (!problem.empty() && Cache.FirstWriteFailure())
-      Env.AddLog("WARNING => Image cache not written: " + FlattenMessage(problem));
-  }
   auto settled = NewStageWand(Env, Background);
   settled->ReadRgbaPixels(width, height, rgba.data());
+  Cache.Store(Key, [rgba = std::move(rgba), width, height] {
+    return EncodeRgbaPng(rgba.data(), static_cast<int>(width), static_cast<int>(height));
+  });
   return settled;
 }
 

@@ -83,6 +83,10 @@ std::string TCacheKey::Hex() const {
 
 std::string TCacheSlot::FileFor(const TCacheKey& Key) const { return FStem + "." + Key.Hex() + ".png"; }
 
+void TCacheSlot::Store(const TCacheKey& Key, TCacheWriter::TEncode Encode) const {
+  if (On()) FWriter->Write(FileFor(Key), std::move(Encode));
+}
+
 bool ReadCacheFile(const std::string& FileName, std::vector<uint8_t>& Png) {
   std::ifstream in(FileName, std::ios::binary);
   if (!in) return false;

@@ -9,6 +9,7 @@
 #include "common/ParallelFor.h"
 #include "conversion/Compositing.h"
 #include "conversion/OutputFiles.h"
+#include "conversion/Runs.h"
 #include "gamefile/BitmapEncoding.h"
 #include "imaging/ImageMagickLoader.h"
 
@@ -42,7 +43,7 @@ std::string MakeCacheFolder(const std::string& Folder) {
 
 TCacheSlot TScreenBuild::CacheSlot(const std::string& Part) const {
   if (!CacheOn) return {};
-  return TCacheSlot(CacheFolder + CachePrefix + Part, CacheWriteWarned);
+  return TCacheSlot(CacheFolder + CachePrefix + Part, CacheWriter);
 }
 
 std::string ScreenCachePrefix(const TMameGame& Game, int MultiScreen, bool UnitLayout, bool ForPreview) {
@@ -77,8 +78,11 @@ TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
   return build;
 }
 
-void TrimScreenBuildCache(const TConversionEnv& Env, const TScreenBuild& Build) {
-  if (Build.CacheOn) TrimImageCache(Build.CacheBase, Env.Options.CacheLimit);
+void FinishScreenBuildCache(const TConversionEnv& Env, const TScreenBuild& Build) {
+  if (!Build.CacheOn) return;
+  const std::string problem = Build.CacheWriter->Finish();
+  if (!problem.empty()) Env.AddLog("WARNING => Image cache not written: " + FlattenMessage(problem));
+  TrimImageCache(Build.CacheBase, Env.Options.CacheLimit);
 }
 
 std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, const TScreenBuild& Build) {

@@ -37,8 +37,8 @@ struct TScreenBuild {
   // Where the build caches the pictures of Part (e.g. "image-1"); off when the cache is.
   TCacheSlot CacheSlot(const std::string& Part) const;
 
-  // Shared by the build's threads: a failed cache write is reported once.
-  std::shared_ptr<std::atomic<bool>> CacheWriteWarned = std::make_shared<std::atomic<bool>>(false);
+  // Stores the build's cache pictures, shared by the build's threads.
+  std::shared_ptr<TCacheWriter> CacheWriter = std::make_shared<TCacheWriter>();
 };
 
 // The start of the cache file names of a build: "c" for a conversion or "p"
@@ -54,9 +54,9 @@ std::string ScreenCachePrefix(const TMameGame& Game, int MultiScreen, bool UnitL
 // warning line.
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview);
 
-// Keeps the image cache within its size bound once a build has stored its
-// pictures.
-void TrimScreenBuildCache(const TConversionEnv& Env, const TScreenBuild& Build);
+// Waits until the build's pictures are in the cache, reports a failed write
+// (one warning line) and keeps the cache within its size bound.
+void FinishScreenBuildCache(const TConversionEnv& Env, const TScreenBuild& Build);
 
 // Runs the artwork repairs of the game and records where they wrote for
 // artwork read from an archive.

@@ -302,3 +302,73 @@ TEST(PngImage, SavingAnEmptyImageIsAnError) {
 
 }  // namespace
 }  // namespace brisolt
+
+namespace brisolt {
+namespace {
+
+// Every byte value in every channel, and a transparent run the fast encoder compresses.
+std::vector<uint8_t> RgbaPattern(int Width, int Height) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(Width) * Height * 4, 0);
+  std::mt19937 random(7);
+  for (size_t i = 0; i < rgba.size() / 2; ++i) rgba[i] = static_cast<uint8_t>(random());
+  return rgba;
+}
+
+TEST(RgbaPng, RoundTripsEveryByteAndReadsAsAnOrdinaryPng) {
+  for (auto [w, h] : {std::pair{1, 1}, std::pair{37, 5}, std::pair{640, 480}}) {
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
+    const std::vector<uint8_t> rgba = RgbaPattern(w, h);
+    const std::vector<uint8_t> png = EncodeRgbaPng(rgba.data(), w, h);
+    int width = 0, height = 0;
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(DecodeRgbaPng(png.data(), png.size(), width, height, back));
+    EXPECT_EQ(width, w);
+    EXPECT_EQ(height, h);
+    EXPECT_EQ(back, rgba);
+    const TPngImage image = Decode(png);  // any PNG reader sees the same pixels
+    const size_t last = (static_cast<size_t>(h - 1) * w + (w - 1)) * 4;
+    ExpectPixel(image, 0, 0, rgba[0], rgba[1], rgba[2], rgba[3]);
+    ExpectPixel(image, w - 1, h - 1, rgba[last], rgba[last + 1], rgba[last + 2], rgba[last + 3]);
+  }
+}
+
+TEST(RgbaPng, DecodesOnlyEightBitRgbaAsStored) {
+  const std::vector<uint8_t> rgba = RgbaPattern(4, 3);
+  TRawPng rgb{4, 3, PNG_COLOR_TYPE_RGB, 8, false, std::vector<uint8_t>(4 * 3 * 3, 9), {}, {}, -1};
+  TRawPng interlaced{4, 3, PNG_COLOR_TYPE_RGBA, 8, true, rgba, {}, {}, -1};
+  TRawPng deep{4, 3, PNG_COLOR_TYPE_RGBA, 16, false, std::vector<uint8_t>(4 * 3 * 8, 9), {}, {}, -1};
+  TRawPng plain{4, 3, PNG_COLOR_TYPE_RGBA, 8, false, rgba, {}, {}, -1};
+  std::vector<uint8_t> truncated = EncodeRgbaPng(rgba.data(), 4, 3);
+  truncated.resize(truncated.size() - 20);
+  std::vector<uint8_t> garbage(100, 0x42);
+  const struct {
+    const char* What;
+    std::vector<uint8_t> Png;
+    bool Decoded;
+  } cases[] = {
+      {"RGBA written by another encoder", EncodeRaw(plain), true},
+      {"RGB", EncodeRaw(rgb), false},
+      {"interlaced", EncodeRaw(interlaced), false},
+      {"16 bits", EncodeRaw(deep), false},
+      {"truncated", truncated, false},
+      {"not a PNG", garbage, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    int width = -1, height = -1;
+    std::vector<uint8_t> back;
+    EXPECT_EQ(DecodeRgbaPng(c.Png.data(), c.Png.size(), width, height, back), c.Decoded);
+    if (c.Decoded) {
+      EXPECT_EQ(back, rgba);
+    }
+  }
+}
+
+TEST(RgbaPng, RefusesAnEmptyOrOversizedPicture) {
+  const uint8_t pixel[4] = {1, 2, 3, 4};
+  EXPECT_THROW(EncodeRgbaPng(pixel, 0, 1), Exception);
+  EXPECT_THROW(EncodeRgbaPng(pixel, TPngImage::kMaxSide + 1, 1), Exception);
+}
+
+}  // namespace
+}  // namespace brisolt
