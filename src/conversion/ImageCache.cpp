@@ -22,7 +22,7 @@ namespace brisolt {
 namespace {
 
 // Raised whenever what a key covers, or how a cache file is laid out, changes.
-constexpr std::string_view kCacheFormat = "brisolt image cache 2";
+constexpr std::string_view kCacheFormat = "brisolt image cache 3";
 constexpr char kTrailerMagic[8] = {'B', 'R', 'S', 'L', 'T', 'C', 'H', '2'};
 constexpr size_t kTrailerSize = sizeof kTrailerMagic + sizeof(XXH128_hash_t);
 

@@ -306,29 +306,45 @@ TEST(PngImage, SavingAnEmptyImageIsAnError) {
 namespace brisolt {
 namespace {
 
-// Every byte value in every channel, and a transparent run the fast encoder compresses.
-std::vector<uint8_t> RgbaPattern(int Width, int Height) {
+// Random bytes in a box at (X, Y) of W × H, zero around it.
+std::vector<uint8_t> RgbaPattern(int Width, int Height, int X = 0, int Y = 0, int W = -1, int H = -1) {
   std::vector<uint8_t> rgba(static_cast<size_t>(Width) * Height * 4, 0);
   std::mt19937 random(7);
-  for (size_t i = 0; i < rgba.size() / 2; ++i) rgba[i] = static_cast<uint8_t>(random());
+  for (int y = Y; y < Y + (H < 0 ? Height : H); ++y)
+    for (int x = X * 4; x < (X + (W < 0 ? Width : W)) * 4; ++x)
+      rgba[(static_cast<size_t>(y) * Width) * 4 + x] = static_cast<uint8_t>(random() | 1);
   return rgba;
 }
 
-TEST(RgbaPng, RoundTripsEveryByteAndReadsAsAnOrdinaryPng) {
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{37, 5}, std::pair{640, 480}}) {
-    SCOPED_TRACE(::testing::Message() << w << "x" << h);
-    const std::vector<uint8_t> rgba = RgbaPattern(w, h);
-    const std::vector<uint8_t> png = EncodeRgbaPng(rgba.data(), w, h);
+TEST(RgbaPng, RoundTripsEveryPixelAndStoresOnlyTheInkedBox) {
+  const struct {
+    int Width, Height, X, Y, W, H;
+  } cases[] = {
+      {1, 1, 0, 0, 1, 1},          // one pixel
+      {37, 5, 0, 0, 37, 5},        // everything inked
+      {640, 480, 100, 200, 7, 3},  // a small box in a large picture
+      {640, 480, 639, 479, 1, 1},  // the last pixel
+      {16, 8, 0, 0, 0, 0},         // nothing inked
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height << " box " << c.X << "," << c.Y << " " << c.W
+                                      << "x" << c.H);
+    const std::vector<uint8_t> rgba = RgbaPattern(c.Width, c.Height, c.X, c.Y, c.W, c.H);
+    const std::vector<uint8_t> png = EncodeRgbaPng(rgba.data(), c.Width, c.Height);
     int width = 0, height = 0;
     std::vector<uint8_t> back;
     ASSERT_TRUE(DecodeRgbaPng(png.data(), png.size(), width, height, back));
-    EXPECT_EQ(width, w);
-    EXPECT_EQ(height, h);
+    EXPECT_EQ(width, c.Width);
+    EXPECT_EQ(height, c.Height);
     EXPECT_EQ(back, rgba);
-    const TPngImage image = Decode(png);  // any PNG reader sees the same pixels
-    const size_t last = (static_cast<size_t>(h - 1) * w + (w - 1)) * 4;
-    ExpectPixel(image, 0, 0, rgba[0], rgba[1], rgba[2], rgba[3]);
-    ExpectPixel(image, w - 1, h - 1, rgba[last], rgba[last + 1], rgba[last + 2], rgba[last + 3]);
+    // Any PNG reader sees the stored box.
+    const TPngImage box = Decode(png);
+    EXPECT_EQ(box.Width(), std::max(c.W, 1));
+    EXPECT_EQ(box.Height(), std::max(c.H, 1));
+    if (c.W > 0) {
+      const size_t first = (static_cast<size_t>(c.Y) * c.Width + c.X) * 4;
+      ExpectPixel(box, 0, 0, rgba[first], rgba[first + 1], rgba[first + 2], rgba[first + 3]);
+    }
   }
 }
 
