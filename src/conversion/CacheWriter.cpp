@@ -9,9 +9,10 @@ namespace brisolt {
 
 TCacheWriter::~TCacheWriter() {
   {
-    const std::lock_guard lock(FMutex);
+    // A build that stops early still leaves the pictures of its finished steps.
+    std::unique_lock lock(FMutex);
+    FIdle.wait(lock, [this] { return FJobs.empty() && !FBusy; });
     FStop = true;
-    FJobs.clear();
   }
   FWake.notify_all();
   if (FThread.joinable()) FThread.join();

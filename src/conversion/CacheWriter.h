@@ -19,8 +19,7 @@ class TCacheWriter {
   using TEncode = std::function<std::vector<uint8_t>()>;
 
   TCacheWriter() = default;
-  // Writes that have not started are dropped (a build that stops early
-  // leaves them out); the one under way is finished.
+  // Finishes the writes queued so far.
   ~TCacheWriter();
   TCacheWriter(const TCacheWriter&) = delete;
   TCacheWriter& operator=(const TCacheWriter&) = delete;

@@ -63,7 +63,7 @@ std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, c
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
     if (DecodeRgbaPng(png.data(), png.size(), width, height, rgba))
-      wand->ReadRgbaPixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba.data());
+      wand->ReadRgbaPixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba.data(), fileName);
     else
       wand->ReadImageBlob(png.data(), png.size(), fileName);
     return wand;

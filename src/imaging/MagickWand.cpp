@@ -543,7 +543,12 @@ uint32_t TMagickWand::GetImageColors() {
   return colors;
 }
 
-void TMagickWand::ReadRgbaPixels(uint32_t Columns, uint32_t Rows, const uint8_t* Rgba) {
+void TMagickWand::ReadRgbaPixels(uint32_t Columns, uint32_t Rows, const uint8_t* Rgba, const std::string& FileName) {
+  if (!FileName.empty()) {
+    BRISOLT_OPERATION("MagickReadImage", Quoted(FileName), Image,
+                      binding::ConstituteRgbaImage(FHandle, Columns, Rows, Rgba));
+    return;
+  }
   BRISOLT_OPERATION("MagickConstituteImage", D(Columns) + " " + D(Rows) + " RGBA", Image,
                     binding::ConstituteRgbaImage(FHandle, Columns, Rows, Rgba));
 }
