@@ -11,8 +11,7 @@ const TMameScreen& SelectScreen(const TMameGame& Game, int MultiScreen) {
   return Game.Screen[IsSecondScreen(Game, MultiScreen) ? 1 : 0];
 }
 
-TScreenLayout SelectLayout(const TMameGame& Game, int MultiScreen, bool WithUnit, bool NoBorders,
-                           bool ForPreview) {
+TScreenLayout SelectLayout(const TMameGame& Game, int MultiScreen, bool WithUnit, bool NoBorders) {
   TScreenLayout layout;
   layout.Screen = SelectScreen(Game, MultiScreen);
   const TMameScreen& screen = layout.Screen;
@@ -36,9 +35,6 @@ TScreenLayout SelectLayout(const TMameGame& Game, int MultiScreen, bool WithUnit
     layout.Crop = NoBorders ? screen.ViewCrop1 : TCropRect{};
     layout.OpaquePaintParams = screen.OpaquePaintParams;
   }
-
-  layout.CachePrefix = std::string(ForPreview ? "p" : "c") + (layout.UnitLayout ? "2-" : "1-");
-  if (Game.ScreenCount == 2) layout.CachePrefix += IsSecondScreen(Game, MultiScreen) ? "b-" : "t-";
   return layout;
 }
 

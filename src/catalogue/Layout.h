@@ -1,5 +1,5 @@
 // Layout selection: which screen of a game is drawn, and which artwork,
-// rectangles, crop and cache names a conversion or preview of it uses.
+// rectangles and crop a conversion or preview of it uses.
 //
 // The unit layout is used when "With Unit" is checked, the selected screen
 // has a unit picture (FileImageUnit.Name not empty) and ScreenType is not 1;
@@ -14,10 +14,6 @@
 //                      else zero                     else ViewCrop2
 //   unit picture       none                          FileImageUnit at Unit2
 //   gradient removal   OpaquePaintParams             none
-//   cache prefix       "c1-" / "p1-"                 "c2-" / "p2-"
-//
-// A two-screen game adds "t-" (first screen) or "b-" (second screen) to the
-// cache prefix.
 #pragma once
 
 #include <string>
@@ -45,13 +41,10 @@ struct TScreenLayout {
   TMameFile UnitFile;             // unit picture; empty Name in the plain layout
   TMameRect UnitRect;             // placement of the unit picture; zero in the plain layout
   std::string OpaquePaintParams;  // gradient removal; empty in the unit layout
-  std::string CachePrefix;        // e.g. "c1-", "p2-", "c1-t-", "p2-b-"
 };
 
 // The layout of the selected screen of Game. WithUnit and NoBorders are the
-// "With Unit" and "Remove Borders" options; ForPreview selects the preview's
-// cache prefixes instead of the conversion's.
-TScreenLayout SelectLayout(const TMameGame& Game, int MultiScreen, bool WithUnit, bool NoBorders,
-                           bool ForPreview);
+// "With Unit" and "Remove Borders" options.
+TScreenLayout SelectLayout(const TMameGame& Game, int MultiScreen, bool WithUnit, bool NoBorders);
 
 }  // namespace brisolt

@@ -6,7 +6,9 @@
 #include "common/PngImage.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -120,6 +122,48 @@ bool WriteRows(png_structp png, png_infop info, png_uint_32 width, png_uint_32 h
   png_write_image(png, rows);
   png_write_end(png, info);
   return true;
+}
+
+// The private chunk of a stored box: the whole picture's width and height and
+// the box's left and top, four big-endian 32-bit numbers.
+const png_byte kFrameChunk[5] = {'b', 'r', 'S', 't', '\0'};
+constexpr size_t kFrameSize = 16;
+
+void PutU32(png_byte* Out, uint32_t V) {
+  Out[0] = static_cast<png_byte>(V >> 24);
+  Out[1] = static_cast<png_byte>(V >> 16);
+  Out[2] = static_cast<png_byte>(V >> 8);
+  Out[3] = static_cast<png_byte>(V);
+}
+
+uint32_t GetU32(const png_byte* In) {
+  return (uint32_t{In[0]} << 24) | (uint32_t{In[1]} << 16) | (uint32_t{In[2]} << 8) | In[3];
+}
+
+// The header of a PNG that holds 8-bit RGBA rows as they are; false otherwise.
+bool ReadRgbaHeader(png_structp png, png_infop info, TPngHeader* header) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_set_chunk_malloc_max(png, 8u * 1024u * 1024u);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kFrameChunk, 1);
+  png_read_info(png, info);
+  header->Width = png_get_image_width(png, info);
+  header->Height = png_get_image_height(png, info);
+  header->ColorType = png_get_color_type(png, info);
+  header->RowBytes = png_get_rowbytes(png, info);
+  return header->ColorType == PNG_COLOR_TYPE_RGBA && png_get_bit_depth(png, info) == 8 &&
+         png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+}
+
+bool WriteFastRows(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, png_bytepp rows,
+                   png_unknown_chunkp frame) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kFrameChunk, 1);
+  png_set_unknown_chunks(png, info, frame, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
+  return WriteRows(png, info, width, height, PNG_COLOR_TYPE_RGBA, rows);
 }
 
 // Headline plus the file name, or the headline alone for data from memory.
@@ -313,6 +357,96 @@ void TPngImage::SaveToFile(const std::string& FileName) const {
   } catch (const Exception&) {
     throw Exception(Message("Cannot write PNG file", FileName));
   }
+}
+
+std::vector<uint8_t> EncodeRgbaPng(const uint8_t* Rgba, int Width, int Height) {
+  CheckSize(Width, Height);
+  if (Width == 0 || Height == 0) throw Exception("PngImage is empty");
+  const size_t rowBytes = static_cast<size_t>(Width) * 4;
+  // The box around the pixels that are not all zero (one pixel for none).
+  int left = Width, right = 0, top = Height, bottom = 0;
+  for (int y = 0; y < Height; ++y) {
+    const uint8_t* row = Rgba + y * rowBytes;
+    const auto blank = [row](int x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, row + x * 4, 4);
+      return pixel == 0;
+    };
+    int x0 = 0;
+    while (x0 < Width && blank(x0)) ++x0;
+    if (x0 == Width) continue;
+    int x1 = Width;
+    while (blank(x1 - 1)) --x1;
+    left = std::min(left, x0);
+    right = std::max(right, x1);
+    top = std::min(top, y);
+    bottom = y + 1;
+  }
+  if (top == Height) left = 0, right = 1, top = 0, bottom = 1;
+  png_byte frameData[kFrameSize];
+  PutU32(frameData, static_cast<uint32_t>(Width));
+  PutU32(frameData + 4, static_cast<uint32_t>(Height));
+  PutU32(frameData + 8, static_cast<uint32_t>(left));
+  PutU32(frameData + 12, static_cast<uint32_t>(top));
+  png_unknown_chunk frame{};
+  std::memcpy(frame.name, kFrameChunk, sizeof frame.name);
+  frame.data = frameData;
+  frame.size = kFrameSize;
+  frame.location = PNG_HAVE_IHDR;
+  std::vector<png_bytep> rows(bottom - top);
+  for (int y = top; y < bottom; ++y) rows[y - top] = const_cast<png_bytep>(Rgba + y * rowBytes + left * 4);
+  std::vector<uint8_t> out;
+  TPngIo io;
+  io.Out = &out;
+  TPngWriter writer;
+  writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, OnPngError, OnPngWarning);
+  if (!writer.Png) throw Exception("PngImage out of memory");
+  writer.Info = png_create_info_struct(writer.Png);
+  if (!writer.Info) throw Exception("PngImage out of memory");
+  png_set_write_fn(writer.Png, &io, OnPngWrite, OnPngFlush);
+  if (!WriteFastRows(writer.Png, writer.Info, static_cast<png_uint_32>(right - left),
+                     static_cast<png_uint_32>(bottom - top), rows.data(), &frame))
+    throw Exception(std::string("Cannot encode PNG image (") + io.Error + ")");
+  return out;
+}
+
+bool DecodeRgbaPng(const uint8_t* Data, size_t Size, int& Width, int& Height, std::vector<uint8_t>& Rgba) {
+  TPngIo io;
+  io.Data = Data;
+  io.Size = Size;
+  TPngReader reader;
+  reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, OnPngError, OnPngWarning);
+  if (!reader.Png) return false;
+  reader.Info = png_create_info_struct(reader.Png);
+  if (!reader.Info) return false;
+  png_set_read_fn(reader.Png, &io, OnPngRead);
+  TPngHeader header;
+  if (!ReadRgbaHeader(reader.Png, reader.Info, &header)) return false;
+  // The whole picture and where the stored box lies in it.
+  uint32_t frameW = header.Width, frameH = header.Height, boxX = 0, boxY = 0;
+  png_unknown_chunkp chunks = nullptr;
+  const int chunkCount = png_get_unknown_chunks(reader.Png, reader.Info, &chunks);
+  for (int i = 0; i < chunkCount; ++i) {
+    if (std::memcmp(chunks[i].name, kFrameChunk, 4) != 0) continue;
+    if (chunks[i].size != kFrameSize) return false;
+    frameW = GetU32(chunks[i].data);
+    frameH = GetU32(chunks[i].data + 4);
+    boxX = GetU32(chunks[i].data + 8);
+    boxY = GetU32(chunks[i].data + 12);
+  }
+  if (frameW > static_cast<uint32_t>(kMaxSide) || frameH > static_cast<uint32_t>(kMaxSide) ||
+      static_cast<int64_t>(frameW) * frameH > kMaxPixels || header.RowBytes != header.Width * 4 ||
+      uint64_t{boxX} + header.Width > frameW || uint64_t{boxY} + header.Height > frameH)
+    return false;
+  const size_t frameRowBytes = size_t{frameW} * 4;
+  std::vector<uint8_t> pixels(frameRowBytes * frameH, 0);
+  std::vector<png_bytep> rows(header.Height);
+  for (png_uint_32 y = 0; y < header.Height; ++y) rows[y] = pixels.data() + (boxY + y) * frameRowBytes + boxX * 4;
+  if (!ReadRows(reader.Png, rows.data())) return false;
+  Width = static_cast<int>(frameW);
+  Height = static_cast<int>(frameH);
+  Rgba = std::move(pixels);
+  return true;
 }
 
 }  // namespace brisolt

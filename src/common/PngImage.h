@@ -100,4 +100,16 @@ class TPngImage {
 
 using TPngImagePtr = std::unique_ptr<TPngImage>;
 
+// PNG bytes of Width × Height 8-bit RGBA pixels (4 bytes a pixel, rows from
+// the top), encoded for speed: only the box around the pixels that are not
+// all zero is stored (its place in the whole picture in a private "brSt"
+// chunk), with no row filter and zlib level 1 with run-length matching.
+std::vector<uint8_t> EncodeRgbaPng(const uint8_t* Rgba, int Width, int Height);
+
+// The pixels of a PNG stored as 8-bit RGBA (colour type 6, bit depth 8, not
+// interlaced), exactly as stored; with a "brSt" chunk, the whole picture it
+// was cut from, zero around the stored box. False for any other PNG and for
+// damaged data.
+bool DecodeRgbaPng(const uint8_t* Data, size_t Size, int& Width, int& Height, std::vector<uint8_t>& Rgba);
+
 }  // namespace brisolt

@@ -25,18 +25,6 @@ void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uin
 
 namespace {
 
-// PNG32 bytes of a stage picture: stored (zlib level 0) for the build to go
-// on from, quickly compressed for a cache file; both decode to the same
-// pixels. Filter "1" skips the encoder's adaptive search over the row filters
-// (with "0" the library falls back to that search), which would cost more
-// than the rest of the encoding.
-std::vector<uint8_t> EncodeStage(TMagickWand& Wand, bool Compressed) {
-  Wand.SetImageFormat("PNG32");
-  Wand.SetOption("png:compression-level", Compressed ? "1" : "0");
-  Wand.SetOption("png:compression-filter", "1");
-  return Wand.GetImageBlob();
-}
-
 std::unique_ptr<TMagickWand> NewStageWand(const TConversionEnv& Env, const std::string& Background) {
   auto wand = NewLoggedWand(Env);
   if (!Background.empty()) {
@@ -49,21 +37,18 @@ std::unique_ptr<TMagickWand> NewStageWand(const TConversionEnv& Env, const std::
 
 }  // namespace
 
-std::vector<uint8_t> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand, const TCacheSlot& Cache,
-                                        const TCacheKey& Key) {
-  if (Cache.On()) {
-    const std::string problem = WriteCacheFile(Cache.FileFor(Key), EncodeStage(Wand, /*Compressed=*/true));
-    if (!problem.empty() && Cache.FirstWriteFailure())
-      Env.AddLog("WARNING => Image cache not written: " + OneLineMessage(problem));
-  }
-  return EncodeStage(Wand, /*Compressed=*/false);
-}
-
-std::unique_ptr<TMagickWand> ReadStagePicture(const TConversionEnv& Env, const std::vector<uint8_t>& Bytes,
-                                              const std::string& Background) {
-  auto wand = NewStageWand(Env, Background);
-  wand->ReadImageBlob(Bytes.data(), Bytes.size());
-  return wand;
+std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand, const TCacheSlot& Cache,
+                                                const TCacheKey& Key, const std::string& Background) {
+  const uint32_t width = Wand.GetImageWidth();
+  const uint32_t height = Wand.GetImageHeight();
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  Wand.ExportImagePixels(0, 0, width, height, "RGBA", StorageType::CharPixel, rgba.data());
+  auto settled = NewStageWand(Env, Background);
+  settled->ReadRgbaPixels(width, height, rgba.data());
+  Cache.Store(Key, [rgba = std::move(rgba), width, height] {
+    return EncodeRgbaPng(rgba.data(), static_cast<int>(width), static_cast<int>(height));
+  });
+  return settled;
 }
 
 std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const TCacheSlot& Cache,
@@ -74,7 +59,12 @@ std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, c
   if (!ReadCacheFile(fileName, png)) return nullptr;
   try {
     auto wand = NewStageWand(Env, Background);
-    wand->ReadImageBlob(png.data(), png.size(), fileName);
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    if (DecodeRgbaPng(png.data(), png.size(), width, height, rgba))
+      wand->ReadRgbaPixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba.data(), fileName);
+    else
+      wand->ReadImageBlob(png.data(), png.size(), fileName);
     return wand;
   } catch (const Exception&) {
     Env.CheckCancelled();
@@ -115,8 +105,16 @@ void PlaceOnStage(const TConversionEnv& Env, TMagickWand& Wand, TPixelWand& Back
                   const TMameRect& View) {
   const TMameRect& p = Placement;
   ResizeToOptions(Wand, Env.Options, p.W, p.H);
-  Wand.ExtentImage(p.X + p.W, p.Y + p.H, -p.X, -p.Y);
-  Wand.ExtentImage(View.W, View.H, View.X, View.Y);
+  if (p.X >= 0 && p.Y >= 0) {
+    // One placement: the picture at its offset, seen through the view.
+    Wand.ExtentImage(View.W, View.H, static_cast<int32_t>(int64_t{View.X} - p.X),
+                     static_cast<int32_t>(int64_t{View.Y} - p.Y));
+  } else {
+    // A placement left of or above the artwork space's origin cuts off what
+    // lies beyond it first.
+    Wand.ExtentImage(p.X + p.W, p.Y + p.H, -p.X, -p.Y);
+    Wand.ExtentImage(View.W, View.H, View.X, View.Y);
+  }
   const bool portrait = Env.Game.ScreenRotate != 0;
   const TFitSize fit = GetWandFitSize(Wand, StageWidth(portrait), StageHeight(portrait), false);
   ResizeToOptions(Wand, Env.Options, fit.W, fit.H);
@@ -195,7 +193,7 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const T
     }
     // A view that no picture reaches would become a black screen.
     if (count > 0 && !covered) throw Exception("View rectangle lies outside every picture.");
-    result = ReadStagePicture(Env, SettleStagePicture(Env, *stage, Cache, key), "black");
+    result = SettleStagePicture(Env, *stage, Cache, key, "black");
   }
 
   Env.CheckCancelled();

@@ -40,23 +40,18 @@ void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uin
 void ReadPicture(TMagickWand& Wand, const std::string& FileName);
 
 // Stage pictures (placed in the artwork space, cut to the view, fitted into
-// the intermediate stage, turned) go on from their 8-bit form in every build:
-// the PNG32 bytes the cache file holds. A build that computes a stage, one
+// the intermediate stage, turned) go on from their 8-bit RGBA form in every
+// build: the pixels the cache file holds. A build that computes a stage, one
 // that fills the cache and one that reads it therefore give the same bytes.
 //
-// Encodes the wand's stage picture as the cache stores it and, when Cache is
-// on, stores those bytes under Key (a failed write is a warning line, once
-// per build). Returns the bytes.
-std::vector<uint8_t> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand, const TCacheSlot& Cache,
-                                        const TCacheKey& Key);
-
-// A new wand holding a stage picture read back from its bytes (Background:
-// the wand's background colour before the read, or empty for none).
-std::unique_ptr<TMagickWand> ReadStagePicture(const TConversionEnv& Env, const std::vector<uint8_t>& Bytes,
-                                              const std::string& Background);
+// A new wand holding the 8-bit form of the wand's stage picture (Background:
+// the new wand's background colour, or empty for none). When Cache is on,
+// the pixels are also stored under Key, beside the build.
+std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand, const TCacheSlot& Cache,
+                                                const TCacheKey& Key, const std::string& Background);
 
 // A new wand holding the stage picture that Cache holds under Key, as
-// ReadStagePicture; null when the cache is off or misses (a damaged or
+// SettleStagePicture gives it; null when the cache is off or misses (a damaged or
 // unreadable cache file is a miss).
 std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const TCacheSlot& Cache,
                                                     const TCacheKey& Key, const std::string& Background);

@@ -112,7 +112,7 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   // Sizes are reported once both files are in place.
   Env.AddLog(game.DriverName + ".bin => " + std::to_string(file.Size()) + " bytes");
   Env.AddLog(game.DriverName + ".jpg => " + std::to_string(jpeg.size()) + " bytes");
-  TrimScreenBuildCache(Env, build);
+  FinishScreenBuildCache(Env, build);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace brisolt {
 namespace {
 
 // Raised whenever what a key covers, or how a cache file is laid out, changes.
-constexpr std::string_view kCacheFormat = "brisolt image cache 2";
+constexpr std::string_view kCacheFormat = "brisolt image cache 3";
 constexpr char kTrailerMagic[8] = {'B', 'R', 'S', 'L', 'T', 'C', 'H', '2'};
 constexpr size_t kTrailerSize = sizeof kTrailerMagic + sizeof(XXH128_hash_t);
 
@@ -82,6 +82,10 @@ std::string TCacheKey::Hex() const {
 }
 
 std::string TCacheSlot::FileFor(const TCacheKey& Key) const { return FStem + "." + Key.Hex() + ".png"; }
+
+void TCacheSlot::Store(const TCacheKey& Key, TCacheWriter::TEncode Encode) const {
+  if (On()) FWriter->Write(FileFor(Key), std::move(Encode));
+}
 
 bool ReadCacheFile(const std::string& FileName, std::vector<uint8_t>& Png) {
   std::ifstream in(FileName, std::ios::binary);

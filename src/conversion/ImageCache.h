@@ -7,18 +7,19 @@
 // A cache file is the picture's PNG bytes followed by a trailer (a magic and
 // a digest of those bytes): a damaged file is seen as such and counts as a
 // miss. Reads and writes never fail a build; a write that fails is reported
-// once per build as a warning.
+// once per build as a warning. A build's writes run beside it (TCacheWriter).
 //
 // The cache keeps to a size bound by removing the least recently used
 // pictures (a hit marks its file as used).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "conversion/CacheWriter.h"
 
 namespace brisolt {
 
@@ -43,22 +44,23 @@ class TCacheKey {
 };
 
 // Where the pictures of one build go: Stem is the cache folder plus the start
-// of the file names; empty when the cache is off for the build.
+// of the file names; empty when the cache is off for the build. Writer
+// stores the build's pictures.
 class TCacheSlot {
  public:
   TCacheSlot() = default;
-  TCacheSlot(std::string Stem, std::shared_ptr<std::atomic<bool>> WriteWarned)
-      : FStem(std::move(Stem)), FWriteWarned(std::move(WriteWarned)) {}
+  TCacheSlot(std::string Stem, std::shared_ptr<TCacheWriter> Writer)
+      : FStem(std::move(Stem)), FWriter(std::move(Writer)) {}
 
-  bool On() const { return !FStem.empty(); }
+  bool On() const { return !FStem.empty() && FWriter; }
   // The file of the picture with Key: Stem + "." + key + ".png".
   std::string FileFor(const TCacheKey& Key) const;
-  // True the first time it is called on any copy of the slot's build.
-  bool FirstWriteFailure() const { return FWriteWarned && !FWriteWarned->exchange(true); }
+  // Queues the picture that Encode gives to be stored under Key (only when On).
+  void Store(const TCacheKey& Key, TCacheWriter::TEncode Encode) const;
 
  private:
   std::string FStem;
-  std::shared_ptr<std::atomic<bool>> FWriteWarned;
+  std::shared_ptr<TCacheWriter> FWriter;
 };
 
 // The PNG bytes of a cache file; false when it is missing, unreadable or

@@ -40,7 +40,7 @@ void BuildPreview(const TConversionEnv& Env) {
   auto segments = wand->CreatePngImage();
   ReduceSegmentAlpha(*segments, CheckedSegmentBits(Env.Options));
   DrawSegmentByMode(Env, pictures.SegmentColours.get(), place.X, place.Y, *segments);
-  TrimScreenBuildCache(Env, build);
+  FinishScreenBuildCache(Env, build);
 }
 
 }  // namespace

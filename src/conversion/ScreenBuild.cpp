@@ -42,7 +42,13 @@ std::string MakeCacheFolder(const std::string& Folder) {
 
 TCacheSlot TScreenBuild::CacheSlot(const std::string& Part) const {
   if (!CacheOn) return {};
-  return TCacheSlot(CacheFolder + Layout.CachePrefix + Part, CacheWriteWarned);
+  return TCacheSlot(CacheFolder + CachePrefix + Part, CacheWriter);
+}
+
+std::string ScreenCachePrefix(const TMameGame& Game, int MultiScreen, bool UnitLayout, bool ForPreview) {
+  std::string prefix = std::string(ForPreview ? "p" : "c") + (UnitLayout ? "2-" : "1-");
+  if (Game.ScreenCount == 2) prefix += IsSecondScreen(Game, MultiScreen) ? "b-" : "t-";
+  return prefix;
 }
 
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
@@ -63,12 +69,16 @@ TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
       Env.AddLog("WARNING => Image cache off: " + problem);
     }
   }
-  build.Layout = SelectLayout(Env.Game, Env.MultiScreen, Env.Options.WithUnit, Env.Options.NoBorders, ForPreview);
+  build.Layout = SelectLayout(Env.Game, Env.MultiScreen, Env.Options.WithUnit, Env.Options.NoBorders);
+  build.CachePrefix = ScreenCachePrefix(Env.Game, Env.MultiScreen, build.Layout.UnitLayout, ForPreview);
   return build;
 }
 
-void TrimScreenBuildCache(const TConversionEnv& Env, const TScreenBuild& Build) {
-  if (Build.CacheOn) TrimImageCache(Build.CacheBase, Env.Options.CacheLimit);
+void FinishScreenBuildCache(const TConversionEnv& Env, const TScreenBuild& Build) {
+  if (!Build.CacheOn) return;
+  const std::string problem = Build.CacheWriter->Finish();
+  if (!problem.empty()) Env.AddLog("WARNING => Image cache not written: " + OneLineMessage(problem));
+  TrimImageCache(Build.CacheBase, Env.Options.CacheLimit);
 }
 
 std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, const TScreenBuild& Build) {

@@ -25,7 +25,8 @@ struct TScreenBuild {
   std::string CacheBase;     // the image cache's folder; empty when there is no safe one
   std::string CacheFolder;   // CacheBase + driver name + "/"; empty with CacheBase
   bool CacheOn = false;      // "Use Image Cache" on and its folder made
-  TScreenLayout Layout;      // includes the cache prefix
+  TScreenLayout Layout;
+  std::string CachePrefix;   // the start of the build's cache file names (ScreenCachePrefix)
   // Where the artwork repairs wrote their pictures for artwork read from an
   // archive (into the cache folder); empty otherwise.
   TRepairedPictures Repaired;
@@ -36,9 +37,15 @@ struct TScreenBuild {
   // Where the build caches the pictures of Part (e.g. "image-1"); off when the cache is.
   TCacheSlot CacheSlot(const std::string& Part) const;
 
-  // Shared by the build's threads: a failed cache write is reported once.
-  std::shared_ptr<std::atomic<bool>> CacheWriteWarned = std::make_shared<std::atomic<bool>>(false);
+  // Stores the build's cache pictures, shared by the build's threads.
+  std::shared_ptr<TCacheWriter> CacheWriter = std::make_shared<TCacheWriter>();
 };
+
+// The start of the cache file names of a build: "c" for a conversion or "p"
+// for a preview, then "1-" for the plain layout or "2-" for the unit layout,
+// then "t-" or "b-" for the first or second screen of a two-screen game;
+// e.g. "c1-", "p2-", "c1-t-", "p2-b-".
+std::string ScreenCachePrefix(const TMameGame& Game, int MultiScreen, bool UnitLayout, bool ForPreview);
 
 // Starts the imaging library, checks the driver name, builds the folders
 // (creating the cache folder only when the cache is on, and clearing it of
@@ -47,9 +54,9 @@ struct TScreenBuild {
 // warning line.
 TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview);
 
-// Keeps the image cache within its size bound once a build has stored its
-// pictures.
-void TrimScreenBuildCache(const TConversionEnv& Env, const TScreenBuild& Build);
+// Waits until the build's pictures are in the cache, reports a failed write
+// (one warning line) and keeps the cache within its size bound.
+void FinishScreenBuildCache(const TConversionEnv& Env, const TScreenBuild& Build);
 
 // Runs the artwork repairs of the game and records where they wrote for
 // artwork read from an archive.

@@ -52,7 +52,7 @@ std::unique_ptr<TMagickWand> SegmentStagePicture(const TConversionEnv& Env, cons
   auto render = NewLoggedWand(Env);
   RenderSegmentsToStage(Env, Build, *render, Transparent, SvgText());
   Env.CheckCancelled();
-  return ReadStagePicture(Env, SettleStagePicture(Env, *render, Cache, Key), "");
+  return SettleStagePicture(Env, *render, Cache, Key, "");
 }
 
 TScreenPlacement FitStageToScreen(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,

@@ -541,6 +541,16 @@ uint32_t TMagickWand::GetImageColors() {
   return colors;
 }
 
+void TMagickWand::ReadRgbaPixels(uint32_t Columns, uint32_t Rows, const uint8_t* Rgba, const std::string& FileName) {
+  if (!FileName.empty()) {
+    BRISOLT_OPERATION("MagickReadImage", Quoted(FileName), Image,
+                      binding::ConstituteRgbaImage(FHandle, Columns, Rows, Rgba));
+    return;
+  }
+  BRISOLT_OPERATION("MagickConstituteImage", D(Columns) + " " + D(Rows) + " RGBA", Image,
+                    binding::ConstituteRgbaImage(FHandle, Columns, Rows, Rgba));
+}
+
 void TMagickWand::ExportImagePixels(int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows,
                                     const std::string& Map, StorageType Storage, void* Pixels) {
   BRISOLT_OPERATION("MagickExportImagePixels",

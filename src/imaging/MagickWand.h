@@ -90,6 +90,10 @@ class TMagickWand {
   // archive member, for instance) exactly as ReadImage(FileName) would read
   // that file: same log line, SVG by FileName's extension, same messages.
   void ReadImageBlob(const void* Data, size_t Size, const std::string& FileName);
+  // A new image of Columns × Rows pixels from 8-bit RGBA bytes, row by row
+  // (the wand's background colour becomes the image's, as for a read).
+  // Logged as the read of FileName when the pixels are that file's content.
+  void ReadRgbaPixels(uint32_t Columns, uint32_t Rows, const uint8_t* Rgba, const std::string& FileName = "");
   void WriteImage(const std::string& FileName);
   // The current image encoded in memory in the format set before with
   // SetImageFormat; no file name is involved. Logged as "MagickGetImageBlob".

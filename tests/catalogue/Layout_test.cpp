@@ -104,48 +104,37 @@ TEST(SelectLayout, LayoutTable) {
     SCOPED_TRACE(::testing::Message() << "ScreenType " << c.ScreenType << " unit picture " << c.HasUnit
                                       << " WithUnit " << c.WithUnit << " NoBorders " << c.NoBorders);
     const TMameGame game = MakeGame(c.ScreenType, 1, c.HasUnit);
-    for (bool preview : {false, true}) {
-      const TScreenLayout l = SelectLayout(game, 0, c.WithUnit, c.NoBorders, preview);
-      if (c.ExpectUnit) {
-        ExpectUnit(l, game.Screen[0], c.NoBorders);
-      } else {
-        ExpectPlain(l, game.Screen[0], c.NoBorders);
-      }
-      const std::string prefix = std::string(preview ? "p" : "c") + (c.ExpectUnit ? "2-" : "1-");
-      EXPECT_EQ(l.CachePrefix, prefix);
-      EXPECT_EQ(l.Screen.FileSegments.Name, game.Screen[0].FileSegments.Name);
+    const TScreenLayout l = SelectLayout(game, 0, c.WithUnit, c.NoBorders);
+    if (c.ExpectUnit) {
+      ExpectUnit(l, game.Screen[0], c.NoBorders);
+    } else {
+      ExpectPlain(l, game.Screen[0], c.NoBorders);
     }
+    EXPECT_EQ(l.Screen.FileSegments.Name, game.Screen[0].FileSegments.Name);
   }
 }
 
 TEST(SelectLayout, UnitLayoutFallsBackToTheFirstPictureWithoutAThird) {
   const TMameGame game = MakeGame(0, 1, /*WithUnit=*/true, /*WithImage3=*/false);
-  const TScreenLayout l = SelectLayout(game, 0, true, false, false);
+  const TScreenLayout l = SelectLayout(game, 0, true, false);
   EXPECT_TRUE(l.UnitLayout);
   EXPECT_EQ(l.BackgroundFile.Name, "img1-1");
   const TMameGame withThird = MakeGame(0, 1, true, true);
-  EXPECT_EQ(SelectLayout(withThird, 0, true, false, false).BackgroundFile.Name, "img3-1");
+  EXPECT_EQ(SelectLayout(withThird, 0, true, false).BackgroundFile.Name, "img3-1");
   // The plain layout never uses the third picture.
-  EXPECT_EQ(SelectLayout(withThird, 0, false, false, false).BackgroundFile.Name, "img1-1");
+  EXPECT_EQ(SelectLayout(withThird, 0, false, false).BackgroundFile.Name, "img1-1");
 }
 
-TEST(SelectLayout, TwoScreenGamesChooseTheScreenAndExtendThePrefix) {
+TEST(SelectLayout, TwoScreenGamesChooseTheScreen) {
   struct {
     int MultiScreen;
     bool WithUnit;
-    bool Preview;
     int ScreenIndex;
-    const char* Prefix;
-  } cases[] = {
-      {0, false, false, 0, "c1-t-"}, {1, false, false, 1, "c1-b-"}, {0, true, false, 0, "c2-t-"},
-      {1, true, false, 1, "c2-b-"},  {0, false, true, 0, "p1-t-"},  {1, false, true, 1, "p1-b-"},
-      {0, true, true, 0, "p2-t-"},   {1, true, true, 1, "p2-b-"},
-  };
+  } cases[] = {{0, false, 0}, {1, false, 1}, {0, true, 0}, {1, true, 1}};
   const TMameGame game = MakeGame(2, 2);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Prefix);
-    const TScreenLayout l = SelectLayout(game, c.MultiScreen, c.WithUnit, false, c.Preview);
-    EXPECT_EQ(l.CachePrefix, c.Prefix);
+    SCOPED_TRACE(::testing::Message() << "MultiScreen " << c.MultiScreen << " WithUnit " << c.WithUnit);
+    const TScreenLayout l = SelectLayout(game, c.MultiScreen, c.WithUnit, false);
     const TMameScreen& expected = game.Screen[c.ScreenIndex];
     EXPECT_EQ(&SelectScreen(game, c.MultiScreen), &expected);
     if (c.WithUnit) {
@@ -162,8 +151,7 @@ TEST(SelectLayout, OtherGamesUseTheFirstScreenWhateverTheSelection) {
     for (int multi : {0, 1}) {
       SCOPED_TRACE(::testing::Message() << "ScreenCount " << count << " MultiScreen " << multi);
       EXPECT_EQ(&SelectScreen(game, multi), &game.Screen[0]);
-      const TScreenLayout l = SelectLayout(game, multi, false, true, false);
-      EXPECT_EQ(l.CachePrefix, "c1-");
+      const TScreenLayout l = SelectLayout(game, multi, false, true);
       ExpectPlain(l, game.Screen[0], true);
     }
   }

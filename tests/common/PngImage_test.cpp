@@ -302,3 +302,89 @@ TEST(PngImage, SavingAnEmptyImageIsAnError) {
 
 }  // namespace
 }  // namespace brisolt
+
+namespace brisolt {
+namespace {
+
+// Random bytes in a box at (X, Y) of W × H, zero around it.
+std::vector<uint8_t> RgbaPattern(int Width, int Height, int X = 0, int Y = 0, int W = -1, int H = -1) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(Width) * Height * 4, 0);
+  std::mt19937 random(7);
+  for (int y = Y; y < Y + (H < 0 ? Height : H); ++y)
+    for (int x = X * 4; x < (X + (W < 0 ? Width : W)) * 4; ++x)
+      rgba[(static_cast<size_t>(y) * Width) * 4 + x] = static_cast<uint8_t>(random() | 1);
+  return rgba;
+}
+
+TEST(RgbaPng, RoundTripsEveryPixelAndStoresOnlyTheInkedBox) {
+  const struct {
+    int Width, Height, X, Y, W, H;
+  } cases[] = {
+      {1, 1, 0, 0, 1, 1},          // one pixel
+      {37, 5, 0, 0, 37, 5},        // everything inked
+      {640, 480, 100, 200, 7, 3},  // a small box in a large picture
+      {640, 480, 639, 479, 1, 1},  // the last pixel
+      {16, 8, 0, 0, 0, 0},         // nothing inked
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height << " box " << c.X << "," << c.Y << " " << c.W
+                                      << "x" << c.H);
+    const std::vector<uint8_t> rgba = RgbaPattern(c.Width, c.Height, c.X, c.Y, c.W, c.H);
+    const std::vector<uint8_t> png = EncodeRgbaPng(rgba.data(), c.Width, c.Height);
+    int width = 0, height = 0;
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(DecodeRgbaPng(png.data(), png.size(), width, height, back));
+    EXPECT_EQ(width, c.Width);
+    EXPECT_EQ(height, c.Height);
+    EXPECT_EQ(back, rgba);
+    // Any PNG reader sees the stored box.
+    const TPngImage box = Decode(png);
+    EXPECT_EQ(box.Width(), std::max(c.W, 1));
+    EXPECT_EQ(box.Height(), std::max(c.H, 1));
+    if (c.W > 0) {
+      const size_t first = (static_cast<size_t>(c.Y) * c.Width + c.X) * 4;
+      ExpectPixel(box, 0, 0, rgba[first], rgba[first + 1], rgba[first + 2], rgba[first + 3]);
+    }
+  }
+}
+
+TEST(RgbaPng, DecodesOnlyEightBitRgbaAsStored) {
+  const std::vector<uint8_t> rgba = RgbaPattern(4, 3);
+  TRawPng rgb{4, 3, PNG_COLOR_TYPE_RGB, 8, false, std::vector<uint8_t>(4 * 3 * 3, 9), {}, {}, -1};
+  TRawPng interlaced{4, 3, PNG_COLOR_TYPE_RGBA, 8, true, rgba, {}, {}, -1};
+  TRawPng deep{4, 3, PNG_COLOR_TYPE_RGBA, 16, false, std::vector<uint8_t>(4 * 3 * 8, 9), {}, {}, -1};
+  TRawPng plain{4, 3, PNG_COLOR_TYPE_RGBA, 8, false, rgba, {}, {}, -1};
+  std::vector<uint8_t> truncated = EncodeRgbaPng(rgba.data(), 4, 3);
+  truncated.resize(truncated.size() - 20);
+  std::vector<uint8_t> garbage(100, 0x42);
+  const struct {
+    const char* What;
+    std::vector<uint8_t> Png;
+    bool Decoded;
+  } cases[] = {
+      {"RGBA written by another encoder", EncodeRaw(plain), true},
+      {"RGB", EncodeRaw(rgb), false},
+      {"interlaced", EncodeRaw(interlaced), false},
+      {"16 bits", EncodeRaw(deep), false},
+      {"truncated", truncated, false},
+      {"not a PNG", garbage, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    int width = -1, height = -1;
+    std::vector<uint8_t> back;
+    EXPECT_EQ(DecodeRgbaPng(c.Png.data(), c.Png.size(), width, height, back), c.Decoded);
+    if (c.Decoded) {
+      EXPECT_EQ(back, rgba);
+    }
+  }
+}
+
+TEST(RgbaPng, RefusesAnEmptyOrOversizedPicture) {
+  const uint8_t pixel[4] = {1, 2, 3, 4};
+  EXPECT_THROW(EncodeRgbaPng(pixel, 0, 1), Exception);
+  EXPECT_THROW(EncodeRgbaPng(pixel, TPngImage::kMaxSide + 1, 1), Exception);
+}
+
+}  // namespace
+}  // namespace brisolt
