@@ -1,7 +1,6 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -14,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
@@ -22,7 +20,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -31,25 +28,22 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <mutex>
 #include <utility>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
-#include "catalogue/CollectionLine.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
 #include "conversion/Conversion.h"
 #include "conversion/ConvertAll.h"
 #include "conversion/OutputFolder.h"
 #include "conversion/Runs.h"
-#include "mame/Import.h"
 #include "ui/LogPane.h"
 #include "ui/OptionPanel.h"
 #include "ui/PostingReporter.h"
 #include "ui/PreviewImage.h"
+#include "ui/RunProgress.h"
 #include "ui/Settings.h"
-#include "ui/UserCatalogue.h"
 #include "ui/WindowIcon.h"
 
 namespace brisolt {
@@ -732,11 +726,7 @@ void TMainWindow::Lock(bool Locked) {
   UpdateCommandButtons(Locked);
   FControls.Abort->setEnabled(Locked);
   FControls.Progress->setVisible(Locked);
-  if (Locked) {
-    FControls.Progress->setRange(0, 1);
-    FControls.Progress->setValue(0);
-    FControls.Progress->setFormat(QString());
-  }
+  if (Locked) ResetRunProgress(*FControls.Progress);
 }
 
 void TMainWindow::UpdateCommandButtons(bool Locked) {
@@ -843,7 +833,7 @@ TMainWindow::TWork TMainWindow::StartWork(const std::function<void(TPostingRepor
     if ((FRun && FRun->Id == Id) || (FBuild && FBuild->Id == Id)) AddLog(Line);
   };
   const auto onProgress = [this](uint64_t Id, const TProgress& Progress) {
-    if (FRun && FRun->Id == Id) ShowProgress(Progress);
+    if (FRun && FRun->Id == Id) ShowRunProgress(*FControls.Progress, Progress);
   };
   TWork work;
   work.Id = FQueue.Start(
@@ -902,29 +892,6 @@ void TMainWindow::ReturnToChosenGame(const TWork& Run) {
   FControls.GameList->setCurrentIndex(Run.ChosenIndex);
   UpdateScreenLabel();
   if (Run.LastPictureShown != Run.ChosenIndex) RequestPreview();
-}
-
-void TMainWindow::ShowProgress(const TProgress& Progress) {
-  const int games = std::max(1, Progress.GameCount);
-  const int finished = std::clamp(Progress.Game, 0, games);
-  const int segments = std::max(0, Progress.SegmentCount);
-  const int segment = std::clamp(Progress.Segment, 0, segments);
-  // Each game takes an equal share of the bar; the segments of the game
-  // being counted fill its share. The bar never goes back.
-  constexpr int kSteps = 1000;
-  const int value = finished * kSteps + (segments > 0 ? segment * kSteps / segments : 0);
-  QProgressBar* bar = FControls.Progress;
-  bar->setRange(0, games * kSteps);
-  bar->setValue(std::clamp(std::max(bar->value(), value), 0, games * kSteps));
-  QString text;
-  if (games > 1 && segments > 0) {
-    text = QString("Game %1 of %2 \u2014 segment %3 of %4").arg(Progress.Current + 1).arg(games).arg(segment).arg(segments);
-  } else if (games > 1) {
-    text = QString("%1 of %2 games done").arg(finished).arg(games);
-  } else if (segments > 0) {
-    text = QString("Segment %1 of %2").arg(segment).arg(segments);
-  }
-  bar->setFormat(text);
 }
 
 // A folder that cannot take the files fails every game alike: said once, up

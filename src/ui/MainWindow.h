@@ -238,7 +238,6 @@ class TMainWindow : public QMainWindow {
   void RunEnded();
   void PostPicture(uint64_t RunId, int Index, std::shared_ptr<const TPreviewCanvas> Picture);
   void ReturnToChosenGame(const TWork& Run);
-  void ShowProgress(const TProgress& Progress);
   void ShowPicture(const TPreviewCanvas& Picture);
   void Lock(bool Locked);
   void UpdateCommandButtons(bool Locked);
