@@ -13,8 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
+#include <QAction>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
@@ -31,25 +30,22 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <mutex>
 #include <utility>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
-#include "catalogue/CollectionLine.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
 #include "conversion/Conversion.h"
 #include "conversion/ConvertAll.h"
 #include "conversion/OutputFolder.h"
 #include "conversion/Runs.h"
-#include "mame/Import.h"
 #include "ui/LogPane.h"
 #include "ui/OptionPanel.h"
 #include "ui/PostingReporter.h"
 #include "ui/PreviewImage.h"
+#include "ui/RunProgress.h"
 #include "ui/Settings.h"
-#include "ui/UserCatalogue.h"
 #include "ui/WindowIcon.h"
 
 namespace brisolt {
@@ -60,7 +56,6 @@ constexpr int kPreviewDelayMs = 250;
 
 constexpr const char* kCaption = "Brisolt";
 constexpr const char* kEmptyCatalogueHint = "Import a MAME folder to fill this catalogue";
-constexpr size_t kRecentCatalogueCount = 8;
 
 QLabel* MakeLabel(const QString& Caption, int Width, QWidget* Parent) {
   auto* label = new QLabel(Caption, Parent);
@@ -84,7 +79,9 @@ bool SameText(const std::string& A, const std::string& B) {
 }  // namespace
 
 TMainWindow::TMainWindow(TUiPaths Paths, QWidget* Parent)
-    : QMainWindow(Parent), FPaths(std::move(Paths)), FCatalogueFile(FPaths.CatalogueFile) {
+    : QMainWindow(Parent),
+      FPaths(std::move(Paths)),
+      FCatalogues(FPaths.CatalogueFile, FDialogs, CatalogueView()) {
   FDialogs.ChooseFolder = [this](const QString& Title, const QString& Start) {
     return QFileDialog::getExistingDirectory(this, Title, Start);
   };
@@ -255,8 +252,10 @@ void TMainWindow::CreateControls() {
   connect(FControls.GameList, &QComboBox::activated, this, [this] { Guarded([this] { GameChosen(); }); });
   connect(FControls.BrowseInput, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseInputFolder(); }); });
   connect(FControls.BrowseOutput, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseOutputFolder(); }); });
-  connect(FControls.BrowseCatalogue, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseCatalogue(); }); });
-  connect(FControls.ImportMame, &QPushButton::clicked, this, [this] { Guarded([this] { ImportFromMameFolder(); }); });
+  connect(FControls.BrowseCatalogue, &QPushButton::clicked, this,
+          [this] { Guarded([this] { FCatalogues.Choose(); }); });
+  connect(FControls.ImportMame, &QPushButton::clicked, this,
+          [this] { Guarded([this] { FCatalogues.ChooseImportFolder(FControls.InputFolder->text()); }); });
   connect(FControls.Options, &TOptionPanel::Changed, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
   connect(FControls.Options, &TOptionPanel::WithUnitToggled, this, [this] { Guarded([this] { NoteMissingUnit(); }); });
   // A folder typed or chosen shows its effect like any option.
@@ -273,31 +272,40 @@ void TMainWindow::CreateControls() {
 }
 
 void TMainWindow::CreateMenus() {
-  const auto add = [this](QMenu* Menu, const QString& Caption, const QKeySequence& Keys, void (TMainWindow::*Handler)()) {
-    QAction* action = Menu->addAction(Caption);
-    action->setShortcut(Keys);
-    connect(action, &QAction::triggered, this, [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
-    return action;
+  const auto guarded = [this](void (TMainWindow::*Handler)()) {
+    return [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); };
   };
-  QMenu* file = menuBar()->addMenu("&File");
-  FControls.OpenCatalogue = add(file, "&Open Catalogue\u2026", QKeySequence::Open, &TMainWindow::ChooseCatalogue);
-  FControls.NewCatalogue = add(file, "&New Catalogue\u2026", QKeySequence::New, &TMainWindow::ChooseNewCatalogue);
-  FControls.Import =
-      add(file, "&Import MAME Folder\u2026", QKeySequence("Ctrl+I"), &TMainWindow::ImportFromMameFolder);
-  FControls.Recent = file->addMenu("&Recent");
-  file->addSeparator();
-  FControls.Quit = file->addAction("&Quit");
-  FControls.Quit->setShortcut(QKeySequence("Ctrl+Q"));
-  connect(FControls.Quit, &QAction::triggered, this, &QWidget::close);
-  QMenu* view = menuBar()->addMenu("&View");
-  FControls.Enlarge = add(view, "&Enlarge Preview", QKeySequence("Ctrl+E"), &TMainWindow::EnlargePreview);
-  FControls.NextScreen = add(view, "&Next Screen", QKeySequence("F6"), &TMainWindow::ShowNextScreen);
-  QMenu* help = menuBar()->addMenu("&Help");
-  FControls.UserGuide = add(help, "&User Guide", QKeySequence("F1"), &TMainWindow::ShowUserGuide);
-  FControls.AboutBrisolt = add(help, "&About Brisolt", QKeySequence(), &TMainWindow::ShowAbout);
-  FControls.Enlarge->setToolTip("Show the preview larger: 320 x 240, 640 x 480, 960 x 720, then back");
-  FControls.NextScreen->setToolTip("Show the other screen of a two-screen game");
-  UpdateRecentMenu();
+  const auto guardedCall = [this](std::function<void()> Handler) {
+    return [this, Handler] { Guarded(Handler); };
+  };
+  static_cast<TMenuActions&>(FControls) = CreateMainMenu(
+      *this, {.OpenCatalogue = guardedCall([this] { FCatalogues.Choose(); }),
+              .NewCatalogue = guardedCall([this] { FCatalogues.ChooseNew(); }),
+              .Import = guardedCall([this] { FCatalogues.ChooseImportFolder(FControls.InputFolder->text()); }),
+              .Enlarge = guarded(&TMainWindow::EnlargePreview),
+              .NextScreen = guarded(&TMainWindow::ShowNextScreen),
+              .UserGuide = guarded(&TMainWindow::ShowUserGuide),
+              .About = guarded(&TMainWindow::ShowAbout)});
+  FCatalogues.SetRecentMenu(FControls.Recent);
+}
+
+// What the catalogue actions show in the window, and their runs.
+TCatalogueActions::TView TMainWindow::CatalogueView() {
+  TCatalogueActions::TView view;
+  view.IsRunning = [this] { return IsRunning(); };
+  view.ClearLog = [this] { FControls.Log->Clear(); };
+  view.ShowCatalogueFile = [this](const std::string& File) {
+    FControls.CataloguePath->setText(QString::fromStdString(File));
+  };
+  view.SetInputFolder = [this](const std::string& Folder) {
+    FControls.InputFolder->setText(QString::fromStdString(Folder));
+  };
+  view.ReloadGameList = [this](const std::string& Driver) { ReloadGameList(Driver); };
+  view.StartRun = [this](std::function<void(TReporter&)> Work, std::function<void()> AfterRun) {
+    StartRun([Work](TPostingReporter& Reporter, uint64_t) { Work(Reporter); }, std::move(AfterRun));
+  };
+  view.Guarded = [this](const std::function<void()>& Handler) { Guarded(Handler); };
+  return view;
 }
 
 // The tooltips of the catalogue row, the log and the command buttons.
@@ -327,7 +335,7 @@ void TMainWindow::ResetControls() {
   FControls.ClickDelay->setInterval(QApplication::doubleClickInterval());
   LoadGameList();
   FControls.ConvertAll->setEnabled(!FDrivers.empty());
-  FControls.CataloguePath->setText(QString::fromStdString(FCatalogueFile));
+  FControls.CataloguePath->setText(QString::fromStdString(CatalogueFile()));
 
   // The starting size is the smallest: the layout's, at least 520 × 499.
   const QSize hint = sizeHint();
@@ -428,19 +436,13 @@ void TMainWindow::LoadSettings() {
   FStartSettings = s;
 
   // The stored catalogue decides the game list the stored game is looked up in.
-  if (!s.Catalogue.empty() && s.Catalogue != FCatalogueFile) {
-    FCatalogueChosen = s.Catalogue;
-    FCatalogueFile = s.Catalogue;
+  if (FCatalogues.Load(s)) {
     LoadGameList();
     FControls.ConvertAll->setEnabled(!FDrivers.empty());
-  } else {
-    FCatalogueChosen = s.Catalogue;
   }
-  FRecentCatalogues = s.RecentCatalogues;
-  RememberCatalogue(FCatalogueFile);
-  FControls.CataloguePath->setText(QString::fromStdString(FCatalogueFile));
+  FControls.CataloguePath->setText(QString::fromStdString(CatalogueFile()));
   FControls.InputFolder->setText(QString::fromStdString(s.PathInput));
-  FollowCollection();
+  FCatalogues.FollowCollection();
   FControls.OutputFolder->setText(QString::fromStdString(s.PathOutput));
   int game = -1;
   for (size_t i = 0; i < FDrivers.size(); ++i) {
@@ -476,8 +478,7 @@ void TMainWindow::SaveSettings() {
   s.WindowTop = place.y();
   s.WindowWidth = size.width();
   s.WindowHeight = size.height();
-  s.Catalogue = FCatalogueChosen;
-  s.RecentCatalogues = FRecentCatalogues;
+  FCatalogues.Store(s);
   WriteSettingsFile(FPaths.SettingsFile, s);
 }
 
@@ -500,21 +501,21 @@ void TMainWindow::LoadGameList() {
   FControls.GameList->clear();
   std::error_code ec;
   // A catalogue that does not exist yet is a new one, which an import fills.
-  if (FCatalogueFile.empty() || !std::filesystem::exists(FCatalogueFile, ec)) {
+  if (CatalogueFile().empty() || !std::filesystem::exists(CatalogueFile(), ec)) {
     FControls.Log->AddLine(kEmptyCatalogueHint);
     FControls.GameList->setPlaceholderText(kEmptyCatalogueHint);
     return;
   }
   FControls.GameList->setPlaceholderText(QString());
-  FCatalogueStamp = GetFileStamp(FCatalogueFile);
+  FCatalogueStamp = GetFileStamp(CatalogueFile());
   try {
-    FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
+    FCatalogue = TCatalogue::ReadFile(CatalogueFile());
   } catch (const Exception& e) {
     FControls.Log->AddLine("ERROR => " + QString::fromStdString(EscapeControlCharacters(OneLineMessage(e.what()))));
     FControls.GameList->setPlaceholderText("Catalogue cannot be read");
     return;
   }
-  FCatalogueReadFrom = FCatalogueFile;
+  FCatalogueReadFrom = CatalogueFile();
   for (const TGameListEntry& entry : FCatalogue.GameList()) {
     FDrivers.push_back(entry.DriverName);
     FControls.GameList->addItem(QString::fromStdString(entry.DisplayName));
@@ -532,11 +533,11 @@ void TMainWindow::LoadGame() {
     ClearGameSelection(FGame);
   } else {
     // Edits to the catalogue take effect at the next selection.
-    const TFileStamp stamp = GetFileStamp(FCatalogueFile);
-    if (!(stamp == FCatalogueStamp) || FCatalogueReadFrom != FCatalogueFile) {
-      FCatalogue = TCatalogue::ReadFile(FCatalogueFile);
+    const TFileStamp stamp = GetFileStamp(CatalogueFile());
+    if (!(stamp == FCatalogueStamp) || FCatalogueReadFrom != CatalogueFile()) {
+      FCatalogue = TCatalogue::ReadFile(CatalogueFile());
       FCatalogueStamp = stamp;
-      FCatalogueReadFrom = FCatalogueFile;
+      FCatalogueReadFrom = CatalogueFile();
     }
     try {
       FCatalogue.LoadGame(FDrivers[static_cast<size_t>(index)], FGame);
@@ -560,9 +561,13 @@ void TMainWindow::UpdateScreenLabel() {
   FControls.ScreenLabel->setText(FGame.ScreenCount == 2 ? QString("Screen %1 of 2").arg(FScreen == 0 ? 1 : 2)
                                                         : QString());
 }
-// Reads the game list again, keeping the selected game when the list still
-// holds it.
-void TMainWindow::ReloadGameList() {
+// Reads the game list again; the game to select stays selected as long as the
+// list still holds it.
+void TMainWindow::ReloadGameList(const std::string& Driver) {
+  if (!Driver.empty()) {
+    ClearGameSelection(FGame);
+    FGame.DriverName = Driver;
+  }
   const std::string selected = FGame.DriverName;
   LoadGameList();
   int index = -1;
@@ -579,138 +584,9 @@ void TMainWindow::ReloadGameList() {
   RequestPreview();
 }
 
-void TMainWindow::SetCatalogue(const std::string& File) {
-  FCatalogueChosen = File;
-  FCatalogueFile = File;
-  FControls.CataloguePath->setText(QString::fromStdString(File));
-  RememberCatalogue(File);
-  FollowCollection();
-  ReloadGameList();
-}
+void TMainWindow::OpenCatalogue(const std::string& File) { FCatalogues.Open(File); }
 
-void TMainWindow::OpenCatalogue(const std::string& File) {
-  if (IsRunning()) return;
-  FControls.Log->Clear();
-  SetCatalogue(File);
-}
-
-void TMainWindow::RememberCatalogue(const std::string& File) {
-  if (File.empty()) return;
-  std::erase(FRecentCatalogues, File);
-  FRecentCatalogues.insert(FRecentCatalogues.begin(), File);
-  if (FRecentCatalogues.size() > kRecentCatalogueCount) FRecentCatalogues.resize(kRecentCatalogueCount);
-  UpdateRecentMenu();
-}
-
-void TMainWindow::UpdateRecentMenu() {
-  if (!FControls.Recent) return;
-  FControls.Recent->clear();
-  for (const std::string& file : FRecentCatalogues) {
-    QAction* action = FControls.Recent->addAction(QString::fromStdString(file));
-    connect(action, &QAction::triggered, this, [this, file] { Guarded([this, file] { OpenCatalogue(file); }); });
-  }
-  FControls.Recent->setEnabled(!IsRunning() && !FRecentCatalogues.empty());
-}
-
-// An imported catalogue remembers where its files are: that folder becomes
-// the input folder.
-void TMainWindow::FollowCollection() {
-  const std::string collection = CollectionFolder(FCatalogueFile);
-  if (!collection.empty()) FControls.InputFolder->setText(QString::fromStdString(collection));
-}
-
-void TMainWindow::ChooseCatalogue() {
-  const QString file = FDialogs.ChooseCatalogue("Open Catalogue", QString::fromStdString(FCatalogueFile));
-  if (file.isEmpty()) return;
-  OpenCatalogue(file.toStdString());
-}
-
-// A new catalogue starts empty; choosing an existing file opens it as it is.
-void TMainWindow::ChooseNewCatalogue() {
-  const std::string start =
-      (std::filesystem::path(CanWriteCatalogue(FCatalogueFile) ? FCatalogueFile : UserCatalogueFile()).parent_path() /
-       "games.ini")
-          .string();
-  const QString file = FDialogs.NewCatalogue("New Catalogue", QString::fromStdString(start));
-  if (file.isEmpty()) return;
-  OpenCatalogue(file.toStdString());
-}
-
-// A catalogue the user cannot write takes no import: the user's own copy
-// does, once the user agrees. True when the catalogue in use can take it.
-bool TMainWindow::MakeCatalogueWritable() {
-  if (CanWriteCatalogue(FCatalogueFile)) return true;
-  const std::string copy = UserCatalogueFile();
-  if (copy == FCatalogueFile) throw Exception("Cannot write the catalogue." + std::string(kMessageBreak) + copy);
-  std::error_code ec;
-  const bool copyExists = std::filesystem::exists(copy, ec);
-  const QString question =
-      QString("The catalogue %1 cannot be written.\n\n").arg(QString::fromStdString(FCatalogueFile)) +
-      (copyExists ? QString("Import into your own catalogue %1 instead?").arg(QString::fromStdString(copy))
-                  : QString("Save your own copy as %1 and import into it?").arg(QString::fromStdString(copy)));
-  if (!FDialogs.Ask("Import MAME Folder", question)) return false;
-  if (!copyExists) CopyCatalogue(FCatalogueFile, copy);
-  FControls.Log->Clear();
-  SetCatalogue(copy);
-  return true;
-}
-
-void TMainWindow::ImportFromMameFolder() {
-  if (IsRunning()) return;
-  const QString folder = FDialogs.ChooseFolder("Import MAME Folder", FControls.InputFolder->text());
-  if (folder.isEmpty()) return;
-  ImportFolder(folder.toStdString());
-}
-
-// Imports the sets of a MAME folder into the catalogue in use as a run on
-// the worker (progress bar, Abort) and reports one line per driver. When it
-// imported a game, the collection becomes the input folder (the catalogue's
-// names are relative to it) and the first imported game is shown; a run
-// that only kept or skipped drivers leaves the input folder as it was.
-void TMainWindow::ImportFolder(const std::string& Folder) {
-  if (IsRunning()) return;
-  if (FCatalogueFile.empty()) throw Exception("No catalogue file is chosen.");
-  if (!MakeCatalogueWritable()) return;
-  TImportRequest request;
-  request.InputFolder = Folder;
-  request.CatalogueFile = FCatalogueFile;
-  // Written by the run, read once it has ended: the collection, and the
-  // first imported driver (empty when none was imported).
-  struct TImported {
-    std::string Collection;
-    std::string FirstDriver;
-  };
-  auto imported = std::make_shared<TImported>();
-  StartRun([request, imported](TPostingReporter& Reporter, uint64_t) {
-    Reporter.Log("Import " + request.InputFolder + " ...");
-    const TImportOutput output = ImportMame(request, Reporter);
-    int skipped = 0;
-    for (const TImportResult& r : output.Results) {
-      for (const std::string& note : r.Notes) Reporter.Log(r.Driver + ": note: " + note);
-      Reporter.Log(ImportLine(r));
-      if (r.Outcome == TImportOutcome::Skipped) ++skipped;
-      if (r.Outcome == TImportOutcome::Imported && imported->FirstDriver.empty()) imported->FirstDriver = r.Driver;
-    }
-    Reporter.Log("Skipped: " + std::to_string(skipped));
-    Reporter.Log("FINISHED");
-    imported->Collection = output.Collection;
-  });
-  FRun->AfterRun.push_back([this, imported] {
-    if (imported->Collection.empty()) return;  // failed or aborted: nothing was written
-    ShowImported(imported->Collection, imported->FirstDriver);
-  });
-}
-
-void TMainWindow::ShowImported(const std::string& Collection, const std::string& FirstImported) {
-  if (FirstImported.empty()) {
-    ReloadGameList();
-    return;
-  }
-  FControls.InputFolder->setText(QString::fromStdString(IncludeTrailingPathDelimiter(Collection)));
-  ClearGameSelection(FGame);
-  FGame.DriverName = FirstImported;  // ReloadGameList selects it
-  ReloadGameList();
-}
+void TMainWindow::ImportFolder(const std::string& Folder) { FCatalogues.Import(Folder); }
 
 void TMainWindow::GameChosen() {
   FControls.Convert->setEnabled(FControls.GameList->currentIndex() >= 0);
@@ -852,11 +728,7 @@ void TMainWindow::Lock(bool Locked) {
   UpdateCommandButtons(Locked);
   FControls.Abort->setEnabled(Locked);
   FControls.Progress->setVisible(Locked);
-  if (Locked) {
-    FControls.Progress->setRange(0, 1);
-    FControls.Progress->setValue(0);
-    FControls.Progress->setFormat(QString());
-  }
+  if (Locked) ResetRunProgress(*FControls.Progress);
 }
 
 void TMainWindow::UpdateCommandButtons(bool Locked) {
@@ -868,7 +740,7 @@ void TMainWindow::UpdateCommandButtons(bool Locked) {
   FControls.SettingsPanel->setEnabled(!Locked);
   for (QAction* action : {FControls.OpenCatalogue, FControls.NewCatalogue, FControls.Import, FControls.NextScreen})
     action->setEnabled(!Locked);
-  FControls.Recent->setEnabled(!Locked && !FRecentCatalogues.empty());
+  FCatalogues.UpdateRecentMenu(Locked);
 }
 
 void TMainWindow::CountPreviewClick(Qt::MouseButton Button) {
@@ -963,7 +835,7 @@ TMainWindow::TWork TMainWindow::StartWork(const std::function<void(TPostingRepor
     if ((FRun && FRun->Id == Id) || (FBuild && FBuild->Id == Id)) AddLog(Line);
   };
   const auto onProgress = [this](uint64_t Id, const TProgress& Progress) {
-    if (FRun && FRun->Id == Id) ShowProgress(Progress);
+    if (FRun && FRun->Id == Id) ShowRunProgress(*FControls.Progress, Progress);
   };
   TWork work;
   work.Id = FQueue.Start(
@@ -986,7 +858,8 @@ void TMainWindow::StopAllWork() {
 
 // Starts a run with the window locked and the log cleared; the window is
 // unlocked again when it ends, on every path.
-void TMainWindow::StartRun(const std::function<void(TPostingReporter&, uint64_t Id)>& Run) {
+void TMainWindow::StartRun(const std::function<void(TPostingReporter&, uint64_t Id)>& Run,
+                           std::function<void()> AfterRun) {
   CancelBuild();  // the run draws the picture itself
   FControls.Log->Clear();
   Lock(true);
@@ -998,6 +871,7 @@ void TMainWindow::StartRun(const std::function<void(TPostingReporter&, uint64_t 
   });
   FRun->ChosenGame = FGame.DriverName;
   FRun->ChosenIndex = IndexOfDriver(FGame.DriverName);
+  if (AfterRun) FRun->AfterRun.push_back(std::move(AfterRun));
 }
 
 void TMainWindow::RunEnded() {
@@ -1020,29 +894,6 @@ void TMainWindow::ReturnToChosenGame(const TWork& Run) {
   FControls.GameList->setCurrentIndex(Run.ChosenIndex);
   UpdateScreenLabel();
   if (Run.LastPictureShown != Run.ChosenIndex) RequestPreview();
-}
-
-void TMainWindow::ShowProgress(const TProgress& Progress) {
-  const int games = std::max(1, Progress.GameCount);
-  const int finished = std::clamp(Progress.Game, 0, games);
-  const int segments = std::max(0, Progress.SegmentCount);
-  const int segment = std::clamp(Progress.Segment, 0, segments);
-  // Each game takes an equal share of the bar; the segments of the game
-  // being counted fill its share. The bar never goes back.
-  constexpr int kSteps = 1000;
-  const int value = finished * kSteps + (segments > 0 ? segment * kSteps / segments : 0);
-  QProgressBar* bar = FControls.Progress;
-  bar->setRange(0, games * kSteps);
-  bar->setValue(std::clamp(std::max(bar->value(), value), 0, games * kSteps));
-  QString text;
-  if (games > 1 && segments > 0) {
-    text = QString("Game %1 of %2 \u2014 segment %3 of %4").arg(Progress.Current + 1).arg(games).arg(segment).arg(segments);
-  } else if (games > 1) {
-    text = QString("%1 of %2 games done").arg(finished).arg(games);
-  } else if (segments > 0) {
-    text = QString("Segment %1 of %2").arg(segment).arg(segments);
-  }
-  bar->setFormat(text);
 }
 
 // A folder that cannot take the files fails every game alike: said once, up
@@ -1099,7 +950,7 @@ void TMainWindow::ConvertAllGames() {
   if (FRun || !OutputFolderUsable()) return;
   const TConversionRequest request = Request();
   // The games of the list as shown, from the catalogue as it is on disk now.
-  auto catalogue = std::make_shared<const TCatalogue>(TCatalogue::ReadFile(FCatalogueFile));
+  auto catalogue = std::make_shared<const TCatalogue>(TCatalogue::ReadFile(CatalogueFile()));
   const std::vector<TGameListEntry> games = FCatalogue.GameList();
   StartRun([this, request, games, catalogue](TPostingReporter& Reporter, uint64_t Id) {
     TConvertAllHooks hooks;

@@ -31,11 +31,9 @@
 // does not depend on the window manager's frame), the selected screen of a
 // two-screen game and the recent catalogues.
 //
-// Catalogues: "Open Catalogue" picks an existing file, "New Catalogue" names
-// a new one, which an import fills. An import into a catalogue the user
-// cannot write (an installed one) offers to save the user's own copy
-// (UserCatalogueFile) and imports into that. A folder dropped onto the window
-// is imported, a dropped ".ini" file is opened.
+// Catalogues (open, new, recent, import) are TCatalogueActions' work; the
+// window shows their effect. A folder dropped onto the window is imported, a
+// dropped ".ini" file is opened. The menu bar comes from CreateMainMenu.
 #pragma once
 
 #include <QMainWindow>
@@ -53,7 +51,10 @@
 #include "conversion/Conversion.h"
 #include "conversion/Options.h"
 #include "ui/AppPaths.h"
+#include "ui/CatalogueActions.h"
+#include "ui/MainMenu.h"
 #include "ui/Settings.h"
+#include "ui/WindowDialogs.h"
 #include "ui/WorkQueue.h"
 
 class QAction;
@@ -86,25 +87,15 @@ class TMainWindow : public QMainWindow {
   // unless replaced. The window stays usable afterwards.
   void SetErrorHandler(std::function<void(const QString& Message)> Handler);
 
-  // The dialogs of the window: the system's dialogs unless replaced. The file
-  // dialogs return the chosen path, or an empty text when the user cancels:
-  // ChooseFolder a folder, ChooseCatalogue an existing catalogue, NewCatalogue
-  // the name of a new one. Ask puts a yes-or-no question (true: yes).
-  // ShowDocument opens a text file (the user guide) in the desktop's viewer.
-  struct TDialogs {
-    std::function<QString(const QString& Title, const QString& Start)> ChooseFolder = nullptr;
-    std::function<QString(const QString& Title, const QString& Start)> ChooseCatalogue = nullptr;
-    std::function<QString(const QString& Title, const QString& Start)> NewCatalogue = nullptr;
-    std::function<bool(const QString& Title, const QString& Question)> Ask = nullptr;
-    std::function<void(const QString& File)> ShowDocument = nullptr;
-  };
+  // The dialogs of the window (TWindowDialogs): the system's dialogs unless replaced.
+  using TDialogs = TWindowDialogs;
   void SetDialogs(TDialogs Dialogs);
 
   // The catalogue the game list comes from: the one chosen in the window
   // (kept in the settings file), else the program's default.
-  const std::string& CatalogueFile() const { return FCatalogueFile; }
+  const std::string& CatalogueFile() const { return FCatalogues.File(); }
   // The catalogues opened last, newest first (kept in the settings file).
-  const std::vector<std::string>& RecentCatalogues() const { return FRecentCatalogues; }
+  const std::vector<std::string>& RecentCatalogues() const { return FCatalogues.Recent(); }
 
   // Opens the catalogue File (it may not exist yet: a new one).
   void OpenCatalogue(const std::string& File);
@@ -161,7 +152,8 @@ class TMainWindow : public QMainWindow {
   friend class TMainWindowTestAccess;
 
   // The controls and timers, named by what they hold or do.
-  struct TControls {
+  // The menu bar's actions (TMenuActions) come first.
+  struct TControls : TMenuActions {
     QWidget* SettingsPanel = nullptr;  // game, folders, options and preview; locked during a run
     QComboBox* GameList = nullptr;
     QLineEdit* InputFolder = nullptr;
@@ -181,16 +173,6 @@ class TMainWindow : public QMainWindow {
     QPushButton* Abort = nullptr;
     QPushButton* ImportMame = nullptr;
     QPushButton* About = nullptr;
-    // The menu bar's actions.
-    QAction* OpenCatalogue = nullptr;
-    QAction* NewCatalogue = nullptr;
-    QAction* Import = nullptr;
-    QMenu* Recent = nullptr;
-    QAction* Quit = nullptr;
-    QAction* Enlarge = nullptr;
-    QAction* NextScreen = nullptr;
-    QAction* UserGuide = nullptr;
-    QAction* AboutBrisolt = nullptr;
     QTimer* PreviewDelay = nullptr;  // a preview build falls due when it fires
     QTimer* ClickDelay = nullptr;    // tells a single click on the preview from a double click
   };
@@ -214,19 +196,11 @@ class TMainWindow : public QMainWindow {
   void GameChosen();
   void ChooseInputFolder();
   void ChooseOutputFolder();
-  void ChooseCatalogue();
-  void ChooseNewCatalogue();
-  void ImportFromMameFolder();
-  bool MakeCatalogueWritable();
-  void ShowImported(const std::string& Collection, const std::string& FirstImported);
-  void RememberCatalogue(const std::string& File);
-  void UpdateRecentMenu();
   void ShowUserGuide();
   void EnlargePreview();
   void ShowNextScreen();
   void NoteMissingUnit();
   void UpdateRemoveGradient();
-  void FollowCollection();
   void PreviewAfterChange();
   void CountPreviewClick(Qt::MouseButton Button);
   void ActOnPreviewClicks();
@@ -237,8 +211,10 @@ class TMainWindow : public QMainWindow {
   void ShowAbout();
 
   void LoadGameList();
-  void ReloadGameList();
-  void SetCatalogue(const std::string& File);
+  // Reads the game list again and selects Driver, or keeps the selected game
+  // when Driver is empty.
+  void ReloadGameList(const std::string& Driver);
+  TCatalogueActions::TView CatalogueView();
   void LoadGame();
   void UpdateScreenLabel();
   int IndexOfDriver(const std::string& Driver) const;  // in the game list; -1: not there
@@ -256,11 +232,12 @@ class TMainWindow : public QMainWindow {
   TWork StartWork(const std::function<void(TPostingReporter&, uint64_t Id)>& Work,
                   const std::function<void(uint64_t Id, const std::string& Failure)>& Ended);
   void CancelBuild();
-  void StartRun(const std::function<void(TPostingReporter&, uint64_t Id)>& Run);
+  // AfterRun, when given, follows once the run has ended.
+  void StartRun(const std::function<void(TPostingReporter&, uint64_t Id)>& Run,
+                std::function<void()> AfterRun = nullptr);
   void RunEnded();
   void PostPicture(uint64_t RunId, int Index, std::shared_ptr<const TPreviewCanvas> Picture);
   void ReturnToChosenGame(const TWork& Run);
-  void ShowProgress(const TProgress& Progress);
   void ShowPicture(const TPreviewCanvas& Picture);
   void Lock(bool Locked);
   void UpdateCommandButtons(bool Locked);
@@ -276,9 +253,7 @@ class TMainWindow : public QMainWindow {
   TUiPaths FPaths;
   std::function<void(const QString&)> FErrorHandler;
   TDialogs FDialogs;
-  std::string FCatalogueFile;    // the catalogue in use
-  std::string FCatalogueChosen;  // the catalogue chosen in the window; empty: the default
-  std::vector<std::string> FRecentCatalogues;
+  TCatalogueActions FCatalogues;  // the catalogue in use, and opening, making and importing into one
 
   std::vector<std::string> FDrivers;  // driver names, one per entry of the game list
   // The catalogue as last read, and the stamp of the file it was read from:

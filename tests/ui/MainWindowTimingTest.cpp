@@ -74,7 +74,7 @@ TEST_F(MainWindowTest, AbortDuringConvertAllEndsTheRunWithinAFifthOfASecond) {
 
 // "Abort" ends an import within 0.2 s: a MAME folder of many small ROM sets
 // (each opened to look for an SVG) is still being looked through when it
-// comes. The aborted import writes nothing.
+// comes. The aborted import writes nothing and says "ABORTED", no error.
 TEST_F(MainWindowTest, AbortDuringAnImportEndsItWithinAFifthOfASecond) {
   namespace fs = std::filesystem;
   test::WriteZip(Dir.file("mame/roms/gnw_rom0.zip"), {{"r-1", "program"}});
@@ -106,7 +106,9 @@ TEST_F(MainWindowTest, AbortDuringAnImportEndsItWithinAFifthOfASecond) {
   EXPECT_GE(abortTookMs, 0);
   EXPECT_LE(abortTookMs, 200);
   const QStringList lines = window->LogLines();
-  EXPECT_EQ(lines.back(), "ERROR => ABORT") << lines.join("\n").toStdString();
+  // An abort is no error: the import ends with the neutral line a run ends with.
+  EXPECT_EQ(lines.back(), "ABORTED") << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines.filter(QRegularExpression("^ERROR")).isEmpty()) << lines.join("\n").toStdString();
   EXPECT_FALSE(lines.contains("FINISHED"));
   EXPECT_FALSE(fs::exists(Dir.file("mame.ini")));
   EXPECT_TRUE(Ui(*window).ImportMame->isEnabled());

@@ -1,0 +1,23 @@
+// TWindowDialogs: the dialogs the window puts to the user, each replaceable
+// (the tests answer them). The file dialogs return the chosen path, or an
+// empty text when the user cancels: ChooseFolder a folder, ChooseCatalogue an
+// existing catalogue, NewCatalogue the name of a new one. Ask puts a
+// yes-or-no question (true: yes). ShowDocument opens a text file (the user
+// guide) in the desktop's viewer.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace brisolt {
+
+struct TWindowDialogs {
+  std::function<QString(const QString& Title, const QString& Start)> ChooseFolder = nullptr;
+  std::function<QString(const QString& Title, const QString& Start)> ChooseCatalogue = nullptr;
+  std::function<QString(const QString& Title, const QString& Start)> NewCatalogue = nullptr;
+  std::function<bool(const QString& Title, const QString& Question)> Ask = nullptr;
+  std::function<void(const QString& File)> ShowDocument = nullptr;
+};
+
+}  // namespace brisolt
