@@ -51,7 +51,9 @@ void AddLocationOptions(CLI::App& Command, TLocations& Locations, TFolders Folde
                      "Catalogue file, or a folder holding games.ini (default: games.ini beside the program, else "
                      "the installed one)");
   if (Folders == TFolders::None) return;
-  Command.add_option("--input", Locations.Input, "Input folder of artwork and ROMs (default: input/ beside the catalogue)");
+  Command.add_option("--input", Locations.Input,
+                     "Input folder of artwork and ROMs (default: the collection folder an imported catalogue "
+                     "names, else input/ beside the catalogue)");
   if (Folders == TFolders::Input) return;
   Command.add_option("--output", Locations.Output, "Output folder for game files and thumbnails (default: ~/Brisolt/)");
 }

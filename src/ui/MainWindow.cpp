@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "catalogue/Catalogue.h"
+#include "common/AsciiText.h"
 #include "catalogue/CataloguePath.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
@@ -64,17 +65,6 @@ QLabel* MakeLabel(const QString& Caption, int Width, QWidget* Parent) {
   return label;
 }
 
-
-bool SameText(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    unsigned char a = static_cast<unsigned char>(A[i]), b = static_cast<unsigned char>(B[i]);
-    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -446,7 +436,7 @@ void TMainWindow::LoadSettings() {
   FControls.OutputFolder->setText(QString::fromStdString(s.PathOutput));
   int game = -1;
   for (size_t i = 0; i < FDrivers.size(); ++i) {
-    if (SameText(FDrivers[i], s.Game)) {
+    if (SameTextIgnoringCase(FDrivers[i], s.Game)) {
       game = static_cast<int>(i);
       break;
     }
@@ -553,7 +543,7 @@ void TMainWindow::LoadGame() {
 int TMainWindow::IndexOfDriver(const std::string& Driver) const {
   if (Driver.empty()) return -1;
   for (size_t i = 0; i < FDrivers.size(); ++i)
-    if (SameText(FDrivers[i], Driver)) return static_cast<int>(i);
+    if (SameTextIgnoringCase(FDrivers[i], Driver)) return static_cast<int>(i);
   return -1;
 }
 
@@ -572,7 +562,7 @@ void TMainWindow::ReloadGameList(const std::string& Driver) {
   LoadGameList();
   int index = -1;
   for (size_t i = 0; i < FDrivers.size(); ++i) {
-    if (!selected.empty() && SameText(FDrivers[i], selected)) {
+    if (!selected.empty() && SameTextIgnoringCase(FDrivers[i], selected)) {
       index = static_cast<int>(i);
       break;
     }
