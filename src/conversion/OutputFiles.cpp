@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "common/Error.h"
-#include "common/PrivateFolder.h"
+#include "platform/Platform.h"
 
 namespace fs = std::filesystem;
 
@@ -26,10 +26,8 @@ TCacheFolder ResolveCacheFolder(const std::string& Chosen) {
     return Folder;
   };
   if (!Chosen.empty()) return {withSeparator(Chosen), ""};
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && xdg[0] == '/') return {withSeparator(xdg) + "brisolt/", ""};
-  const char* home = std::getenv("HOME");
-  if (home && home[0] != '\0') return {withSeparator(home) + ".cache/brisolt/", ""};
+  if (const std::string base = UserBaseFolder(TUserFolder::Cache); !base.empty())
+    return {withSeparator(base) + "brisolt/", ""};
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);
   const std::string folder = withSeparator((ec ? fs::path("/tmp") : temp).string()) + UserScopedName("brisolt-cache");

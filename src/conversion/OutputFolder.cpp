@@ -10,6 +10,7 @@
 #include <random>
 
 #include "common/Error.h"
+#include "platform/Platform.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +25,8 @@ namespace {
 }  // namespace
 
 std::string DefaultOutputFolder() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') return "output/";
-  std::string folder = home;
+  std::string folder = HomeFolder();
+  if (folder.empty()) return "output/";
   if (folder.back() != '/') folder += '/';
   return folder + "Brisolt/";
 }

@@ -3,6 +3,8 @@
 // these functions and touches nothing else.
 #pragma once
 
+#include <string>
+
 namespace brisolt {
 
 // The processor cores this process may run on (its affinity, where the
@@ -19,5 +21,27 @@ void TuneAllocatorForPictures();
 
 // The id of this process, as temporary file names carry it.
 long ProcessId();
+
+// The user's home folder ($HOME); empty when it is unset or empty.
+std::string HomeFolder();
+
+// The user's base folders, by the XDG rules: $XDG_CONFIG_HOME,
+// $XDG_CACHE_HOME or $XDG_DATA_HOME when it is an absolute path, else
+// ~/.config, ~/.cache or ~/.local/share; empty when neither gives one. No
+// trailing separator.
+enum class TUserFolder { Config, Cache, Data };
+std::string UserBaseFolder(TUserFolder Kind);
+
+// A folder that only the current user can reach, for files that another user
+// must neither read nor plant (the image cache when the user has no home).
+// Creates Folder (its parent must exist) with access for its owner only, or
+// checks an existing one: a real folder, not a link, owned by the current
+// user, closed to everyone else. Returns empty when Folder is fit for use,
+// else why it is not.
+std::string EnsurePrivateFolder(const std::string& Folder);
+
+// A name that tells the current user's folder apart from other users' in a
+// shared place, e.g. "brisolt-cache-1000".
+std::string UserScopedName(const std::string& Stem);
 
 }  // namespace brisolt

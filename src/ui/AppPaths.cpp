@@ -1,10 +1,12 @@
 #include "ui/AppPaths.h"
 
+
 #include <cstdlib>
 #include <filesystem>
 
 #include "catalogue/Catalogue.h"
 #include "conversion/OutputFolder.h"
+#include "platform/Platform.h"
 
 namespace brisolt {
 
@@ -25,15 +27,8 @@ bool IsFolder(const std::string& Path) {
 }  // namespace
 
 std::string UserConfigFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && home[0] != '\0' ? home : ".") + "/.config";
-  }
-  return WithSlash(base) + "brisolt/";
+  const std::string base = UserBaseFolder(TUserFolder::Config);
+  return WithSlash(base.empty() ? "./.config" : base) + "brisolt/";
 }
 
 bool IsBuildFolder(const std::string& Folder) {

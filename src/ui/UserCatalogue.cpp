@@ -1,5 +1,6 @@
 #include "ui/UserCatalogue.h"
 
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 
 #include "common/Error.h"
+#include "platform/Platform.h"
 
 namespace brisolt {
 
@@ -42,14 +44,9 @@ bool CanWriteCatalogue(const std::string& File) {
 }
 
 std::string UserCatalogueFile() {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (dataHome != nullptr && dataHome[0] == '/') {
-    base = dataHome;
-  } else {
-    base = QDir::homePath().toStdString() + "/.local/share";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string base = UserBaseFolder(TUserFolder::Data);
+  // Without a home the system's idea of one (the root folder at worst).
+  if (base.empty()) base = QDir::homePath().toStdString() + "/.local/share";
   return base + "/brisolt/games.ini";
 }
 
