@@ -100,10 +100,22 @@ void BM_ListReadPerGame(benchmark::State& State) {
 }
 
 // Sizes in KiB.
-BENCHMARK(BM_ListReadOnce)->Arg(160)->Arg(320)->Arg(25 * 1024)->Arg(50 * 1024)->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ListReadPerGame)->Arg(160)->Arg(320)->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListReadOnce)
+    ->Arg(160)
+    ->Arg(320)
+    ->Arg(25 * 1024)
+    ->Arg(50 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListReadPerGame)
+    ->Arg(160)
+    ->Arg(320)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace brisolt

@@ -73,7 +73,7 @@ void BM_ConvertFishing(benchmark::State& State) {
   TPreviewCanvas canvas;
   TLineCollector log;
   const TConversionRequest env = MakeRequest(kCatalogue, "demo_fishing", kDemo + "/input/", out.Folder(), false,
-                                     variant == 0, variant == 1 ? 1 : 0);
+                                             variant == 0, variant == 1 ? 1 : 0);
   for (auto _ : State) ConvertGame(env, canvas, log);
   State.SetLabel(variant == 0 ? "one at a time" : variant == 1 ? "layers, 1 thread" : "layers, every core");
 }
@@ -124,7 +124,9 @@ void BM_ConvertAllDemo(benchmark::State& State) {
     TLineCollector log;
     if (ConvertGames(catalogue, catalogue.GameList(), base, log) != 0) State.SkipWithError("a game failed");
   }
-  State.SetLabel(variant == 0 ? "one at a time, 1 thread" : variant == 1 ? "layers, 1 thread" : "layers and games on every core");
+  State.SetLabel(variant == 0   ? "one at a time, 1 thread"
+                 : variant == 1 ? "layers, 1 thread"
+                                : "layers and games on every core");
 }
 BENCHMARK(BM_ConvertAllDemo)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -145,8 +147,8 @@ class TSyntheticGame {
     for (int i = 0; i < Count; ++i) {
       if (Grouped && i % ((Count + 9) / 10) == 0) svg << (i ? "</g>" : "") << "<g>";
       const double x = (i % columns) * cellW, y = (i / columns) * cellH;
-      const std::string title = std::to_string(i / 100) + "." + std::to_string(i / 10 % 10) + "." + std::to_string(i % 10) +
-                                (i >= 1000 ? "." + std::to_string(i / 1000) : "");
+      const std::string title = std::to_string(i / 100) + "." + std::to_string(i / 10 % 10) + "." +
+                                std::to_string(i % 10) + (i >= 1000 ? "." + std::to_string(i / 1000) : "");
       std::ostringstream square;
       square << "M " << x + cellW * 0.15 << "," << y + cellH * 0.15 << " h " << cellW * 0.7 << " v " << cellH * 0.7
              << " h " << -cellW * 0.7 << " Z";
@@ -203,7 +205,8 @@ void BM_GroupIntoLayers(benchmark::State& State) {
   std::vector<TBoxTrace> traces(count);
   for (TBoxTrace& trace : traces) {
     const int64_t x0 = x(random), y0 = y(random), w = side(random), h = side(random);
-    for (int step = 0; step < 8; ++step) trace.push_back({x0 * 2 - step, y0 * 2 - step, (x0 + w) * 2 + step, (y0 + h) * 2 + step});
+    for (int step = 0; step < 8; ++step)
+      trace.push_back({x0 * 2 - step, y0 * 2 - step, (x0 + w) * 2 + step, (y0 + h) * 2 + step});
   }
   size_t layers = 0;
   for (auto _ : State) layers = GroupIntoLayers(traces).size();

@@ -33,8 +33,10 @@ struct TInput {
 TInput MakeInput(int segments, bool palette) {
   TInput in;
   const auto encode = [&](const TPngImage& p, TMemoryStream& s) {
-    if (palette) WriteBitmapPalette(p, 8, s);
-    else WriteBitmap16(p, s);
+    if (palette)
+      WriteBitmapPalette(p, 8, s);
+    else
+      WriteBitmap16(p, s);
   };
   encode(Screen(1), in.Background);
   encode(Screen(2), in.Colours);

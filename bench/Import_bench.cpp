@@ -43,7 +43,8 @@ class TRomFolder {
     }
     const fs::path first = FFolder / "mame" / "roms" / "gnw_rom0.zip";
     WriteRomZip(first.string());
-    for (int i = 1; i < RomSets; ++i) fs::copy_file(first, FFolder / "mame" / "roms" / ("gnw_rom" + std::to_string(i) + ".zip"));
+    for (int i = 1; i < RomSets; ++i)
+      fs::copy_file(first, FFolder / "mame" / "roms" / ("gnw_rom" + std::to_string(i) + ".zip"));
   }
   ~TRomFolder() {
     std::error_code ec;

@@ -68,15 +68,18 @@ int main(int argc, char** argv) {
         data.SetRomProgram((demo / "input/demo_juggler/juggler.bin").string());
         data.SetRomMelody((demo / "input/demo_juggler/juggler_melody.bin").string());
         TMemoryStream picture;
-        if (bits == 1) WriteBitmap16(background, picture);
-        else WriteBitmapPalette(background, 8, picture);
+        if (bits == 1)
+          WriteBitmap16(background, picture);
+        else
+          WriteBitmapPalette(background, 8, picture);
         if (mode != 1) data.SetBitmapBackground(picture.Data(), picture.Size());
         if (mode != 0) data.SetBitmapSegments(picture.Data(), picture.Size());
         TMemoryStream segments;
         for (int s = 0; s < 3; ++s) {
           const TPngImage segment = Corner(source, COLOR_RGBALPHA, 5 + s, 4 + s);
           AlignStream(segments, 4, 0);
-          data.AddSegmentInfo("0." + std::to_string(s) + ".1", 3 * s, 2 * s, static_cast<uint32_t>(segments.Position()));
+          data.AddSegmentInfo("0." + std::to_string(s) + ".1", 3 * s, 2 * s,
+                              static_cast<uint32_t>(segments.Position()));
           WriteSegmentBitmap(segment, static_cast<uint8_t>(bits), segments);
         }
         data.SetSegmentBitmaps(segments.Data(), segments.Size());

@@ -18,9 +18,9 @@ namespace brisolt::test {
 struct TZipEntry {
   std::string Name;
   std::string Bytes;
-  int32_t Method = ZIP_CM_DEFLATE;      // ZIP_CM_STORE or ZIP_CM_DEFLATE
-  std::string Password = {};            // not empty: the member is encrypted with it
-  bool Folder = false;                  // a folder entry; Bytes unused
+  int32_t Method = ZIP_CM_DEFLATE;  // ZIP_CM_STORE or ZIP_CM_DEFLATE
+  std::string Password = {};        // not empty: the member is encrypted with it
+  bool Folder = false;              // a folder entry; Bytes unused
 };
 
 // Writes the archive Path holding Entries, in order. Raises std::runtime_error
@@ -70,8 +70,8 @@ inline void ZipFolder(const std::string& Folder, const std::string& Path) {
   std::vector<TZipEntry> entries;
   for (const auto& file : files) {
     const std::vector<uint8_t> bytes = ReadFile(file.string());
-    entries.push_back({std::filesystem::relative(file, Folder).generic_string(),
-                       std::string(bytes.begin(), bytes.end())});
+    entries.push_back(
+        {std::filesystem::relative(file, Folder).generic_string(), std::string(bytes.begin(), bytes.end())});
   }
   WriteZip(Path, entries);
 }

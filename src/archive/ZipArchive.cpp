@@ -60,16 +60,15 @@ struct TZipArchive::TImpl {
     zip_uint64_t Index;
   };
   std::unique_ptr<zip_t, TZipCloser> Zip;
-  std::vector<TMember> Members;                // file members in archive order
-  std::map<std::string, size_t> ByLowerName;   // lower-case normal name -> position in Members
+  std::vector<TMember> Members;               // file members in archive order
+  std::map<std::string, size_t> ByLowerName;  // lower-case normal name -> position in Members
 };
 
 TZipArchive::TZipArchive(const std::string& Path) : FPath(Path), FImpl(std::make_unique<TImpl>()) {
   int code = 0;
   zip_t* zip = zip_open(Path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (zip == nullptr) {
-    const bool unreadable = code == ZIP_ER_NOENT || code == ZIP_ER_OPEN || code == ZIP_ER_READ ||
-                            code == ZIP_ER_MEMORY;
+    const bool unreadable = code == ZIP_ER_NOENT || code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_MEMORY;
     RaiseArchive(unreadable ? "Archive cannot be opened." : "Archive is damaged.", Path, ZipErrorText(code));
   }
   FImpl->Zip.reset(zip);
@@ -149,13 +148,12 @@ std::vector<uint8_t> TZipArchive::ReadMember(const std::string& StoredName) cons
   // Size is at most the limit here, so the product cannot overflow once the
   // compressed size is known to be smaller than the size.
   if (stat.size > 0 && (stat.comp_size < stat.size && stat.size > stat.comp_size * kZipInflationLimit)) {
-    raise("Archive member inflates too much.",
-          std::to_string(stat.comp_size) + " bytes inflate to " + std::to_string(stat.size) +
-              " bytes; the limit is " + std::to_string(kZipInflationLimit) + " times.");
+    raise("Archive member inflates too much.", std::to_string(stat.comp_size) + " bytes inflate to " +
+                                                   std::to_string(stat.size) + " bytes; the limit is " +
+                                                   std::to_string(kZipInflationLimit) + " times.");
   }
   if (stat.comp_method != ZIP_CM_STORE && !zip_compression_method_supported(stat.comp_method, 0)) {
-    raise("Archive member uses an unsupported compression method.",
-          "Method " + std::to_string(stat.comp_method) + ".");
+    raise("Archive member uses an unsupported compression method.", "Method " + std::to_string(stat.comp_method) + ".");
   }
 
   std::unique_ptr<zip_file_t, TZipFileCloser> file(zip_fopen_index(zip, member->Index, 0));

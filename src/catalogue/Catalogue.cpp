@@ -125,9 +125,7 @@ class TKeyReader {
     return key;
   }
   std::string NextKey() { return Key(FCounter++); }
-  const std::string* Value(const std::string& Key) const {
-    return FSection != nullptr ? FSection->Find(Key) : nullptr;
-  }
+  const std::string* Value(const std::string& Key) const { return FSection != nullptr ? FSection->Find(Key) : nullptr; }
   // The section and the keys with their values as written, and what they hold:
   // "[gnw_x] 005=7 (drawing mode)".
   std::string Where(std::initializer_list<std::string> Keys, const std::string& Meaning) const {
@@ -148,24 +146,24 @@ class TKeyReader {
 
 // The fifty keys of one screen block, in catalogue order.
 void ReadScreen(TKeyReader& Keys, TMameScreen& Screen) {
-  Keys.File(Screen.FileImage1);                     // +0, +1
-  Keys.File(Screen.FileSegments);                   // +2, +3
-  Screen.SegmentsW = Keys.Integer();                // +4 (not used)
-  Screen.SegmentsH = Keys.Integer();                // +5 (not used)
-  Keys.Rect(Screen.View1, "View1");                 // +6 .. +9
-  Keys.Rect(Screen.Screen1, "Screen1");             // +10 .. +13
-  Keys.Rect(Screen.Background1, "Background1");     // +14 .. +17
-  Keys.Crop(Screen.ViewCrop1, "ViewCrop1");         // +18 .. +21
-  Screen.OpaquePaintParams = Keys.GradientParams(); // +22
-  Keys.String();                                    // +23 reserved
-  Keys.File(Screen.FileImageUnit);                  // +24, +25
-  Keys.Rect(Screen.View2, "View2");                 // +26 .. +29
-  Keys.Rect(Screen.Screen2, "Screen2");             // +30 .. +33
-  Keys.Rect(Screen.Background2, "Background2");     // +34 .. +37
-  Keys.Rect(Screen.Unit2, "Unit2");                 // +38 .. +41
-  Keys.Crop(Screen.ViewCrop2, "ViewCrop2");         // +42 .. +45
-  Keys.File(Screen.FileImage2);                     // +46, +47
-  Keys.File(Screen.FileImage3);                     // +48, +49
+  Keys.File(Screen.FileImage1);                      // +0, +1
+  Keys.File(Screen.FileSegments);                    // +2, +3
+  Screen.SegmentsW = Keys.Integer();                 // +4 (not used)
+  Screen.SegmentsH = Keys.Integer();                 // +5 (not used)
+  Keys.Rect(Screen.View1, "View1");                  // +6 .. +9
+  Keys.Rect(Screen.Screen1, "Screen1");              // +10 .. +13
+  Keys.Rect(Screen.Background1, "Background1");      // +14 .. +17
+  Keys.Crop(Screen.ViewCrop1, "ViewCrop1");          // +18 .. +21
+  Screen.OpaquePaintParams = Keys.GradientParams();  // +22
+  Keys.String();                                     // +23 reserved
+  Keys.File(Screen.FileImageUnit);                   // +24, +25
+  Keys.Rect(Screen.View2, "View2");                  // +26 .. +29
+  Keys.Rect(Screen.Screen2, "Screen2");              // +30 .. +33
+  Keys.Rect(Screen.Background2, "Background2");      // +34 .. +37
+  Keys.Rect(Screen.Unit2, "Unit2");                  // +38 .. +41
+  Keys.Crop(Screen.ViewCrop2, "ViewCrop2");          // +42 .. +45
+  Keys.File(Screen.FileImage2);                      // +46, +47
+  Keys.File(Screen.FileImage3);                      // +48, +49
 }
 
 // The whole content of a regular file; false when there is none to read.
@@ -258,11 +256,11 @@ void TCatalogue::LoadGame(const std::string& DriverName, TMameGame& Game) const 
   game.DriverName = DriverName;
 
   TKeyReader header(section, 1);
-  header.File(game.FileRomProgram);  // 001, 002
-  header.File(game.FileRomMelody);   // 003, 004
-  game.ScreenType = header.Integer(kDrawingModeRule);    // 005
-  game.ScreenCount = header.Integer(kScreenCountRule);   // 006
-  game.ScreenRotate = header.Integer(kRotationRule);     // 007
+  header.File(game.FileRomProgram);                     // 001, 002
+  header.File(game.FileRomMelody);                      // 003, 004
+  game.ScreenType = header.Integer(kDrawingModeRule);   // 005
+  game.ScreenCount = header.Integer(kScreenCountRule);  // 006
+  game.ScreenRotate = header.Integer(kRotationRule);    // 007
 
   const int blocks = std::clamp<int32_t>(game.ScreenCount, 0, static_cast<int32_t>(game.Screen.size()));
   for (int s = 0; s < blocks; ++s) {

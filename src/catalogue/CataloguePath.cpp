@@ -66,8 +66,8 @@ void CheckLinksStayInside(const std::string& Folder, const std::vector<std::stri
       continue;
     }
     if (std::none_of(roots.begin(), roots.end(), [&](const fs::path& root) { return IsWithin(real, root); }))
-      throw Exception(std::string("File lies outside the input folder.") + kMessageBreak + current.string() +
-                      " -> " + real.string() + kMessageBreak +
+      throw Exception(std::string("File lies outside the input folder.") + kMessageBreak + current.string() + " -> " +
+                      real.string() + kMessageBreak +
                       "A link to a file must stay in the input folder; link its folder in instead.");
   }
 }
@@ -100,9 +100,7 @@ std::optional<std::string> FindEntry(const fs::path& Folder, const std::string& 
 
 }  // namespace
 
-std::string TInputFile::DisplayName() const {
-  return InArchive() ? ZipMemberDisplayName(Path, Member) : Path;
-}
+std::string TInputFile::DisplayName() const { return InArchive() ? ZipMemberDisplayName(Path, Member) : Path; }
 
 TInputFile ResolveInputFile(const std::string& InputFolder, const std::string& Name) {
   TInputFile file;

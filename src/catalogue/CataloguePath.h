@@ -18,9 +18,9 @@ class TZipArchive;
 // A file a catalogue names, as resolved: a plain file, or a member of a zip
 // archive that stands in for a folder.
 struct TInputFile {
-  std::string Path;    // the plain file; for a member, the archive
-  std::string Member;  // the member's stored name ("/"-separated); empty for a plain file.
-                       // When the archive lacks the member: the name as the catalogue gives it.
+  std::string Path;                            // the plain file; for a member, the archive
+  std::string Member;                          // the member's stored name ("/"-separated); empty for a plain file.
+                                               // When the archive lacks the member: the name as the catalogue gives it.
   std::shared_ptr<const TZipArchive> Archive;  // the open archive, for a member only
   bool MemberFound = false;                    // the archive holds Member
 

@@ -42,8 +42,16 @@ bool IsColourText(std::string_view Text) {
     for (char c : digits)
       if (!IsHexDigit(c)) return false;
     switch (digits.size()) {
-      case 3: case 4: case 6: case 8: case 9: case 12: case 16: return true;
-      default: return false;
+      case 3:
+      case 4:
+      case 6:
+      case 8:
+      case 9:
+      case 12:
+      case 16:
+        return true;
+      default:
+        return false;
     }
   }
   if (!IsLetter(Text.front())) return false;

@@ -53,7 +53,6 @@ bool IsDerivedOffset(int Offset) {
          (Offset >= 46 && Offset <= 49);
 }
 
-
 std::string TrimText(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return "";
@@ -152,8 +151,8 @@ void WriteAtomically(const std::string& File, const fs::path& Target, const std:
   std::random_device rd;
   char hex[17];
   std::snprintf(hex, sizeof hex, "%08x%08x", static_cast<unsigned>(rd()), static_cast<unsigned>(rd()));
-  const fs::path temp = Target.parent_path() / ("." + Target.filename().string() + "~" + std::to_string(ProcessId()) +
-                                                "-" + hex + ".partial");
+  const fs::path temp = Target.parent_path() /
+                        ("." + Target.filename().string() + "~" + std::to_string(ProcessId()) + "-" + hex + ".partial");
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) CannotWrite(File);
   bool committed = false;
@@ -193,7 +192,8 @@ void WriteAtomically(const std::string& File, const fs::path& Target, const std:
   if (::fsync(fd) != 0) CannotWrite(File);
   if (::rename(temp.c_str(), Target.c_str()) != 0) CannotWrite(File);
   committed = true;
-  const int dir = ::open(Target.parent_path().empty() ? "." : Target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir =
+      ::open(Target.parent_path().empty() ? "." : Target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -372,7 +372,8 @@ std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
       if (l.End.empty()) l.End = eol;
       body.push_back(std::move(l));
     }
-    lines.erase(lines.begin() + static_cast<ptrdiff_t>(range->Begin + 1), lines.begin() + static_cast<ptrdiff_t>(bodyEnd));
+    lines.erase(lines.begin() + static_cast<ptrdiff_t>(range->Begin + 1),
+                lines.begin() + static_cast<ptrdiff_t>(bodyEnd));
     if (lines[range->Begin].End.empty()) lines[range->Begin].End = eol;
     lines.insert(lines.begin() + static_cast<ptrdiff_t>(range->Begin + 1), body.begin(), body.end());
     outcome.push_back(TSectionWrite::Replaced);

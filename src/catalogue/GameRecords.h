@@ -41,22 +41,22 @@ struct TCropRect {
 
 // The artwork of one LCD screen.
 struct TMameScreen {
-  TMameFile FileImage1;     // background of the plain layout (and of the unit layout without FileImage3)
-  TMameFile FileImage2;     // segment-colour picture
-  TMameFile FileImage3;     // background of the unit layout when its Name is not empty
-  TMameFile FileSegments;   // SVG of all LCD segments
-  TMameFile FileImageUnit;  // picture of the handheld unit; empty Name: no unit layout
-  int32_t SegmentsW = 0;    // read, not used
-  int32_t SegmentsH = 0;    // read, not used
-  TMameRect Background1;    // plain layout: background placement
-  TMameRect Screen1;        // plain layout: segment SVG placement
-  TMameRect View1;          // plain layout: region that becomes the screen
-  TCropRect ViewCrop1;      // plain layout: crop when "Remove Borders" is checked
-  TMameRect Background2;    // unit layout: background placement
-  TMameRect Screen2;        // unit layout: segment SVG placement
-  TMameRect Unit2;          // unit layout: unit picture placement
-  TMameRect View2;          // unit layout: region that becomes the screen
-  TCropRect ViewCrop2;      // unit layout: crop when "Remove Borders" is NOT checked
+  TMameFile FileImage1;           // background of the plain layout (and of the unit layout without FileImage3)
+  TMameFile FileImage2;           // segment-colour picture
+  TMameFile FileImage3;           // background of the unit layout when its Name is not empty
+  TMameFile FileSegments;         // SVG of all LCD segments
+  TMameFile FileImageUnit;        // picture of the handheld unit; empty Name: no unit layout
+  int32_t SegmentsW = 0;          // read, not used
+  int32_t SegmentsH = 0;          // read, not used
+  TMameRect Background1;          // plain layout: background placement
+  TMameRect Screen1;              // plain layout: segment SVG placement
+  TMameRect View1;                // plain layout: region that becomes the screen
+  TCropRect ViewCrop1;            // plain layout: crop when "Remove Borders" is checked
+  TMameRect Background2;          // unit layout: background placement
+  TMameRect Screen2;              // unit layout: segment SVG placement
+  TMameRect Unit2;                // unit layout: unit picture placement
+  TMameRect View2;                // unit layout: region that becomes the screen
+  TCropRect ViewCrop2;            // unit layout: crop when "Remove Borders" is NOT checked
   std::string OpaquePaintParams;  // gradient removal of the plain layout; empty: none
 };
 

@@ -3,9 +3,7 @@
 
 namespace brisolt {
 
-bool IsSecondScreen(const TMameGame& Game, int MultiScreen) {
-  return Game.ScreenCount == 2 && MultiScreen != 0;
-}
+bool IsSecondScreen(const TMameGame& Game, int MultiScreen) { return Game.ScreenCount == 2 && MultiScreen != 0; }
 
 const TMameScreen& SelectScreen(const TMameGame& Game, int MultiScreen) {
   return Game.Screen[IsSecondScreen(Game, MultiScreen) ? 1 : 0];

@@ -26,11 +26,10 @@ std::vector<TNamedFile> FilesOf(const TMameGame& Game) {
   for (int s = 0; s < screens; ++s) {
     const TMameScreen& screen = Game.Screen[s];
     const std::string prefix = screens == 2 ? (s == 0 ? "top " : "bottom ") : "";
-    for (const TNamedFile& f : {TNamedFile{"background", screen.FileImage1},
-                                TNamedFile{"segment colours", screen.FileImage2},
-                                TNamedFile{"unit background", screen.FileImage3},
-                                TNamedFile{"segments", screen.FileSegments},
-                                TNamedFile{"unit picture", screen.FileImageUnit}})
+    for (const TNamedFile& f :
+         {TNamedFile{"background", screen.FileImage1}, TNamedFile{"segment colours", screen.FileImage2},
+          TNamedFile{"unit background", screen.FileImage3}, TNamedFile{"segments", screen.FileSegments},
+          TNamedFile{"unit picture", screen.FileImageUnit}})
       files.push_back({prefix + f.Role, f.File});
   }
   files.erase(std::remove_if(files.begin(), files.end(), [](const TNamedFile& f) { return f.File.Name.empty(); }),
@@ -70,8 +69,9 @@ TCommand AddCheckCommand(CLI::App& App, const char* Argv0) {
   AddGameChoice(*cmd, args->Choice);
   AddLocationOptions(*cmd, args->Locations, TFolders::Input);
   AddQuietFlag(*cmd, args->Quiet);
-  cmd->footer("With --quiet only the games with problems are listed. Exit code 0 when every file is good, 1 when "
-              "any game has a problem, 2 for a usage error.");
+  cmd->footer(
+      "With --quiet only the games with problems are listed. Exit code 0 when every file is good, 1 when "
+      "any game has a problem, 2 for a usage error.");
   return [args, Argv0]() {
     const std::string catalogue = args->Locations.CatalogueFile(Argv0);
     const TCatalogue definitions = TCatalogue::ReadFile(catalogue);

@@ -79,7 +79,8 @@ void AddOptionFlag(CLI::App& Command, const TOptionRow& Row, TOptions& Options) 
   const TOptionRow* row = &Row;
   switch (Row.Kind) {
     case TOptionKind::Switch:
-      Command.add_flag_callback(flag, [row, &Options] { row->Set(Options, 1 - row->Default); }, Row.Help);
+      Command.add_flag_callback(
+          flag, [row, &Options] { row->Set(Options, 1 - row->Default); }, Row.Help);
       return;
     case TOptionKind::Choice:
       Command
@@ -95,7 +96,8 @@ void AddOptionFlag(CLI::App& Command, const TOptionRow& Row, TOptions& Options) 
       return;
     case TOptionKind::Number:
       Command
-          .add_option_function<int64_t>(flag, [row, &Options](int64_t Value) { row->Set(Options, Value); }, Row.Help)
+          .add_option_function<int64_t>(
+              flag, [row, &Options](int64_t Value) { row->Set(Options, Value); }, Row.Help)
           ->check(CLI::Range(Row.Min, Row.Max))
           ->default_str(std::to_string(Row.Default));
       return;
@@ -103,9 +105,10 @@ void AddOptionFlag(CLI::App& Command, const TOptionRow& Row, TOptions& Options) 
 }
 
 void AddOptionFlags(CLI::App& Command, TOptionFlags& Flags, TOptionUse Use) {
-  Command.add_option("--screen", Flags.Screen,
-                     "Screen of a two-screen game, counted from 0: 0 is the top screen (the window's \"Screen 1 "
-                     "of 2\"), 1 the bottom one (\"Screen 2 of 2\")")
+  Command
+      .add_option("--screen", Flags.Screen,
+                  "Screen of a two-screen game, counted from 0: 0 is the top screen (the window's \"Screen 1 "
+                  "of 2\"), 1 the bottom one (\"Screen 2 of 2\")")
       ->check(CLI::Range(0, 1))
       ->capture_default_str();
   for (const TOptionRow& row : OptionTable())
@@ -123,9 +126,10 @@ void AddCacheDirFlag(CLI::App& Command, std::string& CacheDir) {
 }
 
 void AddGameChoice(CLI::App& Command, TGameChoice& Choice) {
-  auto* games = Command.add_option("--game", Choice.Games,
-                                   "Driver name of a game; repeatable, or several names separated by commas")
-                    ->delimiter(',');
+  auto* games =
+      Command
+          .add_option("--game", Choice.Games, "Driver name of a game; repeatable, or several names separated by commas")
+          ->delimiter(',');
   auto* all = Command.add_flag("--all", Choice.All, "Every game of the catalogue");
   games->excludes(all);
   all->excludes(games);
@@ -195,9 +199,8 @@ std::vector<TGameListEntry> ChooseGames(const std::vector<TGameListEntry>& List,
   if (Choice.Games.empty()) throw UsageError("Name a game with --game DRIVER, or use --all.");
   std::vector<TGameListEntry> chosen;
   for (const std::string& name : Choice.Games) {
-    auto it = std::find_if(List.begin(), List.end(), [&](const TGameListEntry& e) {
-      return SameTextIgnoringCase(e.DriverName, name);
-    });
+    auto it = std::find_if(List.begin(), List.end(),
+                           [&](const TGameListEntry& e) { return SameTextIgnoringCase(e.DriverName, name); });
     if (it == List.end()) {
       std::string message = "The catalogue has no game \"" + name + "\".";
       const std::vector<std::string> close = SuggestDriverNames(List, name);

@@ -105,7 +105,7 @@ class TStatusLine {
   void Show(const std::string& Text);
   void Clear();
   void Line(const std::string& Text);  // one log line on standard output
-  // (Show and Line escape control characters.)
+                                       // (Show and Line escape control characters.)
 
  private:
   bool FTerminal = false;

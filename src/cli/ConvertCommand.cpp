@@ -212,9 +212,10 @@ TCommand AddConvertCommand(CLI::App& App, const char* Argv0) {
   AddLocationOptions(*cmd, args->Locations, TFolders::InputAndOutput);
   AddOptionFlags(*cmd, args->Flags, kUsedByConvert);
   AddQuietFlag(*cmd, args->Quiet);
-  cmd->footer("Prints the log lines of the run on standard output and a summary of the games that failed, were "
-              "aborted or were skipped on standard error. Exit code 0 when every game converted, 1 when any "
-              "failed, 2 for a usage error (e.g. no catalogue), 130 when Ctrl-C aborted the run.");
+  cmd->footer(
+      "Prints the log lines of the run on standard output and a summary of the games that failed, were "
+      "aborted or were skipped on standard error. Exit code 0 when every game converted, 1 when any "
+      "failed, 2 for a usage error (e.g. no catalogue), 130 when Ctrl-C aborted the run.");
   return [args, Argv0]() { return RunConversion(*args, Argv0); };
 }
 

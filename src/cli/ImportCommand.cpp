@@ -59,7 +59,8 @@ TCommand AddImportCommand(CLI::App& App) {
   auto artwork = std::make_shared<std::string>();
   auto* input = cmd->add_option("--input", request->InputFolder, "MAME folder holding roms/ and artwork/");
   auto* romList = cmd->add_option("--roms", *roms, "Folders of ROM sets, separated by ';' (as MAME's rompath)");
-  auto* artList = cmd->add_option("--artwork", *artwork, "Folders of artwork sets, separated by ';' (as MAME's artpath)");
+  auto* artList =
+      cmd->add_option("--artwork", *artwork, "Folders of artwork sets, separated by ';' (as MAME's artpath)");
   input->excludes(romList)->excludes(artList);
   romList->excludes(input);
   artList->excludes(input);
@@ -87,7 +88,8 @@ TCommand AddImportCommand(CLI::App& App) {
     const std::vector<TImportResult>& results = output.Results;
     bool skipped = false;
     for (const TImportResult& r : results) {
-      for (const std::string& note : r.Notes) std::cerr << EscapeControlCharacters(r.Driver + ": note: " + note) << '\n';
+      for (const std::string& note : r.Notes)
+        std::cerr << EscapeControlCharacters(r.Driver + ": note: " + note) << '\n';
       std::cout << EscapeControlCharacters(ImportLine(r)) << '\n';
       skipped = skipped || r.Outcome == TImportOutcome::Skipped;
     }

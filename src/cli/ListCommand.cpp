@@ -13,9 +13,8 @@ namespace {
 
 // Width of a UTF-8 text in characters (code points).
 size_t TextWidth(const std::string& Text) {
-  return static_cast<size_t>(std::count_if(Text.begin(), Text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<size_t>(
+      std::count_if(Text.begin(), Text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string Pad(const std::string& Text, size_t Width) {
@@ -25,10 +24,14 @@ std::string Pad(const std::string& Text, size_t Width) {
 
 std::string DrawingModeName(int32_t ScreenType) {
   switch (ScreenType) {
-    case 0: return "0 background";
-    case 1: return "1 segment colours";
-    case 2: return "2 background + segment colours";
-    default: return std::to_string(ScreenType) + " unknown";
+    case 0:
+      return "0 background";
+    case 1:
+      return "1 segment colours";
+    case 2:
+      return "2 background + segment colours";
+    default:
+      return std::to_string(ScreenType) + " unknown";
   }
 }
 
@@ -60,8 +63,7 @@ TCommand AddListCommand(CLI::App& App, const char* Argv0) {
         continue;
       }
       rows.push_back({EscapeControlCharacters(entry.DriverName), EscapeControlCharacters(entry.DisplayName),
-                      std::to_string(game.ScreenCount),
-                      DrawingModeName(game.ScreenType)});
+                      std::to_string(game.ScreenCount), DrawingModeName(game.ScreenType)});
     }
     size_t driverWidth = 0, nameWidth = 0, screensWidth = 0;
     for (const TRow& row : rows) {

@@ -74,7 +74,7 @@ std::vector<std::string> TLogPrinter::Fold(const std::string& Line) {
       FStep = step + "  " + *time;
       return out;
     }
-    out.push_back(step);     // a step too quick to be timed
+    out.push_back(step);  // a step too quick to be timed
     if (Line.empty()) return out;
   }
   if (FAfterMarker) {

@@ -28,8 +28,8 @@ bool TLessIgnoringCase::operator()(std::string_view A, std::string_view B) const
 
 std::vector<std::string> SplitRelativeName(std::string_view Name, bool& Leaves) {
   const auto separator = [](char c) { return c == '\\' || c == '/'; };
-  const bool drive = Name.size() >= 2 && Name[1] == ':' &&
-                     ((Name[0] >= 'A' && Name[0] <= 'Z') || (Name[0] >= 'a' && Name[0] <= 'z'));
+  const bool drive =
+      Name.size() >= 2 && Name[1] == ':' && ((Name[0] >= 'A' && Name[0] <= 'Z') || (Name[0] >= 'a' && Name[0] <= 'z'));
   Leaves = (!Name.empty() && separator(Name.front())) || drive;
   std::vector<std::string> parts;
   std::string part;

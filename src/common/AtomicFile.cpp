@@ -51,8 +51,8 @@ std::string RandomHex() {
 
 std::string TemporaryNameFor(const std::string& FileName) {
   const fs::path target(FileName);
-  const std::string name = "." + target.filename().string() + "~" + std::to_string(ProcessId()) + "-" + RandomHex() +
-                           kTemporarySuffix;
+  const std::string name =
+      "." + target.filename().string() + "~" + std::to_string(ProcessId()) + "-" + RandomHex() + kTemporarySuffix;
   return (target.parent_path() / name).string();
 }
 
@@ -85,7 +85,8 @@ class TTemporaryFile {
       // remover cannot lock it there either, and so keeps it.
       while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
       }
-      struct stat opened {}, named {};
+      struct stat opened {
+      }, named{};
       if (::fstat(FFd, &opened) == 0 && ::lstat(FName.c_str(), &named) == 0 && SameFile(opened, named)) return;
       ::close(FFd);
       FFd = -1;
@@ -170,7 +171,8 @@ bool RemoveIfUnlocked(const std::string& Path) {
   const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   bool removed = false;
-  struct stat opened {}, named {};
+  struct stat opened {
+  }, named{};
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(Path.c_str(), &named) == 0 &&
       SameFile(opened, named) && S_ISREG(named.st_mode)) {
     removed = ::unlink(Path.c_str()) == 0;

@@ -34,7 +34,8 @@ TFileLock::TFileLock(std::string Path) : FPath(std::move(Path)) {
       ::unlink(FPath.c_str());
       return;
     }
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (::fstat(fd, &opened) == 0 && ::lstat(FPath.c_str(), &named) == 0 && SameFile(opened, named)) {
       FFd = fd;
       return;

@@ -33,8 +33,7 @@ constexpr std::uintmax_t kMaxFileSize = 512u * 1024u * 1024u;
 void CheckSize(int Width, int Height) {
   if (Width < 0 || Height < 0 || Width > kMaxSide || Height > kMaxSide ||
       static_cast<int64_t>(Width) * Height > kMaxPixels) {
-    throw Exception("PngImage size not supported (" + std::to_string(Width) + " x " +
-                    std::to_string(Height) + ")");
+    throw Exception("PngImage size not supported (" + std::to_string(Width) + " x " + std::to_string(Height) + ")");
   }
 }
 
@@ -113,11 +112,10 @@ bool ReadRows(png_structp png, png_bytepp rows) {
   return true;
 }
 
-bool WriteRows(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height,
-               int colorType, png_bytepp rows) {
+bool WriteRows(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, int colorType, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, width, height, 8, colorType, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);
@@ -174,8 +172,8 @@ std::string Message(const std::string& headline, const std::string& name) {
 }  // namespace
 
 void TPngImage::CreateBlank(int ColorType, int BitDepth, int Width, int Height) {
-  if (ColorType != COLOR_GRAYSCALE && ColorType != COLOR_RGB &&
-      ColorType != COLOR_GRAYSCALEALPHA && ColorType != COLOR_RGBALPHA) {
+  if (ColorType != COLOR_GRAYSCALE && ColorType != COLOR_RGB && ColorType != COLOR_GRAYSCALEALPHA &&
+      ColorType != COLOR_RGBALPHA) {
     throw Exception("PngImage color type " + std::to_string(ColorType) + " not supported");
   }
   if (BitDepth != 8) {
@@ -263,18 +261,26 @@ void TPngImage::Decode(const uint8_t* Data, size_t Size, const std::string& Name
     const std::string detail = io.Error[0] ? std::string(" (") + io.Error + ")" : "";
     throw Exception(Message("Damaged PNG image" + detail, Name));
   }
-  if (header.Width > static_cast<png_uint_32>(kMaxSide) ||
-      header.Height > static_cast<png_uint_32>(kMaxSide)) {
+  if (header.Width > static_cast<png_uint_32>(kMaxSide) || header.Height > static_cast<png_uint_32>(kMaxSide)) {
     throw Exception(Message("PNG image is too large", Name));
   }
   CheckSize(static_cast<int>(header.Width), static_cast<int>(header.Height));
   int channels = 0;
   switch (header.ColorType) {
-    case PNG_COLOR_TYPE_GRAY: channels = 1; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
-    case PNG_COLOR_TYPE_RGB: channels = 3; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
-    default: throw Exception(Message("Damaged PNG image", Name));
+    case PNG_COLOR_TYPE_GRAY:
+      channels = 1;
+      break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      channels = 2;
+      break;
+    case PNG_COLOR_TYPE_RGB:
+      channels = 3;
+      break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      channels = 4;
+      break;
+    default:
+      throw Exception(Message("Damaged PNG image", Name));
   }
   if (header.RowBytes != static_cast<size_t>(header.Width) * channels) {
     throw Exception(Message("Damaged PNG image", Name));
@@ -287,8 +293,7 @@ void TPngImage::Decode(const uint8_t* Data, size_t Size, const std::string& Name
     throw Exception(Message("Damaged PNG image" + detail, Name));
   }
 
-  TPngImage image(header.ColorType, 8, static_cast<int>(header.Width),
-                  static_cast<int>(header.Height));
+  TPngImage image(header.ColorType, 8, static_cast<int>(header.Width), static_cast<int>(header.Height));
   const int w = image.Width();
   for (int y = 0; y < image.Height(); ++y) {
     const uint8_t* src = rows[y];
@@ -296,8 +301,13 @@ void TPngImage::Decode(const uint8_t* Data, size_t Size, const std::string& Name
     uint8_t* alpha = image.AlphaScanline(y);
     for (int x = 0; x < w; ++x, src += channels) {
       switch (channels) {
-        case 1: color[x] = src[0]; break;
-        case 2: color[x] = src[0]; alpha[x] = src[1]; break;
+        case 1:
+          color[x] = src[0];
+          break;
+        case 2:
+          color[x] = src[0];
+          alpha[x] = src[1];
+          break;
         default:
           color[x * 3] = src[2];
           color[x * 3 + 1] = src[1];
@@ -341,8 +351,8 @@ std::vector<uint8_t> TPngImage::SaveToMemory() const {
   writer.Info = png_create_info_struct(writer.Png);
   if (!writer.Info) throw Exception("PngImage out of memory");
   png_set_write_fn(writer.Png, &io, OnPngWrite, OnPngFlush);
-  if (!WriteRows(writer.Png, writer.Info, static_cast<png_uint_32>(FWidth),
-                 static_cast<png_uint_32>(FHeight), FColorType, rows.data())) {
+  if (!WriteRows(writer.Png, writer.Info, static_cast<png_uint_32>(FWidth), static_cast<png_uint_32>(FHeight),
+                 FColorType, rows.data())) {
     throw Exception(std::string("Cannot encode PNG image (") + io.Error + ")");
   }
   return out;

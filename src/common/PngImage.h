@@ -37,9 +37,7 @@ class TPngImage {
   static constexpr int64_t kMaxPixels = int64_t{64} * 1024 * 1024;
 
   TPngImage() = default;  // empty (0 × 0, colour type 2)
-  TPngImage(int ColorType, int BitDepth, int Width, int Height) {
-    CreateBlank(ColorType, BitDepth, Width, Height);
-  }
+  TPngImage(int ColorType, int BitDepth, int Width, int Height) { CreateBlank(ColorType, BitDepth, Width, Height); }
 
   // Makes a blank (all zero) image. BitDepth must be 8; ColorType 0, 2, 4 or 6.
   // Sizes must be non-negative and within kMaxSide / kMaxPixels; raises
@@ -57,13 +55,9 @@ class TPngImage {
 
   // Colour row y (0 = top). Y must lie inside the image.
   uint8_t* Scanline(int y) { return FColor.data() + static_cast<size_t>(y) * FWidth * ColorBytes(); }
-  const uint8_t* Scanline(int y) const {
-    return FColor.data() + static_cast<size_t>(y) * FWidth * ColorBytes();
-  }
+  const uint8_t* Scanline(int y) const { return FColor.data() + static_cast<size_t>(y) * FWidth * ColorBytes(); }
   // Alpha row y; nullptr for an image without alpha.
-  uint8_t* AlphaScanline(int y) {
-    return HasAlpha() ? FAlpha.data() + static_cast<size_t>(y) * FWidth : nullptr;
-  }
+  uint8_t* AlphaScanline(int y) { return HasAlpha() ? FAlpha.data() + static_cast<size_t>(y) * FWidth : nullptr; }
   const uint8_t* AlphaScanline(int y) const {
     return HasAlpha() ? FAlpha.data() + static_cast<size_t>(y) * FWidth : nullptr;
   }

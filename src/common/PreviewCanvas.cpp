@@ -76,9 +76,7 @@ TPngImage TPreviewCanvas::ToPngImage() const {
   return image;
 }
 
-void TPreviewCanvas::SaveToPngFile(const std::string& FileName) const {
-  ToPngImage().SaveToFile(FileName);
-}
+void TPreviewCanvas::SaveToPngFile(const std::string& FileName) const { ToPngImage().SaveToFile(FileName); }
 
 std::vector<uint8_t> TPreviewCanvas::SaveToBmp() const {
   // BITMAPFILEHEADER + BITMAPINFOHEADER, 24 bits, rows bottom-up. A row of

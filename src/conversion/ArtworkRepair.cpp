@@ -24,8 +24,8 @@ std::string SizeText(const TPngImage& Image) {
 // The second image must cover every pixel of the first.
 void RequireCovers(const TPngImage& A, const TPngImage& B, const char* Operation) {
   if (B.Width() < A.Width() || B.Height() < A.Height())
-    throw Exception(std::string(Operation) + ": second image (" + SizeText(B) +
-                    ") is smaller than the first (" + SizeText(A) + ")");
+    throw Exception(std::string(Operation) + ": second image (" + SizeText(B) + ") is smaller than the first (" +
+                    SizeText(A) + ")");
 }
 
 void RequireAlpha(const TPngImage& B, const char* Operation) {
@@ -122,8 +122,7 @@ void PngFlatten(TPngImage& Image, TBgra Colour) {
   Image.RemoveAlpha();
 }
 
-std::unique_ptr<TPngImage> PngAddBorder(std::unique_ptr<TPngImage> Image, int Left, int Top, int Right,
-                                        int Bottom) {
+std::unique_ptr<TPngImage> PngAddBorder(std::unique_ptr<TPngImage> Image, int Left, int Top, int Right, int Bottom) {
   if (!Image) throw Exception("PngAddBorder: no image");
   if (Left < 0 || Top < 0 || Right < 0 || Bottom < 0)
     throw Exception("PngAddBorder: border sizes must not be negative");
@@ -183,9 +182,10 @@ constexpr TBgra kWhite{255, 255, 255, 255};
 
 void CheckLayer(const TPngImage& Layer, const TPngImage& A, bool NeedsAlpha, const std::string& Path) {
   if (Layer.Width() < A.Width() || Layer.Height() < A.Height())
-    throw Exception("Image is smaller than the picture it is applied to (" + SizeText(Layer) + " < " +
-                    SizeText(A) + ")." + kMessageBreak + Path);
-  if (NeedsAlpha && !Layer.HasAlpha()) throw Exception(std::string("Image has no alpha channel.") + kMessageBreak + Path);
+    throw Exception("Image is smaller than the picture it is applied to (" + SizeText(Layer) + " < " + SizeText(A) +
+                    ")." + kMessageBreak + Path);
+  if (NeedsAlpha && !Layer.HasAlpha())
+    throw Exception(std::string("Image has no alpha channel.") + kMessageBreak + Path);
 }
 
 // The artwork folder of a repaired game: a plain folder, or a zip archive
@@ -273,9 +273,8 @@ bool IsRepairedPictureName(const std::string& FileName) {
   return lower == "image1.png" || lower == "image2.png" || lower == "image3.png";
 }
 
-TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string& InputFolder,
-                                const TLogEvent& OnLog, const std::string& DerivedFolder,
-                                const THashMismatchEvent& OnHashMismatch) {
+TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string& InputFolder, const TLogEvent& OnLog,
+                                const std::string& DerivedFolder, const THashMismatchEvent& OnHashMismatch) {
   const TRepairRecipe* recipe = nullptr;
   for (const auto& candidate : kRecipes)
     if (candidate.DriverName == DriverName) recipe = &candidate;
@@ -295,8 +294,8 @@ TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string
                       archive->Path());
     result = {archive->Path(), IncludeTrailingPathDelimiter(DerivedFolder)};
   }
-  const TArtworkFolder folder = archive ? TArtworkFolder(archive, result.Folder)
-                                        : TArtworkFolder(IncludeTrailingPathDelimiter(folderPath));
+  const TArtworkFolder folder =
+      archive ? TArtworkFolder(archive, result.Folder) : TArtworkFolder(IncludeTrailingPathDelimiter(folderPath));
   for (const auto& input : recipe->Inputs)
     CheckInputFileHash(folder.Input(input.FileName), input.Hash, "artwork repair input", OnHashMismatch);
   if (archive) {

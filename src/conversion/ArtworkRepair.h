@@ -46,8 +46,7 @@ void PngFlatten(TPngImage& Image, TBgra Colour);
 // A new 8-bit RGB image without alpha, Left + width + Right pixels wide and
 // Top + height + Bottom high: Image's colour rows framed by black. Image is
 // released. Raises Exception for a missing image or a negative border.
-std::unique_ptr<TPngImage> PngAddBorder(std::unique_ptr<TPngImage> Image, int Left, int Top,
-                                        int Right, int Bottom);
+std::unique_ptr<TPngImage> PngAddBorder(std::unique_ptr<TPngImage> Image, int Left, int Top, int Right, int Bottom);
 
 // Where the repaired pictures of artwork read from an archive were written.
 struct TRepairedPictures {
@@ -74,8 +73,7 @@ bool IsRepairedPictureName(const std::string& FileName);
 // missing): nothing is ever written into an archive. The result names the
 // archive and DerivedFolder then; it is empty for a plain artwork folder and
 // for other drivers. An archive with no DerivedFolder given raises Exception.
-TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string& InputFolder,
-                                const TLogEvent& OnLog, const std::string& DerivedFolder = "",
-                                const THashMismatchEvent& OnHashMismatch = {});
+TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string& InputFolder, const TLogEvent& OnLog,
+                                const std::string& DerivedFolder = "", const THashMismatchEvent& OnHashMismatch = {});
 
 }  // namespace brisolt

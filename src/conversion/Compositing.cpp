@@ -144,8 +144,8 @@ std::vector<uint8_t> ReadLayer(const TConversionEnv& Env, const TCreatePreviewIm
 
 // Places one layer's picture in the artwork space, cuts out the view, fits it
 // into the intermediate stage, turns it for a portrait screen and stacks it.
-void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel,
-              const TCreatePreviewImageLayer& Layer, const std::vector<uint8_t>& Bytes, const TMameRect& View) {
+void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel, const TCreatePreviewImageLayer& Layer,
+              const std::vector<uint8_t>& Bytes, const TMameRect& View) {
   Env.CheckCancelled();
   auto wand = NewLoggedWand(Env);
   Pixel.SetColor("transparent");
@@ -156,8 +156,8 @@ void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel,
 }
 
 bool Overlaps(const TMameRect& A, const TMameRect& B) {
-  return int64_t{A.X} < int64_t{B.X} + B.W && int64_t{B.X} < int64_t{A.X} + A.W &&
-         int64_t{A.Y} < int64_t{B.Y} + B.H && int64_t{B.Y} < int64_t{A.Y} + A.H;
+  return int64_t{A.X} < int64_t{B.X} + B.W && int64_t{B.X} < int64_t{A.X} + A.W && int64_t{A.Y} < int64_t{B.Y} + B.H &&
+         int64_t{B.Y} < int64_t{A.Y} + A.H;
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const T
     pixel.SetColor("black");
     stage->SetBackgroundColor(pixel);
     const TFitSize canvas = Env.Game.ScreenRotate == 0 ? GetFitSize(View.W, View.H, kStageWidth, kStageHeight, false)
-                                                        : GetFitSize(View.H, View.W, kStageWidth, kStageHeight, false);
+                                                       : GetFitSize(View.H, View.W, kStageWidth, kStageHeight, false);
     stage->NewImage(canvas.W, canvas.H, pixel);
     bool covered = false;
     for (int i = 0; i < count; ++i) {
@@ -201,7 +201,9 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const T
   if (Env.Options.Despeckle) result->DespeckleImage();
   if (Env.Options.RemoveGradient && !OpaquePaintParams.empty()) RemoveGradient(*result, OpaquePaintParams);
   const int colors = PictureColourCount(Env.Options);
-  if (colors <= 256) result->QuantizeImage(colors, static_cast<TColorspaceType>(Env.Options.ColorSpace), 0, TDitherMethod::NoDitherMethod, 0);
+  if (colors <= 256)
+    result->QuantizeImage(colors, static_cast<TColorspaceType>(Env.Options.ColorSpace), 0,
+                          TDitherMethod::NoDitherMethod, 0);
   return result->CreatePngImage();
 }
 

@@ -70,11 +70,13 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   data.SetOnLog(DebugLogEvent(Env));
   data.SetDrawMode(static_cast<uint8_t>(game.ScreenType & 0xFF));  // the low byte of the drawing mode
   if (!game.FileRomProgram.Name.empty()) {
-    const auto bytes = ReadRomFile(Env, build.InputFile(game.FileRomProgram.Name), game.FileRomProgram.Hash, "program ROM");
+    const auto bytes =
+        ReadRomFile(Env, build.InputFile(game.FileRomProgram.Name), game.FileRomProgram.Hash, "program ROM");
     data.SetRomProgram(bytes.data(), bytes.size());
   }
   if (!game.FileRomMelody.Name.empty()) {
-    const auto bytes = ReadRomFile(Env, build.InputFile(game.FileRomMelody.Name), game.FileRomMelody.Hash, "melody ROM");
+    const auto bytes =
+        ReadRomFile(Env, build.InputFile(game.FileRomMelody.Name), game.FileRomMelody.Hash, "melody ROM");
     data.SetRomMelody(bytes.data(), bytes.size());
   }
 

@@ -26,12 +26,22 @@ class TCancelSignal : public TStopSignal {
 
 struct TConversionEnv {
   TConversionEnv(const TConversionRequest& Request, TPreviewCanvas& Canvas, TReporter& Reporter)
-      : Game(Request.Game), MultiScreen(Request.Screen), Options(Request.Options),
-        OneSegmentAtATime(Request.OneSegmentAtATime), Canvas(&Canvas), Reporter(&Reporter), Cancel(Reporter) {}
+      : Game(Request.Game),
+        MultiScreen(Request.Screen),
+        Options(Request.Options),
+        OneSegmentAtATime(Request.OneSegmentAtATime),
+        Canvas(&Canvas),
+        Reporter(&Reporter),
+        Cancel(Reporter) {}
   // The same work reporting elsewhere: a part of it that runs on its own thread.
   TConversionEnv(const TConversionEnv& Other, TReporter& Reporter)
-      : Game(Other.Game), MultiScreen(Other.MultiScreen), Options(Other.Options),
-        OneSegmentAtATime(Other.OneSegmentAtATime), Canvas(Other.Canvas), Reporter(&Reporter), Cancel(Reporter) {}
+      : Game(Other.Game),
+        MultiScreen(Other.MultiScreen),
+        Options(Other.Options),
+        OneSegmentAtATime(Other.OneSegmentAtATime),
+        Canvas(Other.Canvas),
+        Reporter(&Reporter),
+        Cancel(Reporter) {}
 
   const TMameGame& Game;
   const int MultiScreen;

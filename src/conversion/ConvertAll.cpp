@@ -6,8 +6,8 @@
 
 namespace brisolt {
 
-int ConvertGames(const TCatalogue& Catalogue, const std::vector<TGameListEntry>& Games,
-                 const TConversionRequest& Base, TReporter& Reporter, const TConvertAllHooks& Hooks) {
+int ConvertGames(const TCatalogue& Catalogue, const std::vector<TGameListEntry>& Games, const TConversionRequest& Base,
+                 TReporter& Reporter, const TConvertAllHooks& Hooks) {
   const int count = static_cast<int>(Games.size());
   const TThreadBudget budget = ResolveThreadBudget(Base.Options.Jobs, count);
   if (Base.Options.LogDebug) Reporter.Log(budget.Describe());

@@ -31,7 +31,7 @@ struct TConvertAllHooks : TRunHooks {
 // and options, up to the budget's games at the same time, and writes the log
 // of RunConvertAll (conversion/Runs.h). With "Debug" on, the first line says
 // the thread budget. Returns the error count.
-int ConvertGames(const TCatalogue& Catalogue, const std::vector<TGameListEntry>& Games,
-                 const TConversionRequest& Base, TReporter& Reporter, const TConvertAllHooks& Hooks = {});
+int ConvertGames(const TCatalogue& Catalogue, const std::vector<TGameListEntry>& Games, const TConversionRequest& Base,
+                 TReporter& Reporter, const TConvertAllHooks& Hooks = {});
 
 }  // namespace brisolt

@@ -197,9 +197,8 @@ TCacheUsage ClearImageCache(const std::string& Base) {
     ec.clear();
   }
   // Deepest first, so that a folder emptied by its subfolders goes too.
-  std::sort(folders.begin(), folders.end(), [](const fs::path& A, const fs::path& B) {
-    return A.string().size() > B.string().size();
-  });
+  std::sort(folders.begin(), folders.end(),
+            [](const fs::path& A, const fs::path& B) { return A.string().size() > B.string().size(); });
   for (const fs::path& folder : folders) fs::remove(folder, ec);  // only removes empty folders
   return removed;
 }

@@ -31,7 +31,7 @@ class TCacheKey {
   // Starts with the cache format's version, the libraries' versions and Stage.
   explicit TCacheKey(std::string_view Stage);
 
-  TCacheKey& Add(std::string_view Text);  // a field of any length
+  TCacheKey& Add(std::string_view Text);                 // a field of any length
   TCacheKey& AddContent(const void* Data, size_t Size);  // a file's bytes (digested first)
   TCacheKey& Add(int64_t Value);
   TCacheKey& Add(const TMameRect& Rect);

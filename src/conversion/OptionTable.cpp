@@ -16,11 +16,13 @@ constexpr int kLastColorSpace = 37;
 // A switch row's Get and Set for a bool member.
 #define BRISOLT_SWITCH(Member) \
   [](const TOptions& o) -> int64_t { return o.Member ? 1 : 0; }, [](TOptions& o, int64_t v) { o.Member = v != 0; }
-#define BRISOLT_NUMBER(Member, Type)                                    \
+#define BRISOLT_NUMBER(Member, Type)                                           \
   [](const TOptions& o) -> int64_t { return static_cast<int64_t>(o.Member); }, \
       [](TOptions& o, int64_t v) { o.Member = static_cast<Type>(v); }
 
 std::vector<TOptionRow> MakeTable() {
+  // The tables below are laid out by hand.
+  // clang-format off
   std::vector<TOptionRow> rows;
   rows.push_back({"with-unit", "Show the picture of the handheld unit (With Unit)", "WithUnit", "With Unit",
                   "Show the screen inside the picture of the handheld unit, where the game has one",
@@ -73,6 +75,7 @@ std::vector<TOptionRow> MakeTable() {
                   [](TOptions& o, int64_t v) { o.CacheLimit = static_cast<uint64_t>(v) << 20; }});
   rows.push_back({"debug", "Log every imaging step, one line each with its time", "LogDebug", nullptr, nullptr,
                   TOptionKind::Switch, {}, 0, 1, nullptr, kConvertAndPreview, BRISOLT_SWITCH(LogDebug)});
+  // clang-format on
   // The defaults are those of TOptions itself.
   const TOptions defaults;
   for (TOptionRow& row : rows) row.Default = row.Get(defaults);

@@ -26,10 +26,10 @@ enum class TOptionKind {
 
 // Where an option is offered.
 enum TOptionUse : unsigned {
-  kUsedByConvert = 1u << 0,  // the "convert" command
-  kUsedByPreview = 1u << 1,  // the "preview" command
-  kUsedByCache = 1u << 2,    // the "cache" command
-  kChangesPicture = 1u << 3, // a change in the window rebuilds the preview
+  kUsedByConvert = 1u << 0,   // the "convert" command
+  kUsedByPreview = 1u << 1,   // the "preview" command
+  kUsedByCache = 1u << 2,     // the "cache" command
+  kChangesPicture = 1u << 3,  // a change in the window rebuilds the preview
 };
 
 struct TOptionRow {
@@ -41,11 +41,11 @@ struct TOptionRow {
   TOptionKind Kind;
   std::vector<std::string> Choices;  // Choice: the texts, in list order
   int64_t Min, Max;
-  const char* ZeroText;     // Number: what 0 stands for in the window ("Auto"); nullptr: nothing special
-  unsigned Uses;            // TOptionUse bits
+  const char* ZeroText;  // Number: what 0 stands for in the window ("Auto"); nullptr: nothing special
+  unsigned Uses;         // TOptionUse bits
   int64_t (*Get)(const TOptions&);
   void (*Set)(TOptions&, int64_t);
-  int64_t Default = 0;      // the value of a default-made TOptions: its defaults are the only ones
+  int64_t Default = 0;  // the value of a default-made TOptions: its defaults are the only ones
 
   bool UsedBy(TOptionUse Use) const { return (Uses & Use) != 0; }
   // Value clipped into [Min, Max].

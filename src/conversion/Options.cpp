@@ -6,8 +6,10 @@ namespace brisolt {
 
 int PictureColourCount(const TOptions& Options) {
   switch (Options.PictureColours) {
-    case TPictureColours::Colours32K: return 32768;
-    case TPictureColours::Colours256: return 256;
+    case TPictureColours::Colours32K:
+      return 32768;
+    case TPictureColours::Colours256:
+      return 256;
   }
   throw Exception("colors layer 1 error");
 }

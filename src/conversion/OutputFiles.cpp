@@ -14,8 +14,10 @@ std::string SegmentCacheName(const std::string& Title) {
   std::string out = Title;
   for (char& c : out) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '.') c = '-';
-    else if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) c = '_';
+    if (c == '.')
+      c = '-';
+    else if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F)
+      c = '_';
   }
   return out;
 }

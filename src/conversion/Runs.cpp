@@ -129,8 +129,8 @@ class TGameReporter : public TReporter {
 
 }  // namespace
 
-bool RunConvert(const std::string& DisplayName, const std::function<void(TReporter&)>& Convert,
-                TReporter& Reporter, const TRunHooks& Hooks) {
+bool RunConvert(const std::string& DisplayName, const std::function<void(TReporter&)>& Convert, TReporter& Reporter,
+                const TRunHooks& Hooks) {
   TEscapingReporter reporter(Reporter);
   reporter.Log(DisplayName + " ...");
   std::string failure;

@@ -25,8 +25,8 @@ struct TRunHooks {
 // "Convert": logs DisplayName + " ...", runs Convert with Reporter, logs "OK",
 // "ABORTED" (the conversion raised EAbort) or "ERROR => " + message, then an
 // empty line. Returns true when it converted.
-bool RunConvert(const std::string& DisplayName, const std::function<void(TReporter&)>& Convert,
-                TReporter& Reporter, const TRunHooks& Hooks = {});
+bool RunConvert(const std::string& DisplayName, const std::function<void(TReporter&)>& Convert, TReporter& Reporter,
+                const TRunHooks& Hooks = {});
 
 // "Convert All": runs Convert(i, GameReporter) for every game i in
 // 0..Count-1, up to Jobs games at the same time (0: one per core); a game
@@ -40,7 +40,7 @@ bool RunConvert(const std::string& DisplayName, const std::function<void(TReport
 // from several threads at once. Returns the error count (aborted games not
 // included).
 int RunConvertAll(int Count, const std::function<std::string(int)>& DisplayName,
-                  const std::function<void(int Index, TReporter& GameReporter)>& Convert, int Jobs,
-                  TReporter& Reporter, const TRunHooks& Hooks = {});
+                  const std::function<void(int Index, TReporter& GameReporter)>& Convert, int Jobs, TReporter& Reporter,
+                  const TRunHooks& Hooks = {});
 
 }  // namespace brisolt

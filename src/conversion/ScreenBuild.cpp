@@ -24,9 +24,9 @@ TInputFile TScreenBuild::InputFile(const std::string& Name) const {
 }
 
 void RepairScreenBuildArtwork(const TConversionEnv& Env, TScreenBuild& Build) {
-  Build.Repaired = RepairArtwork(Env.Game.DriverName, Build.InputFolder,
-                                 [&Env](const void*, const std::string& Text) { Env.DebugLog(Text); },
-                                 Build.CacheFolder, Env.HashMismatchWarning());
+  Build.Repaired = RepairArtwork(
+      Env.Game.DriverName, Build.InputFolder, [&Env](const void*, const std::string& Text) { Env.DebugLog(Text); },
+      Build.CacheFolder, Env.HashMismatchWarning());
 }
 
 namespace {
@@ -99,8 +99,8 @@ std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, con
 std::unique_ptr<TPngImage> BuildSegmentColourPicture(const TConversionEnv& Env, const TScreenBuild& Build) {
   const TScreenLayout& layout = Build.Layout;
   TCreatePreviewImageLayers layers;
-  layers[0] = {Build.InputFile(layout.Screen.FileImage2.Name), layout.Screen.FileImage2, "black",
-               layout.BackgroundRect, ScreenFileRole("segment colours", Env)};
+  layers[0] = {Build.InputFile(layout.Screen.FileImage2.Name), layout.Screen.FileImage2, "black", layout.BackgroundRect,
+               ScreenFileRole("segment colours", Env)};
   return CreatePreviewImage(Env, Build.CacheSlot("image-2"), layers, 1, layout.ViewRect, layout.Crop, "");
 }
 
@@ -123,9 +123,14 @@ void ShowScreenPictures(const TConversionEnv& Env, TScreenPictures& Pictures) {
 
 void EncodeScreenPicture(const TConversionEnv& Env, const TPngImage& Picture, TMemoryStream& Stream) {
   switch (PictureColourCount(Env.Options)) {
-    case 256: WriteBitmapPalette(Picture, 8, Stream); break;
-    case 32768: WriteBitmap16(Picture, Stream); break;
-    default: throw Exception("invalid colors");
+    case 256:
+      WriteBitmapPalette(Picture, 8, Stream);
+      break;
+    case 32768:
+      WriteBitmap16(Picture, Stream);
+      break;
+    default:
+      throw Exception("invalid colors");
   }
 }
 

@@ -26,7 +26,7 @@ struct TScreenBuild {
   std::string CacheFolder;   // CacheBase + driver name + "/"; empty with CacheBase
   bool CacheOn = false;      // "Use Image Cache" on and its folder made
   TScreenLayout Layout;
-  std::string CachePrefix;   // the start of the build's cache file names (ScreenCachePrefix)
+  std::string CachePrefix;  // the start of the build's cache file names (ScreenCachePrefix)
   // Where the artwork repairs wrote their pictures for artwork read from an
   // archive (into the cache folder); empty otherwise.
   TRepairedPictures Repaired;
@@ -84,6 +84,5 @@ void ShowScreenPictures(const TConversionEnv& Env, TScreenPictures& Pictures);
 // Encodes a screen picture as the game file holds it: palette with 8-bit
 // indices for 256 colours, 16-bit 5-6-5 for 32768; "invalid colors" otherwise.
 void EncodeScreenPicture(const TConversionEnv& Env, const TPngImage& Picture, TMemoryStream& Stream);
-
 
 }  // namespace brisolt

@@ -26,9 +26,9 @@ inline int CentreY(int Height) { return (kScreenHeight - Height) / 2; }
 
 // Drawing modes, a game's ScreenType: what lies under the segments.
 enum TDrawMode : int {
-  kDrawBlackOnBackground = 0,    // black segments over the background picture
-  kDrawColoured = 1,             // segments in the colours of the segment-colour picture
-  kDrawColouredOnBackground = 2, // both pictures
+  kDrawBlackOnBackground = 0,     // black segments over the background picture
+  kDrawColoured = 1,              // segments in the colours of the segment-colour picture
+  kDrawColouredOnBackground = 2,  // both pictures
 };
 inline bool DrawsBackground(int ScreenType) {
   return ScreenType == kDrawBlackOnBackground || ScreenType == kDrawColouredOnBackground;

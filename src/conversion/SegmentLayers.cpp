@@ -99,8 +99,8 @@ TBoxTrace TraceInkBox(const TConversionEnv& Env, const TScreenBuild& Build, uint
   const int64_t cw = stage.W - crop.L - crop.R, ch = stage.H - crop.T - crop.B;
   Extent(stage, std::max<int64_t>(cw, 0), std::max<int64_t>(ch, 0), crop.L, crop.T);
   trace.push_back(stage.Box);
-  const TFitSize screen = GetFitSize(static_cast<uint32_t>(stage.W), static_cast<uint32_t>(stage.H), kScreenWidth, kScreenHeight,
-                                     Env.Options.Stretch);
+  const TFitSize screen = GetFitSize(static_cast<uint32_t>(stage.W), static_cast<uint32_t>(stage.H), kScreenWidth,
+                                     kScreenHeight, Env.Options.Stretch);
   Resample(stage, screen.W, screen.H, kScaleReach);
   trace.push_back(stage.Box);
   return trace;
@@ -145,9 +145,7 @@ std::vector<std::vector<size_t>> GroupIntoLayers(const std::vector<TBoxTrace>& T
   std::vector<int> saturation(n, 0);
   std::vector<std::vector<size_t>> layers;
   // The segments still to place, the next one first.
-  auto key = [&](size_t i) {
-    return std::make_tuple(-saturation[i], -static_cast<int64_t>(neighbours[i].size()), i);
-  };
+  auto key = [&](size_t i) { return std::make_tuple(-saturation[i], -static_cast<int64_t>(neighbours[i].size()), i); };
   std::set<std::tuple<int, int64_t, size_t>> waiting;
   for (size_t i = 0; i < n; ++i) waiting.insert(key(i));
   while (!waiting.empty()) {

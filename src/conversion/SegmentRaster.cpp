@@ -45,8 +45,7 @@ TCacheKey SegmentStageKey(const TConversionEnv& Env, const TScreenBuild& Build, 
 }
 
 std::unique_ptr<TMagickWand> SegmentStagePicture(const TConversionEnv& Env, const TScreenBuild& Build,
-                                                 const TCacheSlot& Cache, const TCacheKey& Key,
-                                                 TPixelWand& Transparent,
+                                                 const TCacheSlot& Cache, const TCacheKey& Key, TPixelWand& Transparent,
                                                  const std::function<std::string()>& SvgText) {
   if (auto cached = ReadCachedStagePicture(Env, Cache, Key, "")) return cached;
   auto render = NewLoggedWand(Env);
@@ -260,8 +259,8 @@ class TLayerLog : public TReporter {
 };
 
 bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
-                      const TCacheKey& StageKey, const std::vector<std::string>& Titles, const TPngImage* ColourPicture, int Bits,
-                      TGameData& GameData) {
+                      const TCacheKey& StageKey, const std::vector<std::string>& Titles, const TPngImage* ColourPicture,
+                      int Bits, TGameData& GameData) {
   TBatchPlan plan;
   if (!PlanBatches(Env, Build, Original, Titles, plan)) return false;
   Env.CheckCancelled();
@@ -321,7 +320,8 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
   const TCacheKey stageKey = SegmentStageKey(Env, Build, svg);
   const std::vector<std::string> titles = ListSegments(*original);
   const int bits = CheckedSegmentBits(Env.Options);
-  if (!Env.OneSegmentAtATime && RasteriseBatched(Env, Build, *original, stageKey, titles, ColourPicture, bits, GameData))
+  if (!Env.OneSegmentAtATime &&
+      RasteriseBatched(Env, Build, *original, stageKey, titles, ColourPicture, bits, GameData))
     return;
   RasteriseOneAtATime(Env, Build, *original, stageKey, titles, ColourPicture, bits, GameData);
 }

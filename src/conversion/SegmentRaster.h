@@ -51,8 +51,7 @@ TCacheKey SegmentStageKey(const TConversionEnv& Env, const TScreenBuild& Build, 
 // holds one under Key, else rendered from the SVG text that SvgText gives,
 // brought to its 8-bit form and, with the cache on, stored under Key.
 std::unique_ptr<TMagickWand> SegmentStagePicture(const TConversionEnv& Env, const TScreenBuild& Build,
-                                                 const TCacheSlot& Cache, const TCacheKey& Key,
-                                                 TPixelWand& Transparent,
+                                                 const TCacheSlot& Cache, const TCacheKey& Key, TPixelWand& Transparent,
                                                  const std::function<std::string()>& SvgText);
 
 // Crops the staged picture, fits it to the screen and returns its placement.

@@ -28,9 +28,8 @@ std::string TThreadBudget::Describe() const {
   const int first = LayerThreads(0), last = LayerThreads(std::max(0, GameCount - 1));
   std::string layers = std::to_string(first);
   if (last != first) layers += " to " + std::to_string(last);
-  return "Threads: " + std::to_string(GamesAtOnce) + (GamesAtOnce == 1 ? " game" : " games") +
-         " at once, layers on " + layers + (last == 1 ? " thread" : " threads") + ", imaging library " +
-         std::to_string(ImagingThreads);
+  return "Threads: " + std::to_string(GamesAtOnce) + (GamesAtOnce == 1 ? " game" : " games") + " at once, layers on " +
+         layers + (last == 1 ? " thread" : " threads") + ", imaging library " + std::to_string(ImagingThreads);
 }
 
 }  // namespace brisolt

@@ -9,7 +9,7 @@
 namespace brisolt {
 
 struct TThreadBudget {
-  int Workers = 1;         // threads the run may use: "Jobs", or one per usable core
+  int Workers = 1;  // threads the run may use: "Jobs", or one per usable core
   int GameCount = 0;
   int GamesAtOnce = 1;     // games converting at the same time
   int ImagingThreads = 1;  // the imaging library's own threads, set once for the run

@@ -38,9 +38,7 @@ void WriteWord(TMemoryStream& Stream, uint16_t Value) {
   Stream.Write(b, 2);
 }
 
-void AppendStream(TMemoryStream& Dest, const TMemoryStream& Source) {
-  Dest.Write(Source.Data(), Source.Size());
-}
+void AppendStream(TMemoryStream& Dest, const TMemoryStream& Source) { Dest.Write(Source.Data(), Source.Size()); }
 
 void WriteBitmap16(const TPngImage& Image, TMemoryStream& Stream) {
   CheckPictureSize(Image);

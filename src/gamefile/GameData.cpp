@@ -31,8 +31,7 @@ std::optional<TLimit> LimitOf(int blob) {
       return TLimit{kBitmapRawLimit, kBitmapStoredLimit, "background bitmap size is too large (%d bytes)",
                     "background bitmap compressed size is too large (%d bytes)"};
     case kBlobSegmentBitmaps:
-      return TLimit{kSegmentBitmapsRawLimit, kSegmentBitmapsStoredLimit,
-                    "segment bitmaps size is too large (%d bytes)",
+      return TLimit{kSegmentBitmapsRawLimit, kSegmentBitmapsStoredLimit, "segment bitmaps size is too large (%d bytes)",
                     "segment bitmaps compressed size is too large (%d bytes)"};
     case kBlobBitmapSegments:
       return TLimit{kBitmapRawLimit, kBitmapStoredLimit, "segments bitmap size is too large (%d bytes)",
@@ -86,12 +85,13 @@ std::vector<std::string> SplitTitle(const std::string& Title) {
   while (i < n && isBlank(Title[i])) ++i;
   while (i < n) {
     const size_t start = i;
-    while (i < n && static_cast<unsigned char>(Title[i]) > ' ' && Title[i] != '.') ++i;
+    while (i<n&& static_cast<unsigned char>(Title[i])> ' ' && Title[i] != '.') ++i;
     parts.push_back(Title.substr(start, i - start));
     while (i < n && isBlank(Title[i])) ++i;
     if (i < n && Title[i] == '.') {
       if (i + 1 == n) parts.emplace_back();
-      do ++i; while (i < n && isBlank(Title[i]));
+      do ++i;
+      while (i < n && isBlank(Title[i]));
     }
   }
   return parts;
@@ -124,19 +124,25 @@ TGameData::TGameData() {
 
 TMemoryStream& TGameData::Blob(int Index) {
   switch (Index) {
-    case kBlobRomProgram: return FRomProgram;
-    case kBlobRomMelody: return FRomMelody;
-    case kBlobBitmapBackground: return FBitmapBackground;
-    case kBlobSegmentBitmaps: return FSegmentBitmaps;
-    case kBlobSegmentInfo: return FSegmentInfo;
-    default: return FBitmapSegments;
+    case kBlobRomProgram:
+      return FRomProgram;
+    case kBlobRomMelody:
+      return FRomMelody;
+    case kBlobBitmapBackground:
+      return FBitmapBackground;
+    case kBlobSegmentBitmaps:
+      return FSegmentBitmaps;
+    case kBlobSegmentInfo:
+      return FSegmentInfo;
+    default:
+      return FBitmapSegments;
   }
 }
 
 void TGameData::CheckRomSize(const std::string& Name, uint64_t Size) {
   if (Size <= kMaxRomSize) return;
-  throw Exception("ROM file is too large (" + std::to_string(Size) + " bytes, at most " +
-                  std::to_string(kMaxRomSize) + ")." + kMessageBreak + Name);
+  throw Exception("ROM file is too large (" + std::to_string(Size) + " bytes, at most " + std::to_string(kMaxRomSize) +
+                  ")." + kMessageBreak + Name);
 }
 
 void TGameData::SetRomProgram(const std::string& FileName) { LoadFile(FileName, FRomProgram); }
@@ -202,8 +208,7 @@ void TGameData::SaveToStream(TMemoryStream& Stream) {
   DoLog(Format("Melody      %d bytes", b[kBlobRomMelody].Size2));
   DoLog(Format("Background  %d bytes", b[kBlobBitmapBackground].Size2));
   DoLog("Segments    " + std::to_string(b[kBlobSegmentInfo].Size2) + " + " +
-        std::to_string(b[kBlobSegmentBitmaps].Size2) + " + " + std::to_string(b[kBlobBitmapSegments].Size2) +
-        " bytes");
+        std::to_string(b[kBlobSegmentBitmaps].Size2) + " + " + std::to_string(b[kBlobBitmapSegments].Size2) + " bytes");
   DoLog(Format("Total       %d bytes", output.Size()));
 
   Stream.Write(output.Data(), output.Size());

@@ -97,8 +97,8 @@ TGameFilePicture DecodePicture(const std::vector<uint8_t>& Blob, int Index) {
            std::to_string(h.PaletteCount) + " entries");
     }
     if (index > used) {
-      Fail(where + ": pixel " + std::to_string(i) + " uses palette index " + std::to_string(index) +
-           " before index " + std::to_string(used) + " (palette not in order of first occurrence)");
+      Fail(where + ": pixel " + std::to_string(i) + " uses palette index " + std::to_string(index) + " before index " +
+           std::to_string(used) + " (palette not in order of first occurrence)");
     }
     if (index == used) ++used;
     picture.Words[i] = picture.Palette[index];
@@ -254,7 +254,8 @@ void TGameFileReader::Parse(const uint8_t* Data, size_t Size) {
   // other than 0, 1 and 2 show nothing, so they are reported, not refused.
   if (mode > 2) {
     FWarnings.push_back("drawing mode " + std::to_string(mode) + " is not 0, 1 or 2: nothing is drawn");
-  } else if (mode != 1 && !background) FWarnings.push_back("drawing mode " + std::to_string(mode) + " without background");
+  } else if (mode != 1 && !background)
+    FWarnings.push_back("drawing mode " + std::to_string(mode) + " without background");
   if (mode == 1 && background) FWarnings.push_back("drawing mode 1 with a background, which is not drawn");
   if (mode != 0 && mode <= 2 && !colours) {
     FWarnings.push_back("drawing mode " + std::to_string(mode) + " without segment-colour picture");
@@ -291,8 +292,8 @@ void TGameFileReader::ParseSegments() {
     segment.Header = DecodeBitmapHeader(bitmaps.data() + info.Data);
     const TGnwBitmapHeader& h = segment.Header;
     if (h.Format != kFormatAlphaLevels || h.Bits < 1 || h.Bits > 8 || h.PaletteCount != 0) {
-      Fail(where + ": bitmap at " + std::to_string(info.Data) + " has format " + std::to_string(h.Format) +
-           ", " + std::to_string(h.Bits) + " bits, " + std::to_string(h.PaletteCount) +
+      Fail(where + ": bitmap at " + std::to_string(info.Data) + " has format " + std::to_string(h.Format) + ", " +
+           std::to_string(h.Bits) + " bits, " + std::to_string(h.PaletteCount) +
            " palette entries (expected format 2, 1 to 8 bits, no palette)");
     }
     const uint64_t levels = uint64_t{h.Width} * h.Height;
@@ -301,8 +302,8 @@ void TGameFileReader::ParseSegments() {
       Fail(where + ": bitmap of " + std::to_string(h.Width) + " x " + std::to_string(h.Height) + " at " +
            std::to_string(info.Data) + " runs past the end of the segment bitmaps");
     }
-    segment.Levels = Unpack(bitmaps.data() + info.Data + kGnwBitmapHeaderSize, static_cast<size_t>(levels), h.Bits,
-                            where);
+    segment.Levels =
+        Unpack(bitmaps.data() + info.Data + kGnwBitmapHeaderSize, static_cast<size_t>(levels), h.Bits, where);
     extents[info.Data] = end;
     FSegments.push_back(std::move(segment));
   }
@@ -340,8 +341,8 @@ void TGameFileReader::Render(TPreviewCanvas& Canvas) const {
   const auto [segX, segY] = screen ? offsetOf(*screen) : std::pair<int, int>{0, 0};
   if (mode > 2) return;  // as the preview: other drawing modes show nothing
 
-  if (mode != 1 && FBackground) Canvas.Draw(*FBackground->ToPngImage(), offsetOf(*FBackground).first,
-                                            offsetOf(*FBackground).second);
+  if (mode != 1 && FBackground)
+    Canvas.Draw(*FBackground->ToPngImage(), offsetOf(*FBackground).first, offsetOf(*FBackground).second);
   std::unique_ptr<TPngImage> overlay;
   if (mode != 0 && FSegmentColors) overlay = FSegmentColors->ToPngImage();
   const auto [overX, overY] = FSegmentColors ? offsetOf(*FSegmentColors) : std::pair<int, int>{0, 0};

@@ -19,9 +19,9 @@ inline constexpr size_t kGnwSegmentInfoSize = 12;
 inline constexpr size_t kGnwBitmapHeaderSize = 8;
 
 // Size limits of the picture blobs (raw = content, stored = bytes in the file).
-inline constexpr uint32_t kBitmapRawLimit = 320 * 240 * 2 + 8;      // 153608
-inline constexpr uint32_t kBitmapStoredLimit = 320 * 240 * 2;       // 153600
-inline constexpr uint32_t kSegmentBitmapsRawLimit = 0x20000;         // 131072
+inline constexpr uint32_t kBitmapRawLimit = 320 * 240 * 2 + 8;  // 153608
+inline constexpr uint32_t kBitmapStoredLimit = 320 * 240 * 2;   // 153600
+inline constexpr uint32_t kSegmentBitmapsRawLimit = 0x20000;    // 131072
 inline constexpr uint32_t kSegmentBitmapsStoredLimit = 320 * 240 * 2;
 
 // Picture formats of TGnwBitmapHeader.Format.
@@ -74,8 +74,8 @@ struct TGnwBitmapHeader {
 // Little-endian access to byte buffers.
 inline uint16_t GetWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t GetLong(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
 }
 inline void PutWord(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);

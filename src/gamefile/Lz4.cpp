@@ -14,8 +14,8 @@ namespace brisolt {
 
 int LZ4CompressBlock(const uint8_t* Source, int SourceSize, uint8_t* Dest, int DestCapacity) {
   if (SourceSize <= 0) return 0;
-  const int n = LZ4_compress_HC(reinterpret_cast<const char*>(Source), reinterpret_cast<char*>(Dest),
-                                SourceSize, DestCapacity, kLz4Level);
+  const int n = LZ4_compress_HC(reinterpret_cast<const char*>(Source), reinterpret_cast<char*>(Dest), SourceSize,
+                                DestCapacity, kLz4Level);
   if (n <= 0) {
     throw Exception("LZ4 compression failed (" + std::to_string(SourceSize) + " bytes)");
   }
@@ -30,13 +30,11 @@ void LZ4CompressStream(const TMemoryStream& Source, TMemoryStream& Dest) {
   }
   const uint64_t capacity = std::min<uint64_t>(uint64_t{2} * size, INT_MAX);
   std::vector<uint8_t> block(static_cast<size_t>(capacity));
-  const int n = LZ4CompressBlock(Source.Data(), static_cast<int>(size), block.data(),
-                                 static_cast<int>(capacity));
+  const int n = LZ4CompressBlock(Source.Data(), static_cast<int>(size), block.data(), static_cast<int>(capacity));
   Dest.Write(block.data(), static_cast<size_t>(n));
 }
 
-void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& RawSize,
-                  uint32_t& StoredSize) {
+void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& RawSize, uint32_t& StoredSize) {
   if (Source.Size() > UINT32_MAX) {
     throw Exception("blob size is too large (" + std::to_string(Source.Size()) + " bytes)");
   }
@@ -50,10 +48,8 @@ void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& Ra
   StoredSize = static_cast<uint32_t>(Dest.Size());
 }
 
-bool LZ4DecompressBlock(const uint8_t* Source, size_t StoredSize, size_t RawSize,
-                        std::vector<uint8_t>& Out) {
-  if (StoredSize == 0 || StoredSize > static_cast<size_t>(INT_MAX) ||
-      RawSize > static_cast<size_t>(INT_MAX)) {
+bool LZ4DecompressBlock(const uint8_t* Source, size_t StoredSize, size_t RawSize, std::vector<uint8_t>& Out) {
+  if (StoredSize == 0 || StoredSize > static_cast<size_t>(INT_MAX) || RawSize > static_cast<size_t>(INT_MAX)) {
     return false;
   }
   Out.assign(RawSize, 0);

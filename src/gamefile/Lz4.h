@@ -26,13 +26,11 @@ void LZ4CompressStream(const TMemoryStream& Source, TMemoryStream& Dest);
 // A blob's stored form: Dest is emptied and receives the LZ4 block when that
 // is strictly shorter than Source, otherwise a copy of Source. RawSize is
 // Source's length, StoredSize Dest's length.
-void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& RawSize,
-                  uint32_t& StoredSize);
+void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& RawSize, uint32_t& StoredSize);
 
 // Decompresses one block that must yield exactly RawSize bytes. Returns false
 // (Out then holds garbage) for a damaged block or one of another length. The caller
 // bounds RawSize before calling.
-bool LZ4DecompressBlock(const uint8_t* Source, size_t StoredSize, size_t RawSize,
-                        std::vector<uint8_t>& Out);
+bool LZ4DecompressBlock(const uint8_t* Source, size_t StoredSize, size_t RawSize, std::vector<uint8_t>& Out);
 
 }  // namespace brisolt

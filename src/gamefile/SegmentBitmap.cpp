@@ -110,8 +110,7 @@ uint8_t LevelToAlpha(unsigned Level, int Bits) {
   Level &= (1u << Bits) - 1;
   // Repeat the level's bits from the top of the byte down.
   unsigned value = 0;
-  for (int shift = 8 - Bits; shift > -Bits; shift -= Bits)
-    value |= shift >= 0 ? Level << shift : Level >> -shift;
+  for (int shift = 8 - Bits; shift > -Bits; shift -= Bits) value |= shift >= 0 ? Level << shift : Level >> -shift;
   return static_cast<uint8_t>(value);
 }
 
@@ -128,15 +127,15 @@ void ReduceSegmentAlpha(TPngImage& Image, int Bits) {
 
 void DrawSegment(TPreviewCanvas& Canvas, int X, int Y, const TPngImage& Image) { Canvas.Draw(Image, X, Y); }
 
-void DrawSegmentOverlay(TPreviewCanvas& Canvas, int OverlayX, int OverlayY, const TPngImage& Overlay,
-                        int SegmentX, int SegmentY, const TPngImage& Segment) {
+void DrawSegmentOverlay(TPreviewCanvas& Canvas, int OverlayX, int OverlayY, const TPngImage& Overlay, int SegmentX,
+                        int SegmentY, const TPngImage& Segment) {
   // Canvas pixels covered by the segment, the overlay and the canvas at once.
   const int64_t x0 = std::max<int64_t>({0, SegmentX, OverlayX});
   const int64_t y0 = std::max<int64_t>({0, SegmentY, OverlayY});
-  const int64_t x1 = std::min<int64_t>({TPreviewCanvas::kWidth, int64_t{SegmentX} + Segment.Width(),
-                                        int64_t{OverlayX} + Overlay.Width()});
-  const int64_t y1 = std::min<int64_t>({TPreviewCanvas::kHeight, int64_t{SegmentY} + Segment.Height(),
-                                        int64_t{OverlayY} + Overlay.Height()});
+  const int64_t x1 = std::min<int64_t>(
+      {TPreviewCanvas::kWidth, int64_t{SegmentX} + Segment.Width(), int64_t{OverlayX} + Overlay.Width()});
+  const int64_t y1 = std::min<int64_t>(
+      {TPreviewCanvas::kHeight, int64_t{SegmentY} + Segment.Height(), int64_t{OverlayY} + Overlay.Height()});
   for (int64_t y = y0; y < y1; ++y) {
     uint8_t* row = Canvas.Scanline(static_cast<int>(y));
     for (int64_t x = x0; x < x1; ++x) {

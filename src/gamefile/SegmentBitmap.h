@@ -75,7 +75,7 @@ void DrawSegment(TPreviewCanvas& Canvas, int X, int Y, const TPngImage& Image);
 // at the same canvas position, with the segment's own opacity. Pixels of the
 // segment that lie outside Overlay have no colour and are not drawn; Overlay
 // is never read outside its bounds.
-void DrawSegmentOverlay(TPreviewCanvas& Canvas, int OverlayX, int OverlayY, const TPngImage& Overlay,
-                        int SegmentX, int SegmentY, const TPngImage& Segment);
+void DrawSegmentOverlay(TPreviewCanvas& Canvas, int OverlayX, int OverlayY, const TPngImage& Overlay, int SegmentX,
+                        int SegmentY, const TPngImage& Segment);
 
 }  // namespace brisolt

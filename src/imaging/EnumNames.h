@@ -12,10 +12,10 @@
 
 namespace brisolt {
 
-std::string ImageTypeToStr(TImageType Value);             // 0..11, else "ImageType error"
-std::string ColorspaceTypeToStr(TColorspaceType Value);   // 0..37, else "ColorspaceType error"
-std::string DitherMethodToStr(TDitherMethod Value);       // 0..3, else "DitherMethod error"
-std::string FilterTypeToStr(TFilterType Value);           // 0..31, else "FilterType error"
+std::string ImageTypeToStr(TImageType Value);                  // 0..11, else "ImageType error"
+std::string ColorspaceTypeToStr(TColorspaceType Value);        // 0..37, else "ColorspaceType error"
+std::string DitherMethodToStr(TDitherMethod Value);            // 0..3, else "DitherMethod error"
+std::string FilterTypeToStr(TFilterType Value);                // 0..31, else "FilterType error"
 std::string CompositeOperatorToStr(TCompositeOperator Value);  // 0..79, else "CompositeOperator error"
 // 0 and the 66 codes of 22 categories at 300/400/700; else "ExceptionType error".
 std::string ExceptionTypeToStr(TExceptionType Value);

@@ -30,8 +30,7 @@ class TStartUpPolicy {
     const TImagingLimits& l = kImagingLimits;
     out << "<policymap>\n"
         << Resource("memory", l.Memory) << Resource("map", l.Map) << Resource("disk", l.Disk)
-        << Resource("area", l.Area) << Resource("width", l.Width) << Resource("height", l.Height)
-        << "</policymap>\n";
+        << Resource("area", l.Area) << Resource("width", l.Width) << Resource("height", l.Height) << "</policymap>\n";
     out.close();
     if (!out) return;
     if (const char* previous = ::getenv(kPathVariable)) FPrevious = previous;

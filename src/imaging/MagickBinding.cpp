@@ -52,8 +52,7 @@ ssize_t InstalledValue(CommandOption Option, const std::string& Name) {
   static const struct {
     const char* Modern;
     const char* Older;
-  } kAliases[] = {{"No", "None"}, {"CopyAlpha", "CopyOpacity"}, {"Hann", "Hanning"},
-                  {"Welch", "Welsh"}};
+  } kAliases[] = {{"No", "None"}, {"CopyAlpha", "CopyOpacity"}, {"Hann", "Hanning"}, {"Welch", "Welsh"}};
   for (const auto& alias : kAliases)
     if (Name == alias.Modern) return ParseCommandOption(Option, MagickFalse, alias.Older);
   return -1;
@@ -117,22 +116,31 @@ InstalledFilter ToFilter(TFilterType Value, const std::string& Function) {
 
 ::StorageType ToStorage(StorageType Value, const std::string& Function) {
   switch (Value) {
-    case StorageType::CharPixel: return ::CharPixel;
-    case StorageType::DoublePixel: return ::DoublePixel;
-    case StorageType::FloatPixel: return ::FloatPixel;
-    case StorageType::QuantumPixel: return ::QuantumPixel;
-    case StorageType::ShortPixel: return ::ShortPixel;
+    case StorageType::CharPixel:
+      return ::CharPixel;
+    case StorageType::DoublePixel:
+      return ::DoublePixel;
+    case StorageType::FloatPixel:
+      return ::FloatPixel;
+    case StorageType::QuantumPixel:
+      return ::QuantumPixel;
+    case StorageType::ShortPixel:
+      return ::ShortPixel;
 #if BRISOLT_IM7
-    case StorageType::LongPixel: return ::LongPixel;
-    case StorageType::LongLongPixel: return ::LongLongPixel;
+    case StorageType::LongPixel:
+      return ::LongPixel;
+    case StorageType::LongLongPixel:
+      return ::LongLongPixel;
 #else
     // 32-bit and 64-bit unsigned values: "Integer" and "Long" in ImageMagick 6.
-    case StorageType::LongPixel: return ::IntegerPixel;
+    case StorageType::LongPixel:
+      return ::IntegerPixel;
     case StorageType::LongLongPixel:
       if (sizeof(unsigned long) == 8) return ::LongPixel;
       break;
 #endif
-    default: break;
+    default:
+      break;
   }
   RaiseUnsupported(Function, "StorageType " + std::to_string(static_cast<int>(Value)));
 }
@@ -168,23 +176,41 @@ bool MagickSetThreadLimit(uint64_t Threads) {
 bool MagickSetResourceLimit(TResource Resource, uint64_t Limit) {
   ResourceType type = UndefinedResource;
   switch (Resource) {
-    case TResource::Memory: type = MemoryResource; break;
-    case TResource::Map: type = MapResource; break;
-    case TResource::Disk: type = DiskResource; break;
-    case TResource::Area: type = AreaResource; break;
-    case TResource::Width: type = WidthResource; break;
-    case TResource::Height: type = HeightResource; break;
+    case TResource::Memory:
+      type = MemoryResource;
+      break;
+    case TResource::Map:
+      type = MapResource;
+      break;
+    case TResource::Disk:
+      type = DiskResource;
+      break;
+    case TResource::Area:
+      type = AreaResource;
+      break;
+    case TResource::Width:
+      type = WidthResource;
+      break;
+    case TResource::Height:
+      type = HeightResource;
+      break;
   }
   return IsTrue(::MagickSetResourceLimit(type, static_cast<MagickSizeType>(Limit)));
 }
 uint64_t MagickGetResourceLimit(TResource Resource) {
   switch (Resource) {
-    case TResource::Memory: return ::MagickGetResourceLimit(MemoryResource);
-    case TResource::Map: return ::MagickGetResourceLimit(MapResource);
-    case TResource::Disk: return ::MagickGetResourceLimit(DiskResource);
-    case TResource::Area: return ::MagickGetResourceLimit(AreaResource);
-    case TResource::Width: return ::MagickGetResourceLimit(WidthResource);
-    case TResource::Height: return ::MagickGetResourceLimit(HeightResource);
+    case TResource::Memory:
+      return ::MagickGetResourceLimit(MemoryResource);
+    case TResource::Map:
+      return ::MagickGetResourceLimit(MapResource);
+    case TResource::Disk:
+      return ::MagickGetResourceLimit(DiskResource);
+    case TResource::Area:
+      return ::MagickGetResourceLimit(AreaResource);
+    case TResource::Width:
+      return ::MagickGetResourceLimit(WidthResource);
+    case TResource::Height:
+      return ::MagickGetResourceLimit(HeightResource);
   }
   return 0;
 }
@@ -212,26 +238,17 @@ TWandException MagickGetException(PMagickWand Wand) {
     if (image && image->exception.severity != ::UndefinedException) {
       result.Severity = static_cast<TExceptionType>(image->exception.severity);
       if (image->exception.reason) result.Description = image->exception.reason;
-      if (image->exception.description)
-        result.Description += std::string(" (") + image->exception.description + ")";
+      if (image->exception.description) result.Description += std::string(" (") + image->exception.description + ")";
     }
   }
 #endif
   return result;
 }
 
-uint32_t MagickGetImageWidth(PMagickWand Wand) {
-  return static_cast<uint32_t>(::MagickGetImageWidth(Wand));
-}
-uint32_t MagickGetImageHeight(PMagickWand Wand) {
-  return static_cast<uint32_t>(::MagickGetImageHeight(Wand));
-}
-uint32_t MagickGetImageDepth(PMagickWand Wand) {
-  return static_cast<uint32_t>(::MagickGetImageDepth(Wand));
-}
-uint32_t MagickGetImageColors(PMagickWand Wand) {
-  return static_cast<uint32_t>(::MagickGetImageColors(Wand));
-}
+uint32_t MagickGetImageWidth(PMagickWand Wand) { return static_cast<uint32_t>(::MagickGetImageWidth(Wand)); }
+uint32_t MagickGetImageHeight(PMagickWand Wand) { return static_cast<uint32_t>(::MagickGetImageHeight(Wand)); }
+uint32_t MagickGetImageDepth(PMagickWand Wand) { return static_cast<uint32_t>(::MagickGetImageDepth(Wand)); }
+uint32_t MagickGetImageColors(PMagickWand Wand) { return static_cast<uint32_t>(::MagickGetImageColors(Wand)); }
 
 TImageType MagickGetImageType(PMagickWand Wand) {
 #if BRISOLT_IM7
@@ -239,8 +256,7 @@ TImageType MagickGetImageType(PMagickWand Wand) {
 #else
   // ImageMagick 6 analyses the pixels here; 7 reports from the image's
   // attributes. Report what 7 would for the same image.
-  if (::MagickGetNumberImages(Wand) == 0)
-    return static_cast<TImageType>(::MagickGetImageType(Wand));
+  if (::MagickGetNumberImages(Wand) == 0) return static_cast<TImageType>(::MagickGetImageType(Wand));
   const ::Image* image = ::GetImageFromMagickWand(Wand);
   const bool alpha = image->matte != MagickFalse;
   if (image->colorspace == ::CMYKColorspace)
@@ -254,9 +270,7 @@ TImageType MagickGetImageType(PMagickWand Wand) {
 #endif
 }
 
-TColorspaceType MagickGetImageColorspace(PMagickWand Wand) {
-  return FromColorspace(::MagickGetImageColorspace(Wand));
-}
+TColorspaceType MagickGetImageColorspace(PMagickWand Wand) { return FromColorspace(::MagickGetImageColorspace(Wand)); }
 
 void MagickGetSize(PMagickWand Wand, uint32_t& Columns, uint32_t& Rows) {
   size_t columns = 0, rows = 0;
@@ -324,18 +338,11 @@ bool MagickSetImageProperty(PMagickWand Wand, const char* Key, const char* Value
 bool MagickSetImageType(PMagickWand Wand, TImageType Type) {
   return IsTrue(::MagickSetImageType(Wand, ToImageType(Type)));
 }
-bool MagickSetType(PMagickWand Wand, TImageType Type) {
-  return IsTrue(::MagickSetType(Wand, ToImageType(Type)));
-}
-bool MagickSetImageDepth(PMagickWand Wand, uint32_t Depth) {
-  return IsTrue(::MagickSetImageDepth(Wand, Depth));
-}
-bool MagickSetImageFormat(PMagickWand Wand, const char* Format) {
-  return IsTrue(::MagickSetImageFormat(Wand, Format));
-}
+bool MagickSetType(PMagickWand Wand, TImageType Type) { return IsTrue(::MagickSetType(Wand, ToImageType(Type))); }
+bool MagickSetImageDepth(PMagickWand Wand, uint32_t Depth) { return IsTrue(::MagickSetImageDepth(Wand, Depth)); }
+bool MagickSetImageFormat(PMagickWand Wand, const char* Format) { return IsTrue(::MagickSetImageFormat(Wand, Format)); }
 bool MagickSetImageColorspace(PMagickWand Wand, TColorspaceType Colorspace) {
-  return IsTrue(
-      ::MagickSetImageColorspace(Wand, ToColorspace(Colorspace, "MagickSetImageColorspace")));
+  return IsTrue(::MagickSetImageColorspace(Wand, ToColorspace(Colorspace, "MagickSetImageColorspace")));
 }
 bool MagickSetImageColormapColor(PMagickWand Wand, uint32_t Index, PPixelWand Color) {
   return IsTrue(::MagickSetImageColormapColor(Wand, Index, Color));
@@ -380,12 +387,11 @@ bool MagickRotateImage(PMagickWand Wand, PPixelWand Background, double Degrees) 
   return IsTrue(::MagickRotateImage(Wand, Background, Degrees));
 }
 
-bool MagickCompositeImage(PMagickWand Wand, PMagickWand Source, TCompositeOperator Compose,
-                          uint32_t ClipToSelf, uint32_t X, uint32_t Y) {
+bool MagickCompositeImage(PMagickWand Wand, PMagickWand Source, TCompositeOperator Compose, uint32_t ClipToSelf,
+                          uint32_t X, uint32_t Y) {
   const ::CompositeOperator compose = ToCompose(Compose, "MagickCompositeImage");
 #if BRISOLT_IM7
-  return IsTrue(::MagickCompositeImage(Wand, Source, compose,
-                                       static_cast<MagickBooleanType>(ClipToSelf), X, Y));
+  return IsTrue(::MagickCompositeImage(Wand, Source, compose, static_cast<MagickBooleanType>(ClipToSelf), X, Y));
 #else
   // ImageMagick 6 always composes over the whole destination.
   (void)ClipToSelf;
@@ -393,8 +399,8 @@ bool MagickCompositeImage(PMagickWand Wand, PMagickWand Source, TCompositeOperat
 #endif
 }
 
-bool MagickQuantizeImage(PMagickWand Wand, uint32_t NumberColors, TColorspaceType Colorspace,
-                         uint32_t TreeDepth, TDitherMethod Dither, uint32_t MeasureError) {
+bool MagickQuantizeImage(PMagickWand Wand, uint32_t NumberColors, TColorspaceType Colorspace, uint32_t TreeDepth,
+                         TDitherMethod Dither, uint32_t MeasureError) {
   const ::ColorspaceType colorspace = ToColorspace(Colorspace, "MagickQuantizeImage");
   const ::DitherMethod dither = ToDither(Dither, "MagickQuantizeImage");
   const auto measure = static_cast<MagickBooleanType>(MeasureError);
@@ -405,11 +411,9 @@ bool MagickQuantizeImage(PMagickWand Wand, uint32_t NumberColors, TColorspaceTyp
   // other methods go through MagickCore with the method set.
   if (dither == ::NoDitherMethod || dither == ::RiemersmaDitherMethod)
     return IsTrue(::MagickQuantizeImage(Wand, NumberColors, colorspace, TreeDepth,
-                                        dither == ::NoDitherMethod ? MagickFalse : MagickTrue,
-                                        measure));
+                                        dither == ::NoDitherMethod ? MagickFalse : MagickTrue, measure));
   if (::MagickGetNumberImages(Wand) == 0)
-    return IsTrue(::MagickQuantizeImage(Wand, NumberColors, colorspace, TreeDepth, MagickTrue,
-                                        measure));
+    return IsTrue(::MagickQuantizeImage(Wand, NumberColors, colorspace, TreeDepth, MagickTrue, measure));
   ::QuantizeInfo* info = ::AcquireQuantizeInfo(nullptr);
   info->number_colors = NumberColors;
   info->colorspace = colorspace;
@@ -432,13 +436,11 @@ bool MagickPosterizeImage(PMagickWand Wand, uint32_t Levels, TDitherMethod Dithe
 #if BRISOLT_IM7
   return IsTrue(::MagickPosterizeImage(Wand, Levels, dither));
 #else
-  return IsTrue(
-      ::MagickPosterizeImage(Wand, Levels, dither == ::NoDitherMethod ? MagickFalse : MagickTrue));
+  return IsTrue(::MagickPosterizeImage(Wand, Levels, dither == ::NoDitherMethod ? MagickFalse : MagickTrue));
 #endif
 }
 
-bool MagickKmeansImage(PMagickWand Wand, uint32_t NumberColors, uint32_t MaxIterations,
-                       double Tolerance) {
+bool MagickKmeansImage(PMagickWand Wand, uint32_t NumberColors, uint32_t MaxIterations, double Tolerance) {
 #if BRISOLT_HAVE_KMEANS
   return IsTrue(::MagickKmeansImage(Wand, NumberColors, MaxIterations, Tolerance));
 #else
@@ -450,10 +452,8 @@ bool MagickKmeansImage(PMagickWand Wand, uint32_t NumberColors, uint32_t MaxIter
 
 bool MagickDespeckleImage(PMagickWand Wand) { return IsTrue(::MagickDespeckleImage(Wand)); }
 
-bool MagickOpaquePaintImage(PMagickWand Wand, PPixelWand Target, PPixelWand Fill, double Fuzz,
-                            uint32_t Invert) {
-  return IsTrue(::MagickOpaquePaintImage(Wand, Target, Fill, Fuzz,
-                                         static_cast<MagickBooleanType>(Invert)));
+bool MagickOpaquePaintImage(PMagickWand Wand, PPixelWand Target, PPixelWand Fill, double Fuzz, uint32_t Invert) {
+  return IsTrue(::MagickOpaquePaintImage(Wand, Target, Fill, Fuzz, static_cast<MagickBooleanType>(Invert)));
 }
 
 bool MagickBlurImage(PMagickWand Wand, double Radius, double Sigma) {
@@ -485,17 +485,16 @@ PMagickWand MagickMergeImageLayers(PMagickWand Wand, TLayerMethod Method) {
   return ::MagickMergeImageLayers(Wand, method);
 }
 
-bool MagickExportImagePixels(PMagickWand Wand, int32_t X, int32_t Y, uint32_t Columns,
-                             uint32_t Rows, const char* Map, StorageType Storage, void* Pixels) {
-  return IsTrue(::MagickExportImagePixels(Wand, X, Y, Columns, Rows, Map,
-                                          ToStorage(Storage, "MagickExportImagePixels"), Pixels));
+bool MagickExportImagePixels(PMagickWand Wand, int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows, const char* Map,
+                             StorageType Storage, void* Pixels) {
+  return IsTrue(
+      ::MagickExportImagePixels(Wand, X, Y, Columns, Rows, Map, ToStorage(Storage, "MagickExportImagePixels"), Pixels));
 }
 
-bool MagickImportImagePixels(PMagickWand Wand, int32_t X, int32_t Y, uint32_t Columns,
-                             uint32_t Rows, const char* Map, StorageType Storage,
-                             const void* Pixels) {
-  return IsTrue(::MagickImportImagePixels(Wand, X, Y, Columns, Rows, Map,
-                                          ToStorage(Storage, "MagickImportImagePixels"), Pixels));
+bool MagickImportImagePixels(PMagickWand Wand, int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows, const char* Map,
+                             StorageType Storage, const void* Pixels) {
+  return IsTrue(
+      ::MagickImportImagePixels(Wand, X, Y, Columns, Rows, Map, ToStorage(Storage, "MagickImportImagePixels"), Pixels));
 }
 
 }  // namespace brisolt::binding

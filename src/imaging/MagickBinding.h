@@ -106,17 +106,15 @@ bool MagickResampleImage(PMagickWand Wand, double XRes, double YRes, TFilterType
 bool MagickExtentImage(PMagickWand Wand, uint32_t Width, uint32_t Height, int32_t X, int32_t Y);
 bool MagickCropImage(PMagickWand Wand, uint32_t Width, uint32_t Height, int32_t X, int32_t Y);
 bool MagickRotateImage(PMagickWand Wand, PPixelWand Background, double Degrees);
-bool MagickCompositeImage(PMagickWand Wand, PMagickWand Source, TCompositeOperator Compose,
-                          uint32_t ClipToSelf, uint32_t X, uint32_t Y);
-bool MagickQuantizeImage(PMagickWand Wand, uint32_t NumberColors, TColorspaceType Colorspace,
-                         uint32_t TreeDepth, TDitherMethod Dither, uint32_t MeasureError);
+bool MagickCompositeImage(PMagickWand Wand, PMagickWand Source, TCompositeOperator Compose, uint32_t ClipToSelf,
+                          uint32_t X, uint32_t Y);
+bool MagickQuantizeImage(PMagickWand Wand, uint32_t NumberColors, TColorspaceType Colorspace, uint32_t TreeDepth,
+                         TDitherMethod Dither, uint32_t MeasureError);
 bool MagickRemapImage(PMagickWand Wand, PMagickWand Remap, TDitherMethod Method);
 bool MagickPosterizeImage(PMagickWand Wand, uint32_t Levels, TDitherMethod Dither);
-bool MagickKmeansImage(PMagickWand Wand, uint32_t NumberColors, uint32_t MaxIterations,
-                       double Tolerance);
+bool MagickKmeansImage(PMagickWand Wand, uint32_t NumberColors, uint32_t MaxIterations, double Tolerance);
 bool MagickDespeckleImage(PMagickWand Wand);
-bool MagickOpaquePaintImage(PMagickWand Wand, PPixelWand Target, PPixelWand Fill, double Fuzz,
-                            uint32_t Invert);
+bool MagickOpaquePaintImage(PMagickWand Wand, PPixelWand Target, PPixelWand Fill, double Fuzz, uint32_t Invert);
 bool MagickBlurImage(PMagickWand Wand, double Radius, double Sigma);
 bool MagickKuwaharaImage(PMagickWand Wand, double Radius, double Sigma);
 bool MagickEnhanceImage(PMagickWand Wand);
@@ -129,11 +127,10 @@ bool MagickAddImage(PMagickWand Wand, PMagickWand Add);
 PMagickWand MagickMergeImageLayers(PMagickWand Wand, TLayerMethod Method);
 
 // Pixel transfer.
-bool MagickExportImagePixels(PMagickWand Wand, int32_t X, int32_t Y, uint32_t Columns,
-                             uint32_t Rows, const char* Map, StorageType Storage, void* Pixels);
-bool MagickImportImagePixels(PMagickWand Wand, int32_t X, int32_t Y, uint32_t Columns,
-                             uint32_t Rows, const char* Map, StorageType Storage,
-                             const void* Pixels);
+bool MagickExportImagePixels(PMagickWand Wand, int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows, const char* Map,
+                             StorageType Storage, void* Pixels);
+bool MagickImportImagePixels(PMagickWand Wand, int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows, const char* Map,
+                             StorageType Storage, const void* Pixels);
 
 }  // namespace binding
 }  // namespace brisolt

@@ -8,6 +8,8 @@
 #pragma once
 
 namespace brisolt {
+// The tables below are laid out by hand.
+// clang-format off
 
 enum class TImageType : int {
   UndefinedType = 0, BilevelType = 1, GrayscaleType = 2, GrayscaleAlphaType = 3,
@@ -76,4 +78,5 @@ enum class StorageType : int {
 // 400, fatal errors from 700); the same numbers in ImageMagick 6 and 7.
 using TExceptionType = int;
 
+// clang-format on
 }  // namespace brisolt

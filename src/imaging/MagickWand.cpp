@@ -43,8 +43,7 @@ std::string F(double Value) {
 
 std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
 
-std::string FailureMessage(const std::string& Name, TExceptionType Severity,
-                           const std::string& Description) {
+std::string FailureMessage(const std::string& Name, TExceptionType Severity, const std::string& Description) {
   std::string severity;
   try {
     severity = ExceptionTypeToStr(Severity);
@@ -114,9 +113,9 @@ std::string FormatOfExtension(const std::string& FileName) {
 }
 
 std::string MissingDelegate(const std::string& Name, const std::string& FileName) {
-  return FailureMessage(Name, kMissingDelegateError,
-                        "no decode delegate for this image format `" +
-                            (FileName.empty() ? std::string("blob") : FileName) + "'");
+  return FailureMessage(
+      Name, kMissingDelegateError,
+      "no decode delegate for this image format `" + (FileName.empty() ? std::string("blob") : FileName) + "'");
 }
 
 }  // namespace
@@ -166,14 +165,12 @@ void TMagickWand::ProfileStart() { FProfileTickCount1 = GetPerformanceTickCount(
 
 void TMagickWand::ProfileStop() {
   FProfileTickCount2 = GetPerformanceTickCount();
-  DoLog("=> " + std::to_string(static_cast<uint32_t>(FProfileTickCount2 - FProfileTickCount1)) +
-        " ms");
+  DoLog("=> " + std::to_string(static_cast<uint32_t>(FProfileTickCount2 - FProfileTickCount1)) + " ms");
 }
 
 template <class TCall>
-void TMagickWand::Operation(const char* Name, const std::string& Arguments, TKind Kind,
-                            bool Skippable, uint32_t Width, uint32_t Height, bool AtOrigin,
-                            TCall&& Call) {
+void TMagickWand::Operation(const char* Name, const std::string& Arguments, TKind Kind, bool Skippable, uint32_t Width,
+                            uint32_t Height, bool AtOrigin, TCall&& Call) {
   DoLog(Arguments.empty() ? std::string(Name) : std::string(Name) + " " + Arguments);
   const bool skip = Skippable && Width == GetImageWidth() && Height == GetImageHeight() && AtOrigin;
   if (skip) {
@@ -224,8 +221,8 @@ void TMagickWand::LogImageInfo() {
   const std::string colorspace = ColorspaceTypeToStr(GetImageColorspace());
   const std::string type = ImageTypeToStr(GetImageType());
   const uint32_t depth = GetImageDepth();
-  DoLog("Width [" + D(width) + "] Height [" + D(height) + "] Colorspace [" + colorspace +
-        "] Type [" + type + "] Depth [" + D(depth) + "]");
+  DoLog("Width [" + D(width) + "] Height [" + D(height) + "] Colorspace [" + colorspace + "] Type [" + type +
+        "] Depth [" + D(depth) + "]");
 }
 
 void TMagickWand::NewImage(uint32_t Columns, uint32_t Rows, const TPixelWand& Background) {
@@ -262,8 +259,7 @@ bool TMagickWand::ReadEncoded(const std::string& Name, const uint8_t* Data, size
     description = DecoderReason(Data, Size);
     if (severity == 0) severity = kCorruptImageError;  // the library named no severity
   }
-  if (!FileName.empty() && description.find(FileName) == std::string::npos)
-    description += " `" + FileName + "'";
+  if (!FileName.empty() && description.find(FileName) == std::string::npos) description += " `" + FileName + "'";
   throw Exception(FailureMessage(Name, severity, description));
 }
 
@@ -276,8 +272,7 @@ void TMagickWand::ReadImage(const std::string& FileName) {
     std::ifstream in(FileName, std::ios::binary);
     if (!in)
       throw Exception(FailureMessage("MagickReadImage", kBlobError,
-                                     "unable to open image `" + FileName +
-                                         "': " + std::strerror(errno)));
+                                     "unable to open image `" + FileName + "': " + std::strerror(errno)));
     const auto unreadable = [&] {
       return Exception(FailureMessage("MagickReadImage", kBlobError, "unable to read image `" + FileName + "'"));
     };
@@ -295,8 +290,7 @@ void TMagickWand::ReadImage(const std::string& FileName) {
     readInto(0, head);
     CheckPictureFormat(data.data(), head, FileName);
     readInto(head, data.size());
-    return ReadEncoded("MagickReadImage", data.data(), data.size(), HasSvgExtension(FileName),
-                       FileName);
+    return ReadEncoded("MagickReadImage", data.data(), data.size(), HasSvgExtension(FileName), FileName);
   }());
 }
 
@@ -337,8 +331,7 @@ std::vector<uint8_t> TMagickWand::GetImageBlob() {
 }
 
 void TMagickWand::SetSize(uint32_t Columns, uint32_t Rows) {
-  BRISOLT_OPERATION("MagickSetSize", D(Columns) + " " + D(Rows), Quick,
-                    binding::MagickSetSize(FHandle, Columns, Rows));
+  BRISOLT_OPERATION("MagickSetSize", D(Columns) + " " + D(Rows), Quick, binding::MagickSetSize(FHandle, Columns, Rows));
 }
 
 void TMagickWand::SetBackgroundColor(const TPixelWand& PixelWand) {
@@ -362,7 +355,8 @@ void TMagickWand::SetImageProperty(const std::string& Key, const std::string& At
 }
 
 void TMagickWand::SetOption(const std::string& Key, const std::string& Value) {
-  BRISOLT_OPERATION("MagickSetOption", Key + " " + Value, Quick, binding::MagickSetOption(FHandle, Key.c_str(), Value.c_str()));
+  BRISOLT_OPERATION("MagickSetOption", Key + " " + Value, Quick,
+                    binding::MagickSetOption(FHandle, Key.c_str(), Value.c_str()));
 }
 
 void TMagickWand::SetImageType(TImageType ImageType) {
@@ -371,18 +365,15 @@ void TMagickWand::SetImageType(TImageType ImageType) {
 }
 
 void TMagickWand::SetType(TImageType ImageType) {
-  BRISOLT_OPERATION("MagickSetType", ImageTypeToStr(ImageType), Quick,
-                    binding::MagickSetType(FHandle, ImageType));
+  BRISOLT_OPERATION("MagickSetType", ImageTypeToStr(ImageType), Quick, binding::MagickSetType(FHandle, ImageType));
 }
 
 void TMagickWand::SetImageDepth(uint32_t Depth) {
-  BRISOLT_OPERATION("MagickSetImageDepth", D(Depth), Image,
-                    binding::MagickSetImageDepth(FHandle, Depth));
+  BRISOLT_OPERATION("MagickSetImageDepth", D(Depth), Image, binding::MagickSetImageDepth(FHandle, Depth));
 }
 
 void TMagickWand::SetImageFormat(const std::string& Format) {
-  BRISOLT_OPERATION("MagickSetImageFormat", Format, Image,
-                    binding::MagickSetImageFormat(FHandle, Format.c_str()));
+  BRISOLT_OPERATION("MagickSetImageFormat", Format, Image, binding::MagickSetImageFormat(FHandle, Format.c_str()));
 }
 
 void TMagickWand::SetImageColorspace(TColorspaceType Colorspace) {
@@ -397,41 +388,38 @@ void TMagickWand::SetImageColormapColor(uint32_t Index, const TPixelWand& Color)
 
 void TMagickWand::SetSamplingFactors(uint32_t NumberFactors, const double* SamplingFactors) {
   BRISOLT_OPERATION("MagickSetSamplingFactors",
-                    D(NumberFactors) + " " + SamplingFactorsToStr(SamplingFactors, NumberFactors),
-                    Quick, binding::MagickSetSamplingFactors(FHandle, NumberFactors, SamplingFactors));
+                    D(NumberFactors) + " " + SamplingFactorsToStr(SamplingFactors, NumberFactors), Quick,
+                    binding::MagickSetSamplingFactors(FHandle, NumberFactors, SamplingFactors));
 }
 
 void TMagickWand::ScaleImage(uint32_t Columns, uint32_t Rows) {
-  Operation("MagickScaleImage", D(Columns) + " " + D(Rows), TKind::Image, true, Columns, Rows,
-            true, [&] { return binding::MagickScaleImage(FHandle, Columns, Rows); });
+  Operation("MagickScaleImage", D(Columns) + " " + D(Rows), TKind::Image, true, Columns, Rows, true,
+            [&] { return binding::MagickScaleImage(FHandle, Columns, Rows); });
 }
 
 void TMagickWand::ResizeImage(uint32_t Columns, uint32_t Rows, TFilterType Filter) {
-  Operation("MagickResizeImage", D(Columns) + " " + D(Rows) + " " + FilterTypeToStr(Filter),
-            TKind::Image, true, Columns, Rows, true,
-            [&] { return binding::MagickResizeImage(FHandle, Columns, Rows, Filter); });
+  Operation("MagickResizeImage", D(Columns) + " " + D(Rows) + " " + FilterTypeToStr(Filter), TKind::Image, true,
+            Columns, Rows, true, [&] { return binding::MagickResizeImage(FHandle, Columns, Rows, Filter); });
 }
 
 void TMagickWand::SampleImage(uint32_t Columns, uint32_t Rows) {
-  Operation("MagickSampleImage", D(Columns) + " " + D(Rows), TKind::Image, true, Columns, Rows,
-            true, [&] { return binding::MagickSampleImage(FHandle, Columns, Rows); });
+  Operation("MagickSampleImage", D(Columns) + " " + D(Rows), TKind::Image, true, Columns, Rows, true,
+            [&] { return binding::MagickSampleImage(FHandle, Columns, Rows); });
 }
 
 void TMagickWand::ResampleImage(double XRes, double YRes, TFilterType Filter) {
-  BRISOLT_OPERATION("MagickResampleImage", F(XRes) + " " + F(YRes) + " " + FilterTypeToStr(Filter),
-                    Image, binding::MagickResampleImage(FHandle, XRes, YRes, Filter));
+  BRISOLT_OPERATION("MagickResampleImage", F(XRes) + " " + F(YRes) + " " + FilterTypeToStr(Filter), Image,
+                    binding::MagickResampleImage(FHandle, XRes, YRes, Filter));
 }
 
 void TMagickWand::ExtentImage(uint32_t Width, uint32_t Height, int32_t X, int32_t Y) {
-  Operation("MagickExtentImage", D(Width) + " " + D(Height) + " " + D(X) + " " + D(Y),
-            TKind::Image, true, Width, Height, X == 0 && Y == 0,
-            [&] { return binding::MagickExtentImage(FHandle, Width, Height, X, Y); });
+  Operation("MagickExtentImage", D(Width) + " " + D(Height) + " " + D(X) + " " + D(Y), TKind::Image, true, Width,
+            Height, X == 0 && Y == 0, [&] { return binding::MagickExtentImage(FHandle, Width, Height, X, Y); });
 }
 
 void TMagickWand::CropImage(uint32_t Width, uint32_t Height, int32_t X, int32_t Y) {
-  Operation("MagickCropImage", D(Width) + " " + D(Height) + " " + D(X) + " " + D(Y), TKind::Image,
-            true, Width, Height, X == 0 && Y == 0,
-            [&] { return binding::MagickCropImage(FHandle, Width, Height, X, Y); });
+  Operation("MagickCropImage", D(Width) + " " + D(Height) + " " + D(X) + " " + D(Y), TKind::Image, true, Width, Height,
+            X == 0 && Y == 0, [&] { return binding::MagickCropImage(FHandle, Width, Height, X, Y); });
 }
 
 void TMagickWand::RotateImage(const TPixelWand& Background, double Degrees) {
@@ -439,24 +427,20 @@ void TMagickWand::RotateImage(const TPixelWand& Background, double Degrees) {
                     binding::MagickRotateImage(FHandle, Background.Handle(), Degrees));
 }
 
-void TMagickWand::CompositeImage(const TMagickWand& SourceWand, TCompositeOperator Compose,
-                                 uint32_t ClipToSelf, uint32_t X, uint32_t Y) {
+void TMagickWand::CompositeImage(const TMagickWand& SourceWand, TCompositeOperator Compose, uint32_t ClipToSelf,
+                                 uint32_t X, uint32_t Y) {
   BRISOLT_OPERATION("MagickCompositeImage",
-                    "MW " + CompositeOperatorToStr(Compose) + " " + D(ClipToSelf) + " " + D(X) +
-                        " " + D(Y),
-                    Image,
-                    binding::MagickCompositeImage(FHandle, SourceWand.Handle(), Compose,
-                                                  ClipToSelf, X, Y));
+                    "MW " + CompositeOperatorToStr(Compose) + " " + D(ClipToSelf) + " " + D(X) + " " + D(Y), Image,
+                    binding::MagickCompositeImage(FHandle, SourceWand.Handle(), Compose, ClipToSelf, X, Y));
 }
 
-void TMagickWand::QuantizeImage(uint32_t NumberColors, TColorspaceType Colorspace,
-                                uint32_t TreeDepth, TDitherMethod Dither, uint32_t MeasureError) {
+void TMagickWand::QuantizeImage(uint32_t NumberColors, TColorspaceType Colorspace, uint32_t TreeDepth,
+                                TDitherMethod Dither, uint32_t MeasureError) {
   BRISOLT_OPERATION("MagickQuantizeImage",
-                    D(NumberColors) + " " + ColorspaceTypeToStr(Colorspace) + " " + D(TreeDepth) +
-                        " " + DitherMethodToStr(Dither) + " " + D(MeasureError),
+                    D(NumberColors) + " " + ColorspaceTypeToStr(Colorspace) + " " + D(TreeDepth) + " " +
+                        DitherMethodToStr(Dither) + " " + D(MeasureError),
                     Image,
-                    binding::MagickQuantizeImage(FHandle, NumberColors, Colorspace, TreeDepth,
-                                                 Dither, MeasureError));
+                    binding::MagickQuantizeImage(FHandle, NumberColors, Colorspace, TreeDepth, Dither, MeasureError));
 }
 
 void TMagickWand::RemapImage(const TMagickWand& RemapWand, TDitherMethod Method) {
@@ -470,8 +454,7 @@ void TMagickWand::PosterizeImage(uint32_t Levels, TDitherMethod Dither) {
 }
 
 void TMagickWand::KmeansImage(uint32_t NumberColors, uint32_t MaxIterations, double Tolerance) {
-  BRISOLT_OPERATION("MagickKmeansImage",
-                    D(NumberColors) + " " + D(MaxIterations) + " " + F(Tolerance), Image,
+  BRISOLT_OPERATION("MagickKmeansImage", D(NumberColors) + " " + D(MaxIterations) + " " + F(Tolerance), Image,
                     binding::MagickKmeansImage(FHandle, NumberColors, MaxIterations, Tolerance));
 }
 
@@ -479,11 +462,9 @@ void TMagickWand::DespeckleImage() {
   BRISOLT_OPERATION("MagickDespeckleImage", "", Image, binding::MagickDespeckleImage(FHandle));
 }
 
-void TMagickWand::OpaquePaintImage(const TPixelWand& Target, const TPixelWand& Fill, double Fuzz,
-                                   uint32_t Invert) {
+void TMagickWand::OpaquePaintImage(const TPixelWand& Target, const TPixelWand& Fill, double Fuzz, uint32_t Invert) {
   BRISOLT_OPERATION("MagickOpaquePaintImage", "PW PW " + F(Fuzz) + " " + D(Invert), Image,
-                    binding::MagickOpaquePaintImage(FHandle, Target.Handle(), Fill.Handle(), Fuzz,
-                                                    Invert));
+                    binding::MagickOpaquePaintImage(FHandle, Target.Handle(), Fill.Handle(), Fuzz, Invert));
 }
 
 void TMagickWand::BlurImage(double Radius, double Sigma) {
@@ -512,13 +493,9 @@ void TMagickWand::TrimImage(double Fuzz) {
   BRISOLT_OPERATION("MagickTrimImage", F(Fuzz), Image, binding::MagickTrimImage(FHandle, Fuzz));
 }
 
-void TMagickWand::FlipImage() {
-  BRISOLT_OPERATION("MagickFlipImage", "", Image, binding::MagickFlipImage(FHandle));
-}
+void TMagickWand::FlipImage() { BRISOLT_OPERATION("MagickFlipImage", "", Image, binding::MagickFlipImage(FHandle)); }
 
-void TMagickWand::FlopImage() {
-  BRISOLT_OPERATION("MagickFlopImage", "", Image, binding::MagickFlopImage(FHandle));
-}
+void TMagickWand::FlopImage() { BRISOLT_OPERATION("MagickFlopImage", "", Image, binding::MagickFlopImage(FHandle)); }
 
 void TMagickWand::AddImage(const TMagickWand& AddWand) {
   BRISOLT_OPERATION("MagickAddImage", "", Timed, binding::MagickAddImage(FHandle, AddWand.Handle()));
@@ -536,8 +513,7 @@ void TMagickWand::MergeImageLayers(TLayerMethod Method) {
 
 uint32_t TMagickWand::GetImageColors() {
   uint32_t colors = 0;
-  BRISOLT_OPERATION("MagickGetImageColors", "", Timed,
-                    (colors = binding::MagickGetImageColors(FHandle), true));
+  BRISOLT_OPERATION("MagickGetImageColors", "", Timed, (colors = binding::MagickGetImageColors(FHandle), true));
   return colors;
 }
 
@@ -551,21 +527,16 @@ void TMagickWand::ReadRgbaPixels(uint32_t Columns, uint32_t Rows, const uint8_t*
                     binding::ConstituteRgbaImage(FHandle, Columns, Rows, Rgba));
 }
 
-void TMagickWand::ExportImagePixels(int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows,
-                                    const std::string& Map, StorageType Storage, void* Pixels) {
-  BRISOLT_OPERATION("MagickExportImagePixels",
-                    D(X) + " " + D(Y) + " " + D(Columns) + " " + D(Rows) + " " + Map, Timed,
-                    binding::MagickExportImagePixels(FHandle, X, Y, Columns, Rows, Map.c_str(),
-                                                     Storage, Pixels));
+void TMagickWand::ExportImagePixels(int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows, const std::string& Map,
+                                    StorageType Storage, void* Pixels) {
+  BRISOLT_OPERATION("MagickExportImagePixels", D(X) + " " + D(Y) + " " + D(Columns) + " " + D(Rows) + " " + Map, Timed,
+                    binding::MagickExportImagePixels(FHandle, X, Y, Columns, Rows, Map.c_str(), Storage, Pixels));
 }
 
-void TMagickWand::ImportImagePixels(int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows,
-                                    const std::string& Map, StorageType Storage,
-                                    const void* Pixels) {
-  BRISOLT_OPERATION("MagickImportImagePixels",
-                    D(X) + " " + D(Y) + " " + D(Columns) + " " + D(Rows) + " " + Map, Timed,
-                    binding::MagickImportImagePixels(FHandle, X, Y, Columns, Rows, Map.c_str(),
-                                                     Storage, Pixels));
+void TMagickWand::ImportImagePixels(int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows, const std::string& Map,
+                                    StorageType Storage, const void* Pixels) {
+  BRISOLT_OPERATION("MagickImportImagePixels", D(X) + " " + D(Y) + " " + D(Columns) + " " + D(Rows) + " " + Map, Timed,
+                    binding::MagickImportImagePixels(FHandle, X, Y, Columns, Rows, Map.c_str(), Storage, Pixels));
 }
 
 std::unique_ptr<TPngImage> TMagickWand::CreatePngImage() {
@@ -575,25 +546,32 @@ std::unique_ptr<TPngImage> TMagickWand::CreatePngImage() {
   const TImageType type = GetImageType();
   int colorType;
   switch (type) {
-    case TImageType::GrayscaleType: colorType = COLOR_GRAYSCALE; break;
-    case TImageType::GrayscaleAlphaType: colorType = COLOR_GRAYSCALEALPHA; break;
+    case TImageType::GrayscaleType:
+      colorType = COLOR_GRAYSCALE;
+      break;
+    case TImageType::GrayscaleAlphaType:
+      colorType = COLOR_GRAYSCALEALPHA;
+      break;
     case TImageType::PaletteType:
-    case TImageType::TrueColorType: colorType = COLOR_RGB; break;
+    case TImageType::TrueColorType:
+      colorType = COLOR_RGB;
+      break;
     case TImageType::PaletteAlphaType:
-    case TImageType::TrueColorAlphaType: colorType = COLOR_RGBALPHA; break;
-    default: throw Exception("ImageType " + ImageTypeToStr(type) + " not supported");
+    case TImageType::TrueColorAlphaType:
+      colorType = COLOR_RGBALPHA;
+      break;
+    default:
+      throw Exception("ImageType " + ImageTypeToStr(type) + " not supported");
   }
   const uint32_t width = GetImageWidth();
   const uint32_t height = GetImageHeight();
-  auto image = std::make_unique<TPngImage>(colorType, 8, static_cast<int>(width),
-                                           static_cast<int>(height));
+  auto image = std::make_unique<TPngImage>(colorType, 8, static_cast<int>(width), static_cast<int>(height));
   // One buffer serves every pass.
   std::vector<uint8_t> buffer(static_cast<size_t>(width) * height * 3, 0);
   auto copyRows = [&](size_t bytesPerPixel, bool alpha) {
     const size_t rowBytes = width * bytesPerPixel;
     for (uint32_t y = 0; y < height; ++y) {
-      uint8_t* row = alpha ? image->AlphaScanline(static_cast<int>(y))
-                           : image->Scanline(static_cast<int>(y));
+      uint8_t* row = alpha ? image->AlphaScanline(static_cast<int>(y)) : image->Scanline(static_cast<int>(y));
       std::memcpy(row, buffer.data() + y * rowBytes, rowBytes);
     }
   };
@@ -616,12 +594,10 @@ std::unique_ptr<TPngImage> TMagickWand::CreateBitmap() {
   if (colorspace != TColorspaceType::sRGBColorspace)
     throw Exception("Colorspace " + ColorspaceTypeToStr(colorspace) + " not supported");
   const TImageType type = GetImageType();
-  if (type != TImageType::TrueColorAlphaType)
-    throw Exception("ImageType " + ImageTypeToStr(type) + " not supported");
+  if (type != TImageType::TrueColorAlphaType) throw Exception("ImageType " + ImageTypeToStr(type) + " not supported");
   const uint32_t width = GetImageWidth();
   const uint32_t height = GetImageHeight();
-  auto bitmap = std::make_unique<TPngImage>(COLOR_RGB, 8, static_cast<int>(width),
-                                            static_cast<int>(height));
+  auto bitmap = std::make_unique<TPngImage>(COLOR_RGB, 8, static_cast<int>(width), static_cast<int>(height));
   std::vector<uint8_t> buffer(static_cast<size_t>(width) * height * 3, 0);
   ExportImagePixels(0, 0, width, height, "BGR", StorageType::CharPixel, buffer.data());
   const size_t rowBytes = static_cast<size_t>(width) * 3;

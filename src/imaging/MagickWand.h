@@ -123,16 +123,15 @@ class TMagickWand {
   void ExtentImage(uint32_t Width, uint32_t Height, int32_t X, int32_t Y);
   void CropImage(uint32_t Width, uint32_t Height, int32_t X, int32_t Y);
   void RotateImage(const TPixelWand& Background, double Degrees);
-  void CompositeImage(const TMagickWand& SourceWand, TCompositeOperator Compose,
-                      uint32_t ClipToSelf, uint32_t X, uint32_t Y);
-  void QuantizeImage(uint32_t NumberColors, TColorspaceType Colorspace, uint32_t TreeDepth,
-                     TDitherMethod Dither, uint32_t MeasureError);
+  void CompositeImage(const TMagickWand& SourceWand, TCompositeOperator Compose, uint32_t ClipToSelf, uint32_t X,
+                      uint32_t Y);
+  void QuantizeImage(uint32_t NumberColors, TColorspaceType Colorspace, uint32_t TreeDepth, TDitherMethod Dither,
+                     uint32_t MeasureError);
   void RemapImage(const TMagickWand& RemapWand, TDitherMethod Method);
   void PosterizeImage(uint32_t Levels, TDitherMethod Dither);
   void KmeansImage(uint32_t NumberColors, uint32_t MaxIterations, double Tolerance);
   void DespeckleImage();
-  void OpaquePaintImage(const TPixelWand& Target, const TPixelWand& Fill, double Fuzz,
-                        uint32_t Invert);
+  void OpaquePaintImage(const TPixelWand& Target, const TPixelWand& Fill, double Fuzz, uint32_t Invert);
   void BlurImage(double Radius, double Sigma);
   void KuwaharaImage(double Radius, double Sigma);
   void EnhanceImage();
@@ -146,10 +145,10 @@ class TMagickWand {
   uint32_t GetImageColors();
 
   // Pixel transfer.
-  void ExportImagePixels(int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows,
-                         const std::string& Map, StorageType Storage, void* Pixels);
-  void ImportImagePixels(int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows,
-                         const std::string& Map, StorageType Storage, const void* Pixels);
+  void ExportImagePixels(int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows, const std::string& Map,
+                         StorageType Storage, void* Pixels);
+  void ImportImagePixels(int32_t X, int32_t Y, uint32_t Columns, uint32_t Rows, const std::string& Map,
+                         StorageType Storage, const void* Pixels);
 
   // The current image as a new PNG image: grey (type 0 or 4) or RGB (2 or 6)
   // by the image type. Only the GRAY and sRGB colour spaces are accepted
@@ -165,14 +164,13 @@ class TMagickWand {
  private:
   enum class TKind { Image, Timed, Quick };
   template <class TCall>
-  void Operation(const char* Name, const std::string& Arguments, TKind Kind, bool Skippable,
-                 uint32_t Width, uint32_t Height, bool Offset, TCall&& Call);
+  void Operation(const char* Name, const std::string& Arguments, TKind Kind, bool Skippable, uint32_t Width,
+                 uint32_t Height, bool Offset, TCall&& Call);
   void DoLog(const std::string& Text);
   [[noreturn]] void RaiseWandException(const std::string& Name);
   void ProfileStart();
   void ProfileStop();
-  bool ReadEncoded(const std::string& Name, const uint8_t* Data, size_t Size, bool Svg,
-                   const std::string& FileName);
+  bool ReadEncoded(const std::string& Name, const uint8_t* Data, size_t Size, bool Svg, const std::string& FileName);
 
   PMagickWand FHandle = nullptr;
   uint32_t FProfileTickCount1 = 0;

@@ -47,14 +47,11 @@ std::string TakeMessage(GError* Error, const char* Fallback) {
 // The document's size in pixels: its width and height where they are
 // absolute, else its viewBox.
 bool DocumentSize(RsvgHandle* Handle, double& Width, double& Height) {
-  if (rsvg_handle_get_intrinsic_size_in_pixels(Handle, &Width, &Height) && Width > 0 &&
-      Height > 0)
-    return true;
+  if (rsvg_handle_get_intrinsic_size_in_pixels(Handle, &Width, &Height) && Width > 0 && Height > 0) return true;
   gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
   RsvgLength width{}, height{};
   RsvgRectangle viewBox{};
-  rsvg_handle_get_intrinsic_dimensions(Handle, &hasWidth, &width, &hasHeight, &height,
-                                       &hasViewBox, &viewBox);
+  rsvg_handle_get_intrinsic_dimensions(Handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox, &viewBox);
   if (hasViewBox && viewBox.width > 0 && viewBox.height > 0) {
     Width = viewBox.width;
     Height = viewBox.height;
@@ -82,8 +79,8 @@ bool OpenSvg(const char* Data, size_t Size, const std::string& BaseFile, uint32_
   Svg.Stream.reset(g_memory_input_stream_new_from_data(Data, static_cast<gssize>(Size), nullptr));
   if (!BaseFile.empty()) Svg.Base.reset(g_file_new_for_path(BaseFile.c_str()));
   GError* gerror = nullptr;
-  Svg.Handle.reset(rsvg_handle_new_from_stream_sync(Svg.Stream.get(), Svg.Base.get(), RSVG_HANDLE_FLAGS_NONE,
-                                                    nullptr, &gerror));
+  Svg.Handle.reset(
+      rsvg_handle_new_from_stream_sync(Svg.Stream.get(), Svg.Base.get(), RSVG_HANDLE_FLAGS_NONE, nullptr, &gerror));
   if (!Svg.Handle) {
     Error = {kCorruptImageError, TakeMessage(gerror, "unable to read SVG document")};
     return false;
@@ -122,8 +119,8 @@ bool LooksLikeSvg(const void* Data, size_t Size) {
   return name == "svg";
 }
 
-bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
-               const std::string& BaseFile, TSvgRaster& Raster, TSvgError& Error) {
+bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height, const std::string& BaseFile,
+               TSvgRaster& Raster, TSvgError& Error) {
   // librsvg is handed the document with its internal entities expanded by
   // the system's own bounded expansion, and without an internal subset.
   std::string text;
@@ -141,8 +138,8 @@ bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
   Raster.Width = svg.Width;
   Raster.Height = svg.Height;
 
-  std::unique_ptr<cairo_surface_t, TSurfaceDeleter> surface(cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, static_cast<int>(Raster.Width), static_cast<int>(Raster.Height)));
+  std::unique_ptr<cairo_surface_t, TSurfaceDeleter> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(Raster.Width), static_cast<int>(Raster.Height)));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     Error = {kResourceLimitError, "unable to allocate the SVG rendering surface"};
     return false;
@@ -181,9 +178,8 @@ bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
 
 namespace brisolt {
 
-bool MeasureSvgInk(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
-                   const std::vector<std::string>& Ids, uint32_t& RasterWidth, uint32_t& RasterHeight,
-                   std::vector<TSvgInkBox>& Boxes, TSvgError& Error) {
+bool MeasureSvgInk(const void* Data, size_t Size, uint32_t Width, uint32_t Height, const std::vector<std::string>& Ids,
+                   uint32_t& RasterWidth, uint32_t& RasterHeight, std::vector<TSvgInkBox>& Boxes, TSvgError& Error) {
   TOpenedSvg svg;
   if (!OpenSvg(static_cast<const char*>(Data), Size, "", Width, Height, svg, Error)) return false;
   RsvgHandle* const handle = svg.Handle.get();
@@ -198,8 +194,8 @@ bool MeasureSvgInk(const void* Data, size_t Size, uint32_t Width, uint32_t Heigh
   for (const std::string& id : Ids) {
     RsvgRectangle ink{}, logical{};
     const std::string ref = id.empty() ? std::string() : "#" + id;
-    if (!rsvg_handle_get_geometry_for_layer(handle, id.empty() ? nullptr : ref.c_str(), &viewport, &ink,
-                                            &logical, &gerror)) {
+    if (!rsvg_handle_get_geometry_for_layer(handle, id.empty() ? nullptr : ref.c_str(), &viewport, &ink, &logical,
+                                            &gerror)) {
       Error = {kCorruptImageError, TakeMessage(gerror, "unable to measure SVG element")};
       return false;
     }

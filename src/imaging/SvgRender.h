@@ -39,8 +39,8 @@ bool LooksLikeSvg(const void* Data, size_t Size);
 // resolves relative references. Internal entities are expanded first
 // (svg/XmlEntities.h); a document whose entities cannot be expanded fails
 // with the reason. Returns false and fills Error on failure.
-bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
-               const std::string& BaseFile, TSvgRaster& Raster, TSvgError& Error);
+bool RenderSvg(const void* Data, size_t Size, uint32_t Width, uint32_t Height, const std::string& BaseFile,
+               TSvgRaster& Raster, TSvgError& Error);
 
 }  // namespace brisolt
 
@@ -58,8 +58,7 @@ struct TSvgInkBox {
 // at Width × Height as RenderSvg renders it; an empty id measures the whole
 // document. Also gives the raster's size. Returns false and fills Error on
 // failure, including an id the document does not hold.
-bool MeasureSvgInk(const void* Data, size_t Size, uint32_t Width, uint32_t Height,
-                   const std::vector<std::string>& Ids, uint32_t& RasterWidth, uint32_t& RasterHeight,
-                   std::vector<TSvgInkBox>& Boxes, TSvgError& Error);
+bool MeasureSvgInk(const void* Data, size_t Size, uint32_t Width, uint32_t Height, const std::vector<std::string>& Ids,
+                   uint32_t& RasterWidth, uint32_t& RasterHeight, std::vector<TSvgInkBox>& Boxes, TSvgError& Error);
 
 }  // namespace brisolt

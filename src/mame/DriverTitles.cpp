@@ -77,8 +77,10 @@ std::string XmlText(std::string_view Text) {
         done = true;
       }
     }
-    if (done) i = semi;
-    else out += Text[i];
+    if (done)
+      i = semi;
+    else
+      out += Text[i];
   }
   return out;
 }
@@ -130,8 +132,10 @@ class TXmlDatScanner {
       if (open == std::string_view::npos) return Buffer.size();
       const std::string_view rest = Buffer.substr(open);
       std::string_view closing = ">";
-      if (rest.substr(0, 4) == "<!--") closing = "-->";
-      else if (rest.substr(0, 9) == "<![CDATA[") closing = "]]>";
+      if (rest.substr(0, 4) == "<!--")
+        closing = "-->";
+      else if (rest.substr(0, 9) == "<![CDATA[")
+        closing = "]]>";
       const size_t close = Buffer.find(closing, open + 1);
       if (close == std::string_view::npos) return open;
       const size_t end = close + closing.size();
@@ -237,7 +241,8 @@ const std::map<std::string, std::string>& HandheldTitles() {
       if (line.empty() || line[0] == '#') continue;
       const size_t tab = line.find('\t');
       if (tab == std::string::npos) continue;
-      t.emplace(Lower(std::string(Trim(line.substr(0, tab)))), std::string(Trim(std::string_view(line).substr(tab + 1))));
+      t.emplace(Lower(std::string(Trim(line.substr(0, tab)))),
+                std::string(Trim(std::string_view(line).substr(tab + 1))));
     }
     return t;
   }();

@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 
 std::string Lower(std::string_view s) { return LowerAscii(s); }
 
-
 std::string Crc32Text(const std::vector<uint8_t>& Bytes) {
   uLong crc = crc32(0, nullptr, 0);
   // zlib takes at most 4 GiB at a time; members are far below that.
@@ -79,9 +78,8 @@ std::string CatalogueName(const std::string& SetsFolder, const std::string& SetN
 bool HasSvg(const std::string& Path) {
   try {
     const auto set = TSetFiles::Open(Path);
-    return std::any_of(set->Names().begin(), set->Names().end(), [](const std::string& n) {
-      return n.size() > 4 && Lower(n.substr(n.size() - 4)) == ".svg";
-    });
+    return std::any_of(set->Names().begin(), set->Names().end(),
+                       [](const std::string& n) { return n.size() > 4 && Lower(n.substr(n.size() - 4)) == ".svg"; });
   } catch (const Exception&) {
     return false;
   }
@@ -124,9 +122,9 @@ std::optional<std::string> CatalogueFolderName(const std::string& Input, const s
 // A picture held inline in a layout, to be written beside the catalogue
 // when its driver's section is written.
 struct TInlineOutput {
-  std::string Path;  // the file beside the catalogue
-  std::string Name;  // the catalogue's name of it
-  std::string Where; // "<layout>:<line>"
+  std::string Path;   // the file beside the catalogue
+  std::string Name;   // the catalogue's name of it
+  std::string Where;  // "<layout>:<line>"
   std::vector<uint8_t> Bytes;
 };
 
@@ -182,7 +180,8 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
     machine.Screens.push_back(size ? TLayMachine::TScreenSize{size->first, size->second} : TLayMachine::TScreenSize{});
     if (!size && layoutText.find("~scr" + std::to_string(i)) != std::string_view::npos) {
       Result.Notes.push_back(romDisplay + ": " + romFiles.Svgs[i] +
-                             " gives no size: the layout's parameters of screen " + std::to_string(i) + " stay undefined");
+                             " gives no size: the layout's parameters of screen " + std::to_string(i) +
+                             " stay undefined");
     }
   }
   const std::string layoutDisplay = SetDisplay(artFolder, art->second) + "/" + *layoutName;
@@ -229,8 +228,8 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
       throw Exception("\"" + Image.File + "\" in " + SetDisplay(artFolder, art->second) +
                       " is not a PNG or JPEG picture");
     }
-    TSetPicture picture{{CatalogueName(artFolder, art->second.Name, *member), Crc32Text(bytes)},
-                        size->first, size->second};
+    TSetPicture picture{
+        {CatalogueName(artFolder, art->second.Name, *member), Crc32Text(bytes)}, size->first, size->second};
     pictures.emplace(*member, picture);
     return picture;
   };
@@ -270,8 +269,9 @@ TMameFolder FindSets(const TImportRequest& Request) {
   if (Request.InputFolder.empty()) {
     TMameFolder folder = ScanSetFolders(Request.RomFolders, Request.ArtworkFolders);
     if (folder.Roms.empty() && folder.Artwork.empty()) {
-      throw Exception("The folders hold no sets: each folder of --roms and --artwork should hold one zip or folder "
-                      "per driver.");
+      throw Exception(
+          "The folders hold no sets: each folder of --roms and --artwork should hold one zip or folder "
+          "per driver.");
     }
     return folder;
   }
@@ -281,12 +281,13 @@ TMameFolder FindSets(const TImportRequest& Request) {
     fs::path given = fs::path(Request.InputFolder).lexically_normal();
     if (given.filename().empty()) given = given.parent_path();  // a trailing separator
     const std::string name = Lower(given.filename().string());
-    std::string message = "The input folder holds neither roms/ nor artwork/." + std::string(kMessageBreak) +
-                          Request.InputFolder;
+    std::string message =
+        "The input folder holds neither roms/ nor artwork/." + std::string(kMessageBreak) + Request.InputFolder;
     if (name == "roms" || name == "artwork") {
       message += std::string(kMessageBreak) + "This is a " + name +
                  "/ folder itself: give the folder that holds roms/ and artwork/ as the input folder, or give this "
-                 "one with --" + name + ".";
+                 "one with --" +
+                 name + ".";
     }
     throw Exception(message);
   }
@@ -378,11 +379,12 @@ TImportOutput ImportMame(const TImportRequest& Request, TReporter& Reporter) {
 
   // Games of the catalogue whose names are relative to a folder it does not
   // remember keep it so: no collection line is written for them.
-  const bool foreignGames = remembered.empty() && std::any_of(existing.begin(), existing.end(), [&](const std::string& k) {
-                              return !keys.count(k) || !Request.Replace;
-                            });
+  const bool foreignGames =
+      remembered.empty() && std::any_of(existing.begin(), existing.end(),
+                                        [&](const std::string& k) { return !keys.count(k) || !Request.Replace; });
   const TDriverTitles titles(Request.DatFile);
-  const TImportContext context{folder, Request, titles, CatalogueFolderName(root.string(), Request.CatalogueFile), root};
+  const TImportContext context{folder, Request, titles, CatalogueFolderName(root.string(), Request.CatalogueFile),
+                               root};
 
   std::vector<TImportResult>& results = output.Results;
   std::vector<TCatalogueSection> sections;
@@ -412,7 +414,8 @@ TImportOutput ImportMame(const TImportRequest& Request, TReporter& Reporter) {
       result.Outcome = TImportOutcome::Skipped;
       // A reason is one line even where the message quotes a name with line breaks.
       result.Reason = OneLineMessage(e.what());
-      std::replace_if(result.Reason.begin(), result.Reason.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+      std::replace_if(
+          result.Reason.begin(), result.Reason.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     }
     results.push_back(std::move(result));
   }
@@ -445,9 +448,12 @@ std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
 
 std::string ImportLine(const TImportResult& Result) {
   switch (Result.Outcome) {
-    case TImportOutcome::Imported: return Result.Driver + ": imported";
-    case TImportOutcome::Kept: return Result.Driver + ": kept";
-    case TImportOutcome::Skipped: break;
+    case TImportOutcome::Imported:
+      return Result.Driver + ": imported";
+    case TImportOutcome::Kept:
+      return Result.Driver + ": kept";
+    case TImportOutcome::Skipped:
+      break;
   }
   return Result.Driver + ": skipped: " + Result.Reason;
 }

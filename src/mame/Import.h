@@ -48,8 +48,8 @@ struct TImportRequest {
   std::vector<std::string> RomFolders;      // folders of ROM sets, the first holding a set wins
   std::vector<std::string> ArtworkFolders;  // folders of artwork sets
   std::string CatalogueFile;
-  std::string DatFile;      // DAT or "-listxml" file giving the titles; empty: none
-  bool Replace = false;     // replace existing sections (keeping the keys users tune)
+  std::string DatFile;   // DAT or "-listxml" file giving the titles; empty: none
+  bool Replace = false;  // replace existing sections (keeping the keys users tune)
   TViewOverrides Views;
 };
 
@@ -58,8 +58,8 @@ enum class TImportOutcome { Imported, Kept, Skipped };
 struct TImportResult {
   std::string Driver;
   TImportOutcome Outcome = TImportOutcome::Skipped;
-  std::string Reason;                 // why it was skipped
-  std::vector<std::string> Notes;     // layout warnings, ignored files, unused pictures
+  std::string Reason;              // why it was skipped
+  std::vector<std::string> Notes;  // layout warnings, ignored files, unused pictures
 };
 
 struct TImportOutput {

@@ -155,10 +155,17 @@ TLayRect Orient(const TLayRect& r, const TOrientation& o) {
     v1 = std::max(b0, b1);
   };
   switch (o.Rotate) {
-    case 90: set(1 - v0, u0, 1 - v1, u1); break;
-    case 180: set(1 - u0, 1 - v0, 1 - u1, 1 - v1); break;
-    case 270: set(v0, 1 - u0, v1, 1 - u1); break;
-    default: break;
+    case 90:
+      set(1 - v0, u0, 1 - v1, u1);
+      break;
+    case 180:
+      set(1 - u0, 1 - v0, 1 - u1, 1 - v1);
+      break;
+    case 270:
+      set(v0, 1 - u0, v1, 1 - u1);
+      break;
+    default:
+      break;
   }
   if (o.SwapXY) set(v0, u0, v1, u1);
   if (o.FlipX) set(1 - u0, v0, 1 - u1, v1);
@@ -205,7 +212,8 @@ class TReader {
   int LineOf(ptrdiff_t Offset) const {
     if (Offset < 0) return 0;
     return static_cast<int>(std::upper_bound(FLineStarts.begin(), FLineStarts.end(), static_cast<size_t>(Offset)) -
-                            FLineStarts.begin()) + 1;
+                            FLineStarts.begin()) +
+           1;
   }
   int LineOf(const pugi::xml_node& Node) const { return LineOf(Node.offset_debug()); }
 
@@ -328,7 +336,7 @@ class TReader {
   // Centre and Size ("xc"/"width"), else Start and Size ("x"/"width").
   // Returns the start and the size.
   std::optional<std::pair<double, double>> ReadAxis(const pugi::xml_node& b, const char* Low, const char* High,
-                                                   const char* Centre, const char* Start, const char* Size) {
+                                                    const char* Centre, const char* Start, const char* Size) {
     if (Has(b, Low)) {
       const auto lo = FloatAttr(b, Low, 0), hi = FloatAttr(b, High, 1);
       if (!lo || !hi) return std::nullopt;
@@ -406,9 +414,12 @@ class TReader {
         ReadElement(n);
       } else if (name == "group") {
         const std::string g = Attr(n, "name");
-        if (g.empty()) Warn(n, "<group> without name skipped");
-        else if (FGroups.count(g)) Warn(n, "group \"" + g + "\" defined twice: the first is used");
-        else FGroups.emplace(g, n);
+        if (g.empty())
+          Warn(n, "<group> without name skipped");
+        else if (FGroups.count(g))
+          Warn(n, "group \"" + g + "\" defined twice: the first is used");
+        else
+          FGroups.emplace(g, n);
       } else if (name == "repeat") {
         Repeat(n, Depth, [&](int d) { ReadDefinitions(n, d); });
       } else if (name == "view" || name == "script") {
@@ -432,12 +443,14 @@ class TReader {
     }
     if (Has(Node, "defstate")) {
       const auto s = ParseInteger(Attr(Node, "defstate"));
-      if (s && *s >= 0 && *s <= INT32_MAX) e.DefState = static_cast<int>(*s);
-      else Warn(Node, "element defstate is not a non-negative integer: 0 used");
+      if (s && *s >= 0 && *s <= INT32_MAX)
+        e.DefState = static_cast<int>(*s);
+      else
+        Warn(Node, "element defstate is not a non-negative integer: 0 used");
     }
     static const std::set<std::string_view> kShapes = {
-        "rect",     "disk",         "text",         "dotmatrix",  "dotmatrix5dot", "dotmatrixdot", "led7seg",
-        "led8seg_gts1", "led14seg", "led14segsc", "led16seg",     "led16segsc",    "simplecounter", "reel"};
+        "rect",         "disk",     "text",       "dotmatrix", "dotmatrix5dot", "dotmatrixdot",  "led7seg",
+        "led8seg_gts1", "led14seg", "led14segsc", "led16seg",  "led16segsc",    "simplecounter", "reel"};
     bool any = false;
     for (const pugi::xml_node& c : Node.children()) {
       if (c.type() != pugi::node_element) continue;
@@ -464,8 +477,10 @@ class TReader {
       for (const auto& [attr, field] : {std::pair{"state", &img.State}, std::pair{"statemask", &img.StateMask}}) {
         if (!Has(c, attr)) continue;
         const auto s = ParseInteger(Attr(c, attr));
-        if (s && *s >= 0) *field = *s;
-        else Warn(c, std::string("image ") + attr + "=\"" + Attr(c, attr) + "\" is not a non-negative integer: ignored");
+        if (s && *s >= 0)
+          *field = *s;
+        else
+          Warn(c, std::string("image ") + attr + "=\"" + Attr(c, attr) + "\" is not a non-negative integer: ignored");
       }
       const pugi::xml_node data = c.child("data");
       if (data) img.Data = std::string(Trim(data.text().get()));
@@ -473,7 +488,8 @@ class TReader {
         Warn(c, "image of element \"" + e.Name + "\" without file or data skipped");
         continue;
       }
-      if (!img.File.empty() && data) Warn(c, "image of element \"" + e.Name + "\" with both file and data: the file is used");
+      if (!img.File.empty() && data)
+        Warn(c, "image of element \"" + e.Name + "\" with both file and data: the file is used");
       if (!img.File.empty()) img.Data.clear();
       e.Images.push_back(std::move(img));
     }
@@ -548,13 +564,18 @@ class TReader {
       FScopes.Pop();
       for (TGenerator& g : generators) {
         if (g.Increment) {
-          if (g.Value.IsFloat || g.Increment->IsFloat) g.Value = TNumber{true, 0, g.Value.AsFloat() + g.Increment->AsFloat()};
-          else g.Value.I = static_cast<int64_t>(static_cast<uint64_t>(g.Value.I) + static_cast<uint64_t>(g.Increment->I));
+          if (g.Value.IsFloat || g.Increment->IsFloat)
+            g.Value = TNumber{true, 0, g.Value.AsFloat() + g.Increment->AsFloat()};
+          else
+            g.Value.I = static_cast<int64_t>(static_cast<uint64_t>(g.Value.I) + static_cast<uint64_t>(g.Increment->I));
         }
         if (g.Shift != 0) {
           const uint64_t v = static_cast<uint64_t>(g.Value.AsInteger());
-          g.Value = TNumber{false, static_cast<int64_t>(g.Shift > 0 ? v << g.Shift : static_cast<uint64_t>(
-                                                                          static_cast<int64_t>(v) >> -g.Shift)), 0};
+          g.Value =
+              TNumber{false,
+                      static_cast<int64_t>(g.Shift > 0 ? v << g.Shift
+                                                       : static_cast<uint64_t>(static_cast<int64_t>(v) >> -g.Shift)),
+                      0};
         }
       }
     }
@@ -668,11 +689,16 @@ class TReader {
     }
     if (Has(Node, "blend")) {
       const std::string blend = Attr(Node, "blend");
-      if (blend == "none") item.Blend = TLayBlend::None;
-      else if (blend == "alpha") item.Blend = TLayBlend::Alpha;
-      else if (blend == "multiply") item.Blend = TLayBlend::Multiply;
-      else if (blend == "add") item.Blend = TLayBlend::Add;
-      else Warn(Node, "unknown blend mode \"" + blend + "\" ignored");
+      if (blend == "none")
+        item.Blend = TLayBlend::None;
+      else if (blend == "alpha")
+        item.Blend = TLayBlend::Alpha;
+      else if (blend == "multiply")
+        item.Blend = TLayBlend::Multiply;
+      else if (blend == "add")
+        item.Blend = TLayBlend::Add;
+      else
+        Warn(Node, "unknown blend mode \"" + blend + "\" ignored");
     }
     item.Bounds = {0, 0, 1, 1};
     if (Node.child("bounds")) {
@@ -693,8 +719,8 @@ class TReader {
     for (const pugi::xml_node& c : Node.children()) {
       if (c.type() != pugi::node_element) continue;
       const std::string_view child = c.name();
-      if (child != "bounds" && child != "orientation" && child != "color" && child != "animate" &&
-          child != "xscroll" && child != "yscroll") {
+      if (child != "bounds" && child != "orientation" && child != "color" && child != "animate" && child != "xscroll" &&
+          child != "yscroll") {
         Warn(c, "unknown element <" + std::string(child) + "> inside <" + std::string(kind) + "> skipped");
       }
     }

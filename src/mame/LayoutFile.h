@@ -59,13 +59,13 @@ enum class TLayBlend { None, Alpha, Multiply, Add };
 
 // One image component of an element.
 struct TLayImage {
-  std::string File;       // picture file, relative to the layout's folder; empty for an inline picture
-  std::string Data;       // inline picture: the text of "<data>" (SVG text or base64 bytes)
-  std::string AlphaFile;  // picture whose brightness is the alpha; empty: none
-  TLayRect Bounds;        // in the element's coordinates
-  int64_t State = -1;     // "state"; -1: none
-  int64_t StateMask = -1; // "statemask"; -1: none
-  int Line = 0;           // line of the component in the layout file
+  std::string File;        // picture file, relative to the layout's folder; empty for an inline picture
+  std::string Data;        // inline picture: the text of "<data>" (SVG text or base64 bytes)
+  std::string AlphaFile;   // picture whose brightness is the alpha; empty: none
+  TLayRect Bounds;         // in the element's coordinates
+  int64_t State = -1;      // "state"; -1: none
+  int64_t StateMask = -1;  // "statemask"; -1: none
+  int Line = 0;            // line of the component in the layout file
 
   // Whether the component is drawn when its element is in State.
   bool DrawnIn(int64_t ElementState) const;
@@ -84,15 +84,15 @@ enum class TLayItemKind { Screen, Element };
 // One screen or element of a view, in the view's coordinates.
 struct TLayItem {
   TLayItemKind Kind = TLayItemKind::Element;
-  int ScreenIndex = -1;     // screens: "index"; -1 when given by tag
-  std::string ScreenTag;    // screens: "tag"
-  std::string Element;      // elements: the element's name
+  int ScreenIndex = -1;   // screens: "index"; -1 when given by tag
+  std::string ScreenTag;  // screens: "tag"
+  std::string Element;    // elements: the element's name
   TLayRect Bounds;
-  int Rotate = 0;           // clockwise quarter turns in degrees (0, 90, 180, 270), groups included
-  bool Mirrored = false;    // an odd number of mirrorings (swapxy, flipx, flipy)
+  int Rotate = 0;         // clockwise quarter turns in degrees (0, 90, 180, 270), groups included
+  bool Mirrored = false;  // an odd number of mirrorings (swapxy, flipx, flipy)
   TLayBlend Blend = TLayBlend::Alpha;
-  bool Visible = true;      // false inside a collection hidden by default
-  int Line = 0;             // line of the item in the layout file
+  bool Visible = true;  // false inside a collection hidden by default
+  int Line = 0;         // line of the item in the layout file
 };
 
 struct TLayView {
@@ -123,10 +123,10 @@ struct TLayout {
 };
 
 // Limits that keep hostile layouts harmless.
-inline constexpr int kLayMaxDepth = 32;            // nested views, groups, repeats, collections
-inline constexpr long kLayMaxRepeat = 10000;       // iterations of one repeat
-inline constexpr long kLayMaxWork = 200000;        // items and iterations of the whole file
-inline constexpr size_t kLayMaxTextSize = 65536;   // one attribute after substitution
+inline constexpr int kLayMaxDepth = 32;           // nested views, groups, repeats, collections
+inline constexpr long kLayMaxRepeat = 10000;      // iterations of one repeat
+inline constexpr long kLayMaxWork = 200000;       // items and iterations of the whole file
+inline constexpr size_t kLayMaxTextSize = 65536;  // one attribute after substitution
 
 // Reads a layout. FileName names the file in warnings and errors. Raises
 // Exception("Layout file cannot be read." + kMessageBreak + "<file>:<line>:

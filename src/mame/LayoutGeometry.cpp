@@ -12,15 +12,22 @@ namespace brisolt {
 namespace {
 
 const char* const kPlainNames[] = {
-    "Background Only (No Frame)",      "Backgrounds Only (No Frame)",      "Background Only (No Shadow)",
-    "Backgrounds Only (No Shadow)",    "Background Only (No Reflection)",  "Backgrounds Only (No Reflection)",
-    "Background Only",                 "Backgrounds Only",
+    "Background Only (No Frame)",
+    "Backgrounds Only (No Frame)",
+    "Background Only (No Shadow)",
+    "Backgrounds Only (No Shadow)",
+    "Background Only (No Reflection)",
+    "Backgrounds Only (No Reflection)",
+    "Background Only",
+    "Backgrounds Only",
 };
 const char* const kUnitNames[] = {"Handheld Layout", "External Layout", "Unit Only"};
 
 std::string Lower(std::string_view s) { return LowerAscii(s); }
 
-bool Contains(const std::string& Text, const std::string& Part) { return Lower(Text).find(Lower(Part)) != std::string::npos; }
+bool Contains(const std::string& Text, const std::string& Part) {
+  return Lower(Text).find(Lower(Part)) != std::string::npos;
+}
 
 double Area(const TLayRect& r) { return r.W * r.H; }
 
@@ -50,9 +57,10 @@ std::vector<TPlaced> Pictures(const TLayout& L, const TLayView& V) {
       if (!img.DrawnIn(el.DefState)) continue;
       const double sx = el.Bounds.W != 0 ? item.Bounds.W / el.Bounds.W : 0;
       const double sy = el.Bounds.H != 0 ? item.Bounds.H / el.Bounds.H : 0;
-      result.push_back({&item, &img,
-                        {item.Bounds.X + (img.Bounds.X - el.Bounds.X) * sx, item.Bounds.Y + (img.Bounds.Y - el.Bounds.Y) * sy,
-                         img.Bounds.W * sx, img.Bounds.H * sy}});
+      result.push_back({&item,
+                        &img,
+                        {item.Bounds.X + (img.Bounds.X - el.Bounds.X) * sx,
+                         item.Bounds.Y + (img.Bounds.Y - el.Bounds.Y) * sy, img.Bounds.W * sx, img.Bounds.H * sy}});
     }
   }
   return result;
@@ -140,7 +148,8 @@ std::string PlainProblem(const TLayout& L, const TLayView& V, int ScreenCount) {
   for (int s = 0; s < ScreenCount; ++s) {
     const TLayItem* screen = ScreenItem(V, s);
     if (!screen) return "view \"" + V.Name + "\" does not show screen " + std::to_string(s);
-    if (!Background(pics, screen->Bounds)) return "view \"" + V.Name + "\" has no picture behind screen " + std::to_string(s);
+    if (!Background(pics, screen->Bounds))
+      return "view \"" + V.Name + "\" has no picture behind screen " + std::to_string(s);
   }
   return "";
 }
@@ -225,7 +234,8 @@ TLayoutGeometry MeasureLayout(const TLayout& Layout, int ScreenCount, const TPic
     const TLayItem* item = ScreenItem(*plain, s);
     const TPlaced bg = *Background(pics, item->Bounds);
     if (Turned(*item) || Turned(*bg.Item)) {
-      throw Exception("view \"" + plain->Name + "\" turns or mirrors screen " + std::to_string(s) + " or its background");
+      throw Exception("view \"" + plain->Name + "\" turns or mirrors screen " + std::to_string(s) +
+                      " or its background");
     }
     const TSetPicture picture = Picture(Lookup, *bg.Image, plain->Name);
     if (!bg.Image->AlphaFile.empty()) g.Notes.push_back("alpha picture \"" + bg.Image->AlphaFile + "\" not used");

@@ -30,10 +30,14 @@ TRomSetFiles ClassifyRomSet(const std::vector<std::string>& Members) {
   for (const std::string& m : Members) {
     const std::string base = Lower(BaseName(m));
     if (base.empty()) continue;
-    if (EndsWith(base, ".svg")) svgs.push_back(m);
-    else if (EndsWith(base, ".melody")) melodies.push_back(m);
-    else if (EndsWith(base, ".program") || base.find('.') == std::string::npos) programs.push_back(m);
-    else files.Notes.push_back("member \"" + m + "\" ignored");
+    if (EndsWith(base, ".svg"))
+      svgs.push_back(m);
+    else if (EndsWith(base, ".melody"))
+      melodies.push_back(m);
+    else if (EndsWith(base, ".program") || base.find('.') == std::string::npos)
+      programs.push_back(m);
+    else
+      files.Notes.push_back("member \"" + m + "\" ignored");
   }
   auto suffix = [](const std::string& Name) {
     std::string stem = Lower(BaseName(Name));
@@ -58,7 +62,8 @@ TRomSetFiles ClassifyRomSet(const std::vector<std::string>& Members) {
   } else if (svgs.size() == 2 && find("_left") && find("_right")) {
     files.Svgs = {*find("_left"), *find("_right")};
   } else {
-    throw Exception(svgs.size() > 2 ? "more than two SVG files" : "two SVG files that are not _top/_bottom or _left/_right");
+    throw Exception(svgs.size() > 2 ? "more than two SVG files"
+                                    : "two SVG files that are not _top/_bottom or _left/_right");
   }
   if (programs.empty()) throw Exception("no program ROM");
   // Of several candidates, a ".program" member first, then the first by name.

@@ -16,10 +16,10 @@
 namespace brisolt {
 
 struct TRomSetFiles {
-  std::string Program;              // empty: none
-  std::string Melody;               // empty: none
-  std::vector<std::string> Svgs;    // one per screen, first screen first
-  std::vector<std::string> Notes;   // members ignored, and why
+  std::string Program;             // empty: none
+  std::string Melody;              // empty: none
+  std::vector<std::string> Svgs;   // one per screen, first screen first
+  std::vector<std::string> Notes;  // members ignored, and why
 };
 
 // Sorts the members of a ROM set. Raises Exception with the reason when the

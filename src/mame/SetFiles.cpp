@@ -30,8 +30,10 @@ std::string Normalise(const std::string& Name) {
     part.clear();
   };
   for (char c : Name) {
-    if (c == '/' || c == '\\') flush();
-    else part += c;
+    if (c == '/' || c == '\\')
+      flush();
+    else
+      part += c;
   }
   flush();
   return out;
@@ -165,7 +167,8 @@ TMameFolder ScanSetFolders(const std::vector<std::string>& RomFolders, const std
   const auto scan = [](const std::vector<std::string>& Folders, std::map<std::string, TSetLocation>& Sets) {
     for (const std::string& folder : Folders) {
       std::error_code ec;
-      if (!fs::is_directory(folder, ec)) throw Exception("Folder does not exist." + std::string(kMessageBreak) + folder);
+      if (!fs::is_directory(folder, ec))
+        throw Exception("Folder does not exist." + std::string(kMessageBreak) + folder);
       for (auto& [key, set] : ListSets(folder)) Sets.emplace(key, std::move(set));  // an earlier folder wins
     }
   };

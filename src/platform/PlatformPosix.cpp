@@ -42,10 +42,12 @@ std::string HomeFolder() {
 }
 
 std::string UserBaseFolder(TUserFolder Kind) {
-  const char* variable = Kind == TUserFolder::Config ? "XDG_CONFIG_HOME"
+  const char* variable = Kind == TUserFolder::Config  ? "XDG_CONFIG_HOME"
                          : Kind == TUserFolder::Cache ? "XDG_CACHE_HOME"
                                                       : "XDG_DATA_HOME";
-  const char* below = Kind == TUserFolder::Config ? "/.config" : Kind == TUserFolder::Cache ? "/.cache" : "/.local/share";
+  const char* below = Kind == TUserFolder::Config  ? "/.config"
+                      : Kind == TUserFolder::Cache ? "/.cache"
+                                                   : "/.local/share";
   std::string base;
   if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/') {
     base = xdg;

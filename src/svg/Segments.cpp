@@ -21,8 +21,7 @@ bool IsElementNamed(const pugi::xml_node& Node, const char* Name) {
 
 // Only these elements are ever tested, recoloured or removed.
 bool IsSegmentKind(const pugi::xml_node& Node) {
-  return IsElementNamed(Node, "path") || IsElementNamed(Node, "g") ||
-         IsElementNamed(Node, "ellipse");
+  return IsElementNamed(Node, "path") || IsElementNamed(Node, "g") || IsElementNamed(Node, "ellipse");
 }
 
 bool IsXmlSpace(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
@@ -85,8 +84,7 @@ void FixFillOpacity(pugi::xml_attribute& Style) {
 }
 
 // Edits one segment-kind element; tells whether it is to be removed.
-bool ExamineSegment(const pugi::xml_node& Element, const std::string& DriverName,
-                    const std::string& Title) {
+bool ExamineSegment(const pugi::xml_node& Element, const std::string& DriverName, const std::string& Title) {
   bool Remove = false;
   if (!Title.empty()) {
     for (pugi::xml_node Child : Element.children())
@@ -106,8 +104,7 @@ bool ExamineSegment(const pugi::xml_node& Element, const std::string& DriverName
 std::string TitleText(const pugi::xml_node& Title) {
   std::string Text;
   xmlwalk::ForEachDescendant(Title, [&](const pugi::xml_node& Node, int) {
-    if (Node.type() == pugi::node_pcdata || Node.type() == pugi::node_cdata)
-      Text += Node.value();
+    if (Node.type() == pugi::node_pcdata || Node.type() == pugi::node_cdata) Text += Node.value();
     return true;
   });
   std::size_t Begin = 0, End = Text.size();
@@ -125,15 +122,12 @@ std::vector<std::string> ListSegments(const pugi::xml_node& Node) {
   return Titles;
 }
 
-std::vector<std::string> ListSegments(const TSvgDocument& Document) {
-  return ListSegments(Document.Xml());
-}
+std::vector<std::string> ListSegments(const TSvgDocument& Document) { return ListSegments(Document.Xml()); }
 
 // The walk of every child list runs from its first child to its end; after a
 // removal it starts again at the first child of the same list. The nodes
 // descended into are kept on an explicit stack instead of the call stack.
-void IsolateSegment(TSvgDocument& Document, const std::string& DriverName,
-                    const std::string& Title) {
+void IsolateSegment(TSvgDocument& Document, const std::string& DriverName, const std::string& Title) {
   std::vector<pugi::xml_node> Entered;
   pugi::xml_node Child = Document.Xml().first_child();
   for (;;) {
@@ -145,8 +139,7 @@ void IsolateSegment(TSvgDocument& Document, const std::string& DriverName,
     }
     if (IsSegmentKind(Child) && ExamineSegment(Child, DriverName, Title)) {
       pugi::xml_node Parent = Child.parent();
-      if (!Parent.remove_child(Child))
-        throw Exception(std::string("XML update failed") + kMessageBreak + Child.name());
+      if (!Parent.remove_child(Child)) throw Exception(std::string("XML update failed") + kMessageBreak + Child.name());
       Child = Parent.first_child();
       continue;
     }
@@ -180,8 +173,8 @@ std::size_t CountOccurrences(const std::string& Text, const char* Part) {
 // that depends on how many later siblings it removes.
 bool EditedDifferentlyOnRevisit(const pugi::xml_node& Element, const std::string& DriverName) {
   const pugi::xml_attribute Style = Element.attribute("style");
-  if (Style && (CountOccurrences(Style.value(), "fill:#ffffff") > 1 ||
-                CountOccurrences(Style.value(), "fill:#fffffe") > 1))
+  if (Style &&
+      (CountOccurrences(Style.value(), "fill:#ffffff") > 1 || CountOccurrences(Style.value(), "fill:#fffffe") > 1))
     return true;
   if (DriverName == "gnw_dkjr" && HasId(Element, {"path108"}))
     return CountOccurrences(Element.attribute("d").value(), "17771.838") > 1;

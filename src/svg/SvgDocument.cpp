@@ -22,9 +22,8 @@ const char* const kLoadFailed = "XML load failed";
 
 // Keeps everything needed to write the document back as it was read. The
 // parser sees the text with internal entities already expanded.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
-                                   pugi::parse_doctype | pugi::parse_comments |
-                                   pugi::parse_pi | pugi::parse_ws_pcdata;
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype |
+                                   pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata;
 
 // No indentation of our own (white space in the file is kept as text), and no
 // declaration added where the file had none.
@@ -33,9 +32,7 @@ constexpr unsigned kSaveFormat = pugi::format_raw | pugi::format_no_declaration;
 class TStringWriter : public pugi::xml_writer {
  public:
   explicit TStringWriter(std::string& Out) : FOut(Out) {}
-  void write(const void* Data, size_t Size) override {
-    FOut.append(static_cast<const char*>(Data), Size);
-  }
+  void write(const void* Data, size_t Size) override { FOut.append(static_cast<const char*>(Data), Size); }
 
  private:
   std::string& FOut;
@@ -79,8 +76,8 @@ std::string ParseFault(const std::string& Source, const std::string& Text, const
     const pugi::xml_parse_result InSource =
         Plain.load_buffer(Source.data(), Source.size(), kParseOptions, pugi::encoding_auto);
     if (!InSource) return "line " + std::to_string(LineAt(Source, InSource.offset)) + ": " + InSource.description();
-    return "line " + std::to_string(LineAt(Text, Result.offset)) + " of the text with its entities expanded: " +
-           Result.description();
+    return "line " + std::to_string(LineAt(Text, Result.offset)) +
+           " of the text with its entities expanded: " + Result.description();
   }
   return "line " + std::to_string(LineAt(Text, Result.offset)) + ": " + Result.description();
 }
@@ -96,8 +93,7 @@ std::unique_ptr<TSvgDocument> ParseOrFail(const std::string& Source, const std::
   }
   auto Document = std::make_unique<TSvgDocument>();
   pugi::xml_document& Xml = Document->Xml();
-  const pugi::xml_parse_result Result =
-      Xml.load_buffer(Text.data(), Text.size(), kParseOptions, pugi::encoding_auto);
+  const pugi::xml_parse_result Result = Xml.load_buffer(Text.data(), Text.size(), kParseOptions, pugi::encoding_auto);
   if (!Result) throw LoadFailed(Name, ParseFault(Source, Text, Result));
   const int Roots = CountRootElements(Xml);
   if (Roots == 0) throw LoadFailed(Name, "no root element");
@@ -150,14 +146,11 @@ std::string SaveSvgToString(const TSvgDocument& Document) {
 
 void SaveSvg(const TSvgDocument& Document, const std::string& FileName) {
   const std::string Text = SaveSvgToString(Document);
-  const auto Failed = [&] {
-    return Exception(std::string("XML save failed") + kMessageBreak + FileName);
-  };
+  const auto Failed = [&] { return Exception(std::string("XML save failed") + kMessageBreak + FileName); };
 
   std::random_device Random;
   const std::filesystem::path Target(FileName);
-  const std::filesystem::path Temporary =
-      Target.string() + ".~" + std::to_string(Random()) + ".tmp";
+  const std::filesystem::path Temporary = Target.string() + ".~" + std::to_string(Random()) + ".tmp";
   std::error_code Error;
   {
     std::ofstream Out(Temporary, std::ios::binary | std::ios::trunc);

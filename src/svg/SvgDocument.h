@@ -92,7 +92,6 @@ std::string TitleText(const pugi::xml_node& Title);
 // corrections for the game DriverName apply. Only elements with one of those
 // three names are tested, recoloured or removed; the walk restarts at the
 // first child after each removal, so earlier siblings are visited again.
-void IsolateSegment(TSvgDocument& Document, const std::string& DriverName,
-                    const std::string& Title);
+void IsolateSegment(TSvgDocument& Document, const std::string& DriverName, const std::string& Title);
 
 }  // namespace brisolt

@@ -64,9 +64,7 @@ size_t AfterDeclaration(string_view Text, size_t Pos) {
   return npos;
 }
 
-bool StartsAt(string_view Text, size_t Pos, string_view Prefix) {
-  return Text.substr(Pos, Prefix.size()) == Prefix;
-}
+bool StartsAt(string_view Text, size_t Pos, string_view Prefix) { return Text.substr(Pos, Prefix.size()) == Prefix; }
 
 // The document type declaration at Pos ("<!DOCTYPE"): fills its bounds.
 bool ScanDoctype(string_view Text, size_t Pos, TXmlProlog& Prolog) {
@@ -135,11 +133,16 @@ void AppendEntityValue(string_view Value, std::string& Out) {
         Valid = Valid && !Number.empty() && Number.size() <= 8;
         for (char C : Number) {
           int Digit = -1;
-          if (C >= '0' && C <= '9') Digit = C - '0';
-          else if (Hex && C >= 'a' && C <= 'f') Digit = C - 'a' + 10;
-          else if (Hex && C >= 'A' && C <= 'F') Digit = C - 'A' + 10;
-          if (Digit < 0) Valid = false;
-          else Code = Code * (Hex ? 16 : 10) + static_cast<unsigned long>(Digit);
+          if (C >= '0' && C <= '9')
+            Digit = C - '0';
+          else if (Hex && C >= 'a' && C <= 'f')
+            Digit = C - 'a' + 10;
+          else if (Hex && C >= 'A' && C <= 'F')
+            Digit = C - 'A' + 10;
+          if (Digit < 0)
+            Valid = false;
+          else
+            Code = Code * (Hex ? 16 : 10) + static_cast<unsigned long>(Digit);
         }
         if (Valid && Code > 0 && Code < 0x80) {
           Out += static_cast<char>(Code);
@@ -325,8 +328,7 @@ class TExpander {
       throw Exception("entity " + Quoted + " is nested more than " + std::to_string(kXmlMaxEntityDepth) +
                       " levels deep");
     if (++FReferences > kXmlMaxEntityReferences)
-      throw Exception("the document uses more than " + std::to_string(kXmlMaxEntityReferences) +
-                      " entity references");
+      throw Exception("the document uses more than " + std::to_string(kXmlMaxEntityReferences) + " entity references");
     Entity.Expanding = true;
     if (InAttribute) {
       Attribute(Entity.Text, Depth + 1, /*Replacement=*/true);

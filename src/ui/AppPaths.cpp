@@ -1,6 +1,5 @@
 #include "ui/AppPaths.h"
 
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -56,8 +55,7 @@ TUiPaths DefaultUiPaths(const std::string& ProgramFile, const std::string& DataF
   }
 
   const std::string programInput = paths.ProgramFolder + "input/";
-  const std::string catalogueInput =
-      WithSlash(fs::path(paths.CatalogueFile).parent_path().string()) + "input/";
+  const std::string catalogueInput = WithSlash(fs::path(paths.CatalogueFile).parent_path().string()) + "input/";
   if (IsFolder(programInput) || !IsFolder(catalogueInput)) {
     paths.DefaultInput = programInput;
   } else {

@@ -10,7 +10,7 @@ namespace brisolt {
 TLogPane::TLogPane(QWidget* Parent) : QPlainTextEdit(Parent) {
   setReadOnly(true);
   setLineWrapMode(QPlainTextEdit::WidgetWidth);  // long lines (CRCs of a mismatch) stay readable
-  setMaximumBlockCount(0);  // never trimmed
+  setMaximumBlockCount(0);                       // never trimmed
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
@@ -49,8 +49,7 @@ void TLogPane::AddLine(const QString& Text) {
 QStringList TLogPane::Lines() const {
   QStringList lines;
   if (FLineCount == 0) return lines;
-  for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
-    lines << block.text();
+  for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) lines << block.text();
   return lines;
 }
 

@@ -65,13 +65,10 @@ QLabel* MakeLabel(const QString& Caption, int Width, QWidget* Parent) {
   return label;
 }
 
-
 }  // namespace
 
 TMainWindow::TMainWindow(TUiPaths Paths, QWidget* Parent)
-    : QMainWindow(Parent),
-      FPaths(std::move(Paths)),
-      FCatalogues(FPaths.CatalogueFile, FDialogs, CatalogueView()) {
+    : QMainWindow(Parent), FPaths(std::move(Paths)), FCatalogues(FPaths.CatalogueFile, FDialogs, CatalogueView()) {
   FDialogs.ChooseFolder = [this](const QString& Title, const QString& Start) {
     return QFileDialog::getExistingDirectory(this, Title, Start);
   };
@@ -220,15 +217,30 @@ void TMainWindow::CreateControls() {
   outer->addLayout(buttons);
 
   const TOptionPanel::TControls& options = FControls.Options->Controls();
-  QWidget* order[] = {FControls.GameList,        FControls.InputFolder,  FControls.BrowseInput,
-                      FControls.OutputFolder,    FControls.BrowseOutput, FControls.CataloguePath,
-                      FControls.BrowseCatalogue, options.WithUnit,       options.RemoveBorders,
-                      options.Fullscreen,        options.Despeckle,      options.RemoveGradient,
-                      options.PictureColours,    options.SegmentBits,    options.JpegQuality,
-                      options.UseCache,          options.IgnoreCrc,      options.Threads,
+  QWidget* order[] = {FControls.GameList,
+                      FControls.InputFolder,
+                      FControls.BrowseInput,
+                      FControls.OutputFolder,
+                      FControls.BrowseOutput,
+                      FControls.CataloguePath,
+                      FControls.BrowseCatalogue,
+                      options.WithUnit,
+                      options.RemoveBorders,
+                      options.Fullscreen,
+                      options.Despeckle,
+                      options.RemoveGradient,
+                      options.PictureColours,
+                      options.SegmentBits,
+                      options.JpegQuality,
+                      options.UseCache,
+                      options.IgnoreCrc,
+                      options.Threads,
                       FControls.Log,
-                      FControls.Convert,         FControls.ConvertAll,   FControls.Abort,
-                      FControls.ImportMame,      FControls.About};
+                      FControls.Convert,
+                      FControls.ConvertAll,
+                      FControls.Abort,
+                      FControls.ImportMame,
+                      FControls.About};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   FControls.PreviewDelay = new QTimer(this);
@@ -265,9 +277,7 @@ void TMainWindow::CreateMenus() {
   const auto guarded = [this](void (TMainWindow::*Handler)()) {
     return [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); };
   };
-  const auto guardedCall = [this](std::function<void()> Handler) {
-    return [this, Handler] { Guarded(Handler); };
-  };
+  const auto guardedCall = [this](std::function<void()> Handler) { return [this, Handler] { Guarded(Handler); }; };
   static_cast<TMenuActions&>(FControls) = CreateMainMenu(
       *this, {.OpenCatalogue = guardedCall([this] { FCatalogues.Choose(); }),
               .NewCatalogue = guardedCall([this] { FCatalogues.ChooseNew(); }),

@@ -59,7 +59,7 @@ class TOptionPanel : public QWidget {
   QWidget* Control(const std::string& Flag) const;
 
  signals:
-  void Changed();                    // a value that changes the picture changed
+  void Changed();                      // a value that changes the picture changed
   void WithUnitToggled(bool Checked);  // also reported by Changed
 
  private:

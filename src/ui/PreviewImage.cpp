@@ -6,16 +6,15 @@
 
 namespace brisolt {
 
-TPreviewImage::TPreviewImage(const TPreviewCanvas& Canvas, QWidget* Parent)
-    : QWidget(Parent), FCanvas(Canvas) {
+TPreviewImage::TPreviewImage(const TPreviewCanvas& Canvas, QWidget* Parent) : QWidget(Parent), FCanvas(Canvas) {
   setFixedSize(TPreviewCanvas::kWidth, TPreviewCanvas::kHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TPreviewImage::paintEvent(QPaintEvent*) {
   // The canvas rows are blue, green, red: exactly QImage's BGR888 layout.
-  const QImage picture(FCanvas.Scanline(0), TPreviewCanvas::kWidth, TPreviewCanvas::kHeight,
-                       TPreviewCanvas::kWidth * 3, QImage::Format_BGR888);
+  const QImage picture(FCanvas.Scanline(0), TPreviewCanvas::kWidth, TPreviewCanvas::kHeight, TPreviewCanvas::kWidth * 3,
+                       QImage::Format_BGR888);
   QPainter painter(this);
   // Enlarged previews keep the emulator's sharp pixels.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -26,7 +26,11 @@ void ShowRunProgress(QProgressBar& Bar, const TProgress& Progress) {
   Bar.setValue(std::clamp(std::max(Bar.value(), value), 0, games * kSteps));
   QString text;
   if (games > 1 && segments > 0) {
-    text = QString("Game %1 of %2 \u2014 segment %3 of %4").arg(Progress.Current + 1).arg(games).arg(segment).arg(segments);
+    text = QString("Game %1 of %2 \u2014 segment %3 of %4")
+               .arg(Progress.Current + 1)
+               .arg(games)
+               .arg(segment)
+               .arg(segments);
   } else if (games > 1) {
     text = QString("%1 of %2 games done").arg(finished).arg(games);
   } else if (segments > 0) {

@@ -68,7 +68,7 @@ TSettings ReadSettingsFile(const std::string& FileName, const TSettings& Default
     if (!row.SettingsKey) continue;
     const int64_t fallback = row.Clipped(row.Get(Defaults.Options));
     row.Set(s.Options, row.Kind == TOptionKind::Switch ? ReadBool(ini, row.SettingsKey, fallback != 0)
-                                                        : ReadInt(ini, row.SettingsKey, fallback, row.Min, row.Max));
+                                                       : ReadInt(ini, row.SettingsKey, fallback, row.Min, row.Max));
   }
   s.Catalogue = ReadString(ini, "Catalogue", Defaults.Catalogue);
   s.MultiScreen = static_cast<int>(ReadInt(ini, "MultiScreen", Defaults.MultiScreen, 0, 1));
@@ -115,9 +115,7 @@ void WriteSettingsFile(const std::string& FileName, const TSettings& Settings) {
     throw Exception("Cannot read settings file." + std::string(kMessageBreak) + FileName);
   }
 
-  auto setInt = [&](const char* key, int64_t value) {
-    ini.SetValue(kSection, key, std::to_string(value).c_str());
-  };
+  auto setInt = [&](const char* key, int64_t value) { ini.SetValue(kSection, key, std::to_string(value).c_str()); };
   ini.SetValue(kSection, "PathInput", Settings.PathInput.c_str());
   ini.SetValue(kSection, "PathOutput", Settings.PathOutput.c_str());
   ini.SetValue(kSection, "Game", Settings.Game.c_str());

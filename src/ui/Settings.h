@@ -30,11 +30,11 @@ namespace brisolt {
 struct TSettings {
   std::string PathInput;
   std::string PathOutput;
-  std::string Game;       // driver name; empty: none
-  TOptions Options;       // the option table's values; its folders are unused
-  std::string Catalogue;  // catalogue file chosen in the window; empty: the program's default
-  int MultiScreen = 0;    // 0 or 1
-  bool HasWindow = false; // the four window values below were stored
+  std::string Game;        // driver name; empty: none
+  TOptions Options;        // the option table's values; its folders are unused
+  std::string Catalogue;   // catalogue file chosen in the window; empty: the program's default
+  int MultiScreen = 0;     // 0 or 1
+  bool HasWindow = false;  // the four window values below were stored
   int WindowLeft = 0, WindowTop = 0, WindowWidth = 0, WindowHeight = 0;
   std::vector<std::string> RecentCatalogues;  // newest first
 };

@@ -1,6 +1,5 @@
 #include "ui/UserCatalogue.h"
 
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -59,8 +58,7 @@ void CopyCatalogue(const std::string& From, const std::string& To) {
     copied = fs::copy_file(From, target, fs::copy_options::overwrite_existing, ec) && !ec;
     if (copied) fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
   }
-  if (!copied || !CanWriteCatalogue(To))
-    throw Exception("Cannot create file." + std::string(kMessageBreak) + To);
+  if (!copied || !CanWriteCatalogue(To)) throw Exception("Cannot create file." + std::string(kMessageBreak) + To);
 }
 
 }  // namespace brisolt

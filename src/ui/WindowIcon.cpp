@@ -21,7 +21,8 @@ QIcon BrisoltIcon() {
   for (const uint32_t size : {16u, 24u, 32u, 48u, 64u, 128u, 256u}) {
     TSvgRaster raster;
     TSvgError error;
-    if (!RenderSvg(svg.constData(), static_cast<size_t>(svg.size()), size, size, std::string(), raster, error)) continue;
+    if (!RenderSvg(svg.constData(), static_cast<size_t>(svg.size()), size, size, std::string(), raster, error))
+      continue;
     const QImage image(raster.Rgba.data(), static_cast<int>(raster.Width), static_cast<int>(raster.Height),
                        static_cast<qsizetype>(raster.Width) * 4, QImage::Format_RGBA8888);
     icon.addPixmap(QPixmap::fromImage(image.copy()));

@@ -64,7 +64,8 @@ void TWorkQueue::Post(uint64_t Id, std::function<void()> Result) {
   std::shared_ptr<TTicket> ticket = Find(Id);
   if (!ticket || ticket->Dropped()) return;
   QMetaObject::invokeMethod(
-      this, [ticket, Result = std::move(Result)] {
+      this,
+      [ticket, Result = std::move(Result)] {
         if (!ticket->Dropped()) Result();
       },
       Qt::QueuedConnection);

@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Brisolt");
   int result = 0;
   {
-    brisolt::TMainWindow window(brisolt::DefaultUiPaths(
-        QCoreApplication::applicationFilePath().toStdString(), BRISOLT_INSTALLED_DATA_DIR));
+    brisolt::TMainWindow window(
+        brisolt::DefaultUiPaths(QCoreApplication::applicationFilePath().toStdString(), BRISOLT_INSTALLED_DATA_DIR));
     window.show();
     result = app.exec();
   }

@@ -104,23 +104,44 @@ TEST(ZipArchive, RefusesArchivesThatCannotBeOpenedOrAreUnsafe) {
        },
        "Archive is damaged.", ""},
       {"case twins",
-       [&](const std::string& p) { WriteZip(p, {{"Ball.svg", "a"}, {"x.rom", "b"}, {"ball.SVG", "c"}}); },
+       [&](const std::string& p) {
+         WriteZip(p, {{"Ball.svg", "a"}, {"x.rom", "b"}, {"ball.SVG", "c"}});
+       },
        "Archive holds two members whose names differ only in letter case.", "Ball.svg, ball.SVG"},
       {"case twins in folders",
-       [&](const std::string& p) { WriteZip(p, {{"Art/a.png", "a"}, {"art/A.png", "b"}}); },
+       [&](const std::string& p) {
+         WriteZip(p, {{"Art/a.png", "a"}, {"art/A.png", "b"}});
+       },
        "Archive holds two members whose names differ only in letter case.", "Art/a.png, art/A.png"},
       {"same name twice in other spellings",
-       [&](const std::string& p) { WriteZip(p, {{"a/./b.png", "a"}, {"a//b.png", "b"}}); },
+       [&](const std::string& p) {
+         WriteZip(p, {{"a/./b.png", "a"}, {"a//b.png", "b"}});
+       },
        "Archive holds two members of the same name.", "a/./b.png, a//b.png"},
-      {"parent member", [&](const std::string& p) { WriteZip(p, {{"ok.png", "a"}, {"../x", "b"}}); },
+      {"parent member",
+       [&](const std::string& p) {
+         WriteZip(p, {{"ok.png", "a"}, {"../x", "b"}});
+       },
        "Archive member name leaves the archive.", ""},
-      {"nested parent member", [&](const std::string& p) { WriteZip(p, {{"a/../../x", "b"}}); },
+      {"nested parent member",
+       [&](const std::string& p) {
+         WriteZip(p, {{"a/../../x", "b"}});
+       },
        "Archive member name leaves the archive.", ""},
-      {"absolute member", [&](const std::string& p) { WriteZip(p, {{"/etc/x", "b"}}); },
+      {"absolute member",
+       [&](const std::string& p) {
+         WriteZip(p, {{"/etc/x", "b"}});
+       },
        "Archive member name leaves the archive.", ""},
-      {"backslash absolute member", [&](const std::string& p) { WriteZip(p, {{"\\x", "b"}}); },
+      {"backslash absolute member",
+       [&](const std::string& p) {
+         WriteZip(p, {{"\\x", "b"}});
+       },
        "Archive member name leaves the archive.", ""},
-      {"drive member", [&](const std::string& p) { WriteZip(p, {{"C:x", "b"}}); },
+      {"drive member",
+       [&](const std::string& p) {
+         WriteZip(p, {{"C:x", "b"}});
+       },
        "Archive member name leaves the archive.", ""},
   };
   for (const Case& c : cases) {
@@ -146,7 +167,10 @@ TEST(ZipArchive, RefusesHostileOrDamagedMembers) {
   };
   const std::string text = Pseudorandom(4000, 5);
   const std::vector<Case> cases = {
-      {"bomb", [](const std::string& p) { WriteZip(p, {{"bomb.png", std::string(20u << 20, '\0')}}); },
+      {"bomb",
+       [](const std::string& p) {
+         WriteZip(p, {{"bomb.png", std::string(20u << 20, '\0')}});
+       },
        "bomb.png", "Archive member inflates too much."},
       {"too large",
        [&](const std::string& p) {
@@ -154,7 +178,10 @@ TEST(ZipArchive, RefusesHostileOrDamagedMembers) {
          test::PatchZipHeaders(p, -1, int64_t{257} << 20);
        },
        "huge.png", "Archive member is too large."},
-      {"encrypted", [&](const std::string& p) { WriteZip(p, {{"secret.png", text, ZIP_CM_DEFLATE, "pw"}}); },
+      {"encrypted",
+       [&](const std::string& p) {
+         WriteZip(p, {{"secret.png", text, ZIP_CM_DEFLATE, "pw"}});
+       },
        "secret.png", "Archive member is encrypted."},
       {"imploded",
        [&](const std::string& p) {

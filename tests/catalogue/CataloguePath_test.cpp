@@ -87,8 +87,8 @@ TEST_F(CataloguePathTest, EmptyNameGivesTheInputFolder) {
 
 TEST_F(CataloguePathTest, RefusesNamesThatLeaveTheInputFolder) {
   for (const std::string name :
-       {"..\\secret.bin", "../secret.bin", "gnw_dkjr\\..\\..\\secret.bin", "gnw_dkjr\\..", "..",
-        "\\etc\\passwd", "/etc/passwd", "\\\\server\\share\\file.bin", "C:\\games\\file.bin", "c:file.bin"}) {
+       {"..\\secret.bin", "../secret.bin", "gnw_dkjr\\..\\..\\secret.bin", "gnw_dkjr\\..", "..", "\\etc\\passwd",
+        "/etc/passwd", "\\\\server\\share\\file.bin", "C:\\games\\file.bin", "c:file.bin"}) {
     try {
       Resolve(name);
       ADD_FAILURE() << "accepted " << name;
@@ -169,10 +169,10 @@ TEST_F(InputFileTest, FoldersWinAndMissingFilesStayPlainOrUnfound) {
   for (const auto& [name, path] : std::vector<std::pair<std::string, std::string>>{
            {"both\\in_folder.png", "both/in_folder.png"},
            {"both\\in_zip.png", "both/in_zip.png"},
-           {"fake\\inner.png", "fake/inner.png"},       // no fake/ folder, and fake.zip is a folder
-           {"a", "a"},                                    // a single part names no member
-           {"nowhere\\file.png", "nowhere/file.png"},   // neither folder nor archive
-           {"a.zip", "a.zip"}}) {                         // the archive itself, as a plain file
+           {"fake\\inner.png", "fake/inner.png"},      // no fake/ folder, and fake.zip is a folder
+           {"a", "a"},                                 // a single part names no member
+           {"nowhere\\file.png", "nowhere/file.png"},  // neither folder nor archive
+           {"a.zip", "a.zip"}}) {                      // the archive itself, as a plain file
     const TInputFile file = Resolve(name);
     EXPECT_FALSE(file.InArchive()) << name;
     EXPECT_EQ(file.Path, ResolveInputPath(FDir.folder(), name)) << name;
@@ -187,8 +187,7 @@ TEST_F(InputFileTest, FoldersWinAndMissingFilesStayPlainOrUnfound) {
 }
 
 TEST_F(InputFileTest, RefusalsApplyToNamesLeadingIntoArchives) {
-  for (const std::string name : {"a\\..\\..\\secret.bin", "a\\b\\..\\..\\..\\x", "\\a\\b\\c.png",
-                                 "C:\\a\\b\\c.png"}) {
+  for (const std::string name : {"a\\..\\..\\secret.bin", "a\\b\\..\\..\\..\\x", "\\a\\b\\c.png", "C:\\a\\b\\c.png"}) {
     try {
       Resolve(name);
       ADD_FAILURE() << "accepted " << name;

@@ -46,7 +46,10 @@ TEST(CatalogueText, TextThatIsNotUtf8FailsWithItsLine) {
   const TTextCase cases[] = {
       {"NulByte", "[gnw_a]\n006=1\n" + std::string("000=A\0B\n", 8) + "[gnw_b]\n", "line 3: NUL byte"},
       {"NulInSectionName", std::string("[gnw\0a]\n", 8), "line 1: NUL byte"},
-      {"Latin1", "[gnw_a]\r\n000=P\xEA" "che\r\n", "line 2: byte 0xEA is not valid UTF-8"},
+      {"Latin1",
+       "[gnw_a]\r\n000=P\xEA"
+       "che\r\n",
+       "line 2: byte 0xEA is not valid UTF-8"},
       {"LoneContinuation", "[gnw_a]\n\n\n000=\x80\n", "line 4: byte 0x80 is not valid UTF-8"},
       {"Overlong", "[gnw_a]\n000=\xC0\xAF\n", "line 2: byte 0xC0 is not valid UTF-8"},
       {"Surrogate", "[gnw_a]\n000=\xED\xA0\x80\n", "line 2: byte 0xED is not valid UTF-8"},
@@ -76,12 +79,16 @@ TEST(CatalogueText, TextThatIsNotUtf8FailsWithItsLine) {
 
 TEST(CatalogueText, Utf8WithOrWithoutByteOrderMarkIsRead) {
   for (const std::string bom : {"", "\xEF\xBB\xBF"}) {
-    const TCatalogue catalogue = TCatalogue::FromText(
-        bom + "[gnw_a]\r\n000=P\xC3\xAA" "che \xE2\x9C\x93 \xF0\x9F\x8E\xAE\r\n006=1\r\n[gnw_b]\r\n006=1\r\n");
+    const TCatalogue catalogue =
+        TCatalogue::FromText(bom +
+                             "[gnw_a]\r\n000=P\xC3\xAA"
+                             "che \xE2\x9C\x93 \xF0\x9F\x8E\xAE\r\n006=1\r\n[gnw_b]\r\n006=1\r\n");
     const std::vector<TGameListEntry> list = catalogue.GameList();
     ASSERT_EQ(list.size(), 2u) << bom.size();
     EXPECT_EQ(list[0].DriverName, "gnw_a");
-    EXPECT_EQ(list[0].DisplayName, "P\xC3\xAA" "che \xE2\x9C\x93 \xF0\x9F\x8E\xAE");
+    EXPECT_EQ(list[0].DisplayName,
+              "P\xC3\xAA"
+              "che \xE2\x9C\x93 \xF0\x9F\x8E\xAE");
     EXPECT_EQ(list[1].DriverName, "gnw_b");
   }
 }

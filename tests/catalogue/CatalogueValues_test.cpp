@@ -54,10 +54,12 @@ TEST(CatalogueValues, ValuesOutsideWhatTheKeyAllowsFailTheGame) {
       {"006=1\n118=400\n119=240\n", "[gnw_bad] 118=400, 119=240 (ViewCrop1 L + R): allowed a sum below 640"},
       {"006=1\n120=480\n", "[gnw_bad] 120=480, 121 not given (ViewCrop1 T + B): allowed a sum below 480"},
       {"006=1\n144=240\n145=240\n", "[gnw_bad] 144=240, 145=240 (ViewCrop2 T + B): allowed a sum below 480"},
-      {"006=1\n122=#bac7a4;#zzz;7500\n", "[gnw_bad] 122=#bac7a4;#zzz;7500 (gradient removal, item 2 \"#zzz\"): "
-                                         "allowed as the first and second item of each group a colour"},
-      {"006=1\n122=#bac7a4;#bac7a4;70000\n", "(gradient removal, item 3 \"70000\"): allowed as every third item a "
-                                             "fuzz: a whole number from 0 to 65535"},
+      {"006=1\n122=#bac7a4;#zzz;7500\n",
+       "[gnw_bad] 122=#bac7a4;#zzz;7500 (gradient removal, item 2 \"#zzz\"): "
+       "allowed as the first and second item of each group a colour"},
+      {"006=1\n122=#bac7a4;#bac7a4;70000\n",
+       "(gradient removal, item 3 \"70000\"): allowed as every third item a "
+       "fuzz: a whole number from 0 to 65535"},
       {"006=1\n122=#bac7a4;#bac7a4;-1\n", "(gradient removal, item 3 \"-1\"): allowed as every third item a fuzz"},
       {"006=1\n122=#bac7a4;#bac7a4;7.5\n", "(gradient removal, item 3 \"7.5\")"},
       {"006=1\n122=#fff;#000;0;#12345;#000;0\n", "(gradient removal, item 4 \"#12345\")"},
@@ -82,16 +84,16 @@ TEST(CatalogueValues, ValuesAtTheEdgesAndTheFormsInUseLoad) {
       "006=1\n118=639\n119=0\n120=-640\n121=479\n",
       "006=1\n118=-640\n119=-640\n144=0\n145=479\n",
       "002=EEA53DE1\n004=0\n006=1\n101=\n103=any text\n",  // a CRC-32 text is compared when the file is checked
-      "006=1\n104=-99999999\n105=abc\n",             // read, not used: anything
-      "006=1\n108=abc\n",                            // not a number: reads as 0
+      "006=1\n104=-99999999\n105=abc\n",                   // read, not used: anything
+      "006=1\n108=abc\n",                                  // not a number: reads as 0
       "006=1\n122=\n",
       "006=1\n122=#bac7a4;#bac7a4;7500; \"rgb(58, 60, 72)\";#3a3c48;6000\n",
       "006=1\n122=black;white;0;gray50;#FFFFFFFF;65535\n",
-      "006=1\n122=#fff;#000\n",                      // leftover items are ignored
-      "006=1\n122=#fff;#000;10;\n",                  // so is the empty item after a final semicolon
+      "006=1\n122=#fff;#000\n",      // leftover items are ignored
+      "006=1\n122=#fff;#000;10;\n",  // so is the empty item after a final semicolon
       "006=1\n122=\"hsl(120, 50%, 50%)\";\"icc-color(cmyk, 0.1, 0.5, 0.8, 0)\";+5\n",
-      "006=1\n123=anything at all\n",                // reserved
-      "006=1\n213=-5\n245=999\n",                    // a one-screen game ignores the second block
+      "006=1\n123=anything at all\n",  // reserved
+      "006=1\n213=-5\n245=999\n",      // a one-screen game ignores the second block
   };
   for (const char* lines : cases) {
     EXPECT_EQ(LoadError(lines), "") << lines;

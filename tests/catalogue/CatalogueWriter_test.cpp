@@ -35,9 +35,19 @@ TMameGame FullGame() {
   g.ScreenRotate = 1;
   int v = 1;
   for (TMameScreen& s : g.Screen) {
-    auto f = [&](const char* n) { return TMameFile{std::string("art\\") + n + std::to_string(v), std::to_string(v++)}; };
-    auto r = [&] { TMameRect x{v, -v, v + 1, v + 2}; v += 3; return x; };
-    auto c = [&] { TCropRect x{v, v + 1, -v, v + 2}; v += 3; return x; };
+    auto f = [&](const char* n) {
+      return TMameFile{std::string("art\\") + n + std::to_string(v), std::to_string(v++)};
+    };
+    auto r = [&] {
+      TMameRect x{v, -v, v + 1, v + 2};
+      v += 3;
+      return x;
+    };
+    auto c = [&] {
+      TCropRect x{v, v + 1, -v, v + 2};
+      v += 3;
+      return x;
+    };
     s.FileImage1 = f("a");
     s.FileImage2 = f("b");
     s.FileImage3 = f("c");
@@ -207,8 +217,8 @@ TEST(CatalogueWriter, TheCatalogueIsNeverCorruptedHoweverItIsStored) {
     const std::string first = "[first]" + e + "000=First" + e + "; a comment" + e + e;
     const std::string last = "[last]" + e + "000=Last" + e;
     const std::string before = bom + first + "[gnw_x]" + e + "000=Old" + e + "118=5" + e + e + last;
-    const std::string expected = bom + first + "[gnw_x]" + e + "000=New" + e + "001=roms\\gnw_x\\x-1" + e + "118=5" + e +
-                                 e + last + e + "[gnw_new]" + e + "000=Added" + e + e;
+    const std::string expected = bom + first + "[gnw_x]" + e + "000=New" + e + "001=roms\\gnw_x\\x-1" + e + "118=5" +
+                                 e + e + last + e + "[gnw_new]" + e + "000=Added" + e + e;
 
     test::TempDir dir;
     const std::string real = dir.file("games.ini");
@@ -245,8 +255,9 @@ TEST(CatalogueWriter, TheCatalogueIsNeverCorruptedHoweverItIsStored) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    const std::vector<std::string> expectedNames =
-        c.Setup == TSetup::Symlink ? std::vector<std::string>{"elsewhere", "games.ini"} : std::vector<std::string>{"games.ini"};
+    const std::vector<std::string> expectedNames = c.Setup == TSetup::Symlink
+                                                       ? std::vector<std::string>{"elsewhere", "games.ini"}
+                                                       : std::vector<std::string>{"games.ini"};
     EXPECT_EQ(names, expectedNames);
 
     // The reader sees the same sections, the byte-order mark understood.
@@ -278,7 +289,8 @@ TEST(CatalogueWriter, DerivedKeysAreTheFilesAndGeometryNotTheTunedOnes) {
   for (const char* k : {"000", "001", "007", "100", "103", "106", "117", "124", "141", "146", "149", "200", "249"}) {
     EXPECT_TRUE(IsDerivedKey(k)) << k;
   }
-  for (const char* k : {"104", "105", "118", "121", "122", "123", "142", "145", "204", "222", "008", "150", "1", "zzz"}) {
+  for (const char* k :
+       {"104", "105", "118", "121", "122", "123", "142", "145", "204", "222", "008", "150", "1", "zzz"}) {
     EXPECT_FALSE(IsDerivedKey(k)) << k;
   }
 }

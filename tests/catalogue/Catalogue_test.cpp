@@ -162,11 +162,11 @@ TEST_F(CatalogueTest, ListsSectionsInFileOrderWithDisplayNames) {
   const std::vector<TGameListEntry> list = LoadGameList(file);
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].DriverName, "gnw_zeta");
-  EXPECT_EQ(list[0].DisplayName, "Zeta Game");   // repeated section: first value wins
+  EXPECT_EQ(list[0].DisplayName, "Zeta Game");  // repeated section: first value wins
   EXPECT_EQ(list[1].DriverName, "gnw_alpha");
-  EXPECT_EQ(list[1].DisplayName, "gnw_alpha");   // no "000": the section name
+  EXPECT_EQ(list[1].DisplayName, "gnw_alpha");  // no "000": the section name
   EXPECT_EQ(list[2].DriverName, "GNW_Mid");
-  EXPECT_EQ(list[2].DisplayName, "GNW_Mid");     // empty "000": the section name
+  EXPECT_EQ(list[2].DisplayName, "GNW_Mid");  // empty "000": the section name
   EXPECT_EQ(list[3].DriverName, "gnw_beta");
   EXPECT_EQ(list[3].DisplayName, "Beta  Game");  // value trimmed at its ends only
 }
@@ -305,12 +305,28 @@ TEST_F(CatalogueTest, IntegersAreWholeDecimalNumbersElseZero) {
     const char* Text;
     int32_t Value;
   } cases[] = {
-      {"600", 600},       {"-75", -75},     {"+12", 12},         {"0", 0},
-      {"007", 7},         {" 42 ", 42},     {"2147483647", 2147483647},
-      {"-2147483648", -2147483648LL},       {"2147483648", 0},   {"99999999999", 0},
-      {"", 0},            {"abc", 0},       {"12abc", 0},        {"1.5", 0},
-      {"1e3", 0},         {"0x10", 0},      {"$10", 0},          {"--1", 0},
-      {"+-1", 0},         {"-", 0},         {"+", 0},            {"1 2", 0},
+      {"600", 600},
+      {"-75", -75},
+      {"+12", 12},
+      {"0", 0},
+      {"007", 7},
+      {" 42 ", 42},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483648LL},
+      {"2147483648", 0},
+      {"99999999999", 0},
+      {"", 0},
+      {"abc", 0},
+      {"12abc", 0},
+      {"1.5", 0},
+      {"1e3", 0},
+      {"0x10", 0},
+      {"$10", 0},
+      {"--1", 0},
+      {"+-1", 0},
+      {"-", 0},
+      {"+", 0},
+      {"1 2", 0},
   };
   for (const auto& c : cases) {
     // The segment SVG's size is read but not used, so it takes any number.
@@ -421,10 +437,12 @@ std::string Describe(const TMameGame& G) {
                     G.FileRomMelody.Name + "|" + G.FileRomMelody.Hash + "|" + std::to_string(G.ScreenType) + "|" +
                     std::to_string(G.ScreenCount) + "|" + std::to_string(G.ScreenRotate);
   auto rect = [&](const TMameRect& R) {
-    out += "|" + std::to_string(R.X) + "," + std::to_string(R.Y) + "," + std::to_string(R.W) + "," + std::to_string(R.H);
+    out +=
+        "|" + std::to_string(R.X) + "," + std::to_string(R.Y) + "," + std::to_string(R.W) + "," + std::to_string(R.H);
   };
   auto crop = [&](const TCropRect& C) {
-    out += "|" + std::to_string(C.L) + "," + std::to_string(C.R) + "," + std::to_string(C.T) + "," + std::to_string(C.B);
+    out +=
+        "|" + std::to_string(C.L) + "," + std::to_string(C.R) + "," + std::to_string(C.T) + "," + std::to_string(C.B);
   };
   for (const TMameScreen& s : G.Screen) {
     for (const TMameFile* f : {&s.FileImage1, &s.FileSegments, &s.FileImageUnit, &s.FileImage2, &s.FileImage3})

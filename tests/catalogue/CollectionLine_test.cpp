@@ -30,8 +30,8 @@ TEST(CollectionLine, FoundOnlyBeforeTheFirstSectionInAnyLineEnding) {
       {";brisolt-input=../mame\n[gnw_a]\n001=x\n", "../mame"},
       {"\xEF\xBB\xBF; Brisolt-Input = sets\\mame \r\n[gnw_a]\r\n", "sets\\mame"},
       {"; a comment\r;brisolt-input=/abs/mame\r[gnw_a]\r", "/abs/mame"},
-      {"[gnw_a]\n;brisolt-input=../mame\n", std::nullopt},          // inside a section: not the catalogue's
-      {"brisolt-input=../mame\n[gnw_a]\n", std::nullopt},           // a key, not a comment
+      {"[gnw_a]\n;brisolt-input=../mame\n", std::nullopt},  // inside a section: not the catalogue's
+      {"brisolt-input=../mame\n[gnw_a]\n", std::nullopt},   // a key, not a comment
       {"; brisolt-inputs=../mame\n", std::nullopt},
       {"", std::nullopt},
   };
@@ -55,8 +55,9 @@ TEST(CollectionLine, WrittenRelativeFirstInTheFileAndResolvedAfterAMove) {
   const std::string line = CollectionLine(catalogue, dir.file("sets/mame"));
   EXPECT_EQ(line, ";brisolt-input=../sets/mame");
   WriteCatalogueSections(catalogue, {section}, false, line);
-  EXPECT_EQ(ReadText(catalogue), "\xEF\xBB\xBF;brisolt-input=../sets/mame\r; my games\r[gnw_old]\r000=Old\r\r"
-                                 "[gnw_new]\r000=New\r\r");
+  EXPECT_EQ(ReadText(catalogue),
+            "\xEF\xBB\xBF;brisolt-input=../sets/mame\r; my games\r[gnw_old]\r000=Old\r\r"
+            "[gnw_new]\r000=New\r\r");
   const auto list = LoadGameList(catalogue);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].DriverName, "gnw_old");
@@ -68,8 +69,9 @@ TEST(CollectionLine, WrittenRelativeFirstInTheFileAndResolvedAfterAMove) {
   const std::string moved = CollectionLine(catalogue, dir.file("cat/here"));
   EXPECT_EQ(moved, ";brisolt-input=here");
   WriteCatalogueSections(catalogue, {section}, false, moved);
-  EXPECT_EQ(ReadText(catalogue), "\xEF\xBB\xBF;brisolt-input=here\r; my games\r[gnw_old]\r000=Old\r\r"
-                                 "[gnw_new]\r000=New\r\r");
+  EXPECT_EQ(ReadText(catalogue),
+            "\xEF\xBB\xBF;brisolt-input=here\r; my games\r[gnw_old]\r000=Old\r\r"
+            "[gnw_new]\r000=New\r\r");
   const std::string before = ReadText(catalogue);
   WriteCatalogueSections(catalogue, {section}, false, moved);
   EXPECT_EQ(ReadText(catalogue), before);

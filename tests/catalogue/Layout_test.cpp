@@ -101,8 +101,8 @@ TEST(SelectLayout, LayoutTable) {
       {1, true, false, true, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "ScreenType " << c.ScreenType << " unit picture " << c.HasUnit
-                                      << " WithUnit " << c.WithUnit << " NoBorders " << c.NoBorders);
+    SCOPED_TRACE(::testing::Message() << "ScreenType " << c.ScreenType << " unit picture " << c.HasUnit << " WithUnit "
+                                      << c.WithUnit << " NoBorders " << c.NoBorders);
     const TMameGame game = MakeGame(c.ScreenType, 1, c.HasUnit);
     const TScreenLayout l = SelectLayout(game, 0, c.WithUnit, c.NoBorders);
     if (c.ExpectUnit) {

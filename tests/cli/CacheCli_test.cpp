@@ -29,10 +29,12 @@ const std::string kDemoCatalogue = kDemo + "/games.ini";
 const std::string kDemoInput = kDemo + "/input/";
 
 std::vector<std::string> ConvertArgs(const std::string& Output, const std::string& CacheDir) {
-  std::vector<std::string> args{"convert", "--game", "demo_kitchen", "--catalogue", kDemoCatalogue,
-                                "--input", kDemoInput, "--output", Output};
-  if (CacheDir.empty()) args.push_back("--no-cache");
-  else args.insert(args.end(), {"--cache-dir", CacheDir});
+  std::vector<std::string> args{"convert", "--game",   "demo_kitchen", "--catalogue", kDemoCatalogue,
+                                "--input", kDemoInput, "--output",     Output};
+  if (CacheDir.empty())
+    args.push_back("--no-cache");
+  else
+    args.insert(args.end(), {"--cache-dir", CacheDir});
   return args;
 }
 
@@ -93,7 +95,8 @@ TEST(CliCache, ShowsWhereItIsAndWhatItHoldsAndClears) {
 // A cache folder that fills up: writes above 48 KiB fail as on a full disk.
 TEST(CliCache, FullCacheFolderCostsOneWarningAndNoGame) {
   TempDir cached, plain, cache;
-  const TCliResult r = RunCliThroughShell("trap '' XFSZ; ulimit -f 48; exec", ConvertArgs(cached.folder(), cache.folder()));
+  const TCliResult r =
+      RunCliThroughShell("trap '' XFSZ; ulimit -f 48; exec", ConvertArgs(cached.folder(), cache.folder()));
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(CountLinesStartingWith(r.Out, "WARNING => Image cache not written: "), 1) << r.Out;
   ASSERT_EQ(RunCli(ConvertArgs(plain.folder(), "")).ExitCode, 0);
@@ -110,8 +113,8 @@ TEST(CliCache, ReadOnlyCacheFolderCostsOneWarningAndNoGame) {
     prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
     // The other user must reach the program and the demo (a checkout below a
     // private home folder is out of its reach).
-    const std::string reach = "bash -c \"" + prefix + " test -x '" + std::string(BRISOLT_CLI) + "' -a -r '" +
-                              kDemoCatalogue + "'\"";
+    const std::string reach =
+        "bash -c \"" + prefix + " test -x '" + std::string(BRISOLT_CLI) + "' -a -r '" + kDemoCatalogue + "'\"";
     if (std::system(reach.c_str()) != 0) GTEST_SKIP() << "another user cannot reach " << BRISOLT_CLI;
     for (const TempDir* dir : {&cached, &cache}) chmod(dir->path().c_str(), 0777);
   }

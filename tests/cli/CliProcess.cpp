@@ -167,8 +167,7 @@ bool TCliProcess::Pump(int TimeoutMs) {
   return FOut >= 0 || FErr >= 0;
 }
 
-bool TCliProcess::ReadUntil(const std::function<bool(const std::string&)>& Ready,
-                            std::chrono::milliseconds Timeout) {
+bool TCliProcess::ReadUntil(const std::function<bool(const std::string&)>& Ready, std::chrono::milliseconds Timeout) {
   const auto end = std::chrono::steady_clock::now() + Timeout;
   while (!Ready(FResult.Out)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());

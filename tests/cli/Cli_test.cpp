@@ -125,8 +125,8 @@ TEST(CliList, ShowsGamesInCatalogueOrderWithNameScreensAndMode) {
   struct TRow {
     std::string Driver, Name, Screens, ModeDigit;
   };
-  const TRow expected[] = {{"zeta_game", "Zeta Game", "2", "2"}, {"alpha", "alpha", "1", "1"},
-                           {"mid_game", "Mid Game", "1", "0"}};
+  const TRow expected[] = {
+      {"zeta_game", "Zeta Game", "2", "2"}, {"alpha", "alpha", "1", "1"}, {"mid_game", "Mid Game", "1", "0"}};
   for (size_t i = 0; i < 3; ++i) {
     const std::string& line = lines[i + 1];
     SCOPED_TRACE(line);
@@ -143,7 +143,8 @@ TEST(CliList, ShowsGamesInCatalogueOrderWithNameScreensAndMode) {
 TEST(CliList, ControlCharactersInCatalogueTextAreShownEscaped) {
   TempDir dir;
   WriteFile(dir.file("games.ini"),
-            "[evil\x07game]\n000=Red \x1b[31mAlert\x1b[0m \xc2\x9b" "2J\x7f!\n006=1\n"
+            "[evil\x07game]\n000=Red \x1b[31mAlert\x1b[0m \xc2\x9b"
+            "2J\x7f!\n006=1\n"
             "[plain]\n000=Plain\n006=1\n");
   const TCliResult r = RunCli({"list", "--catalogue", dir.file("games.ini")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
@@ -265,8 +266,7 @@ TEST_P(CliUsage, ExitsWithTwoAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, CliUsage,
     ::testing::Values(
-        TUsageCase{"NoSubcommand", {}},
-        TUsageCase{"UnknownSubcommand", {"frobnicate"}},
+        TUsageCase{"NoSubcommand", {}}, TUsageCase{"UnknownSubcommand", {"frobnicate"}},
         TUsageCase{"UnknownOption", {"convert", "--all", "--catalogue", "@CAT", "--output", "@OUT", "--bogus"}},
         TUsageCase{"Colors16", {"convert", "--all", "--catalogue", "@CAT", "--output", "@OUT", "--colors", "16"}},
         TUsageCase{"Segments5Bit",
@@ -285,8 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"CheckAllOnMissingCatalogue", {"check", "--all", "--catalogue", "@OUT/missing.ini"}},
         TUsageCase{"ConvertAllOnMissingCatalogue",
                    {"convert", "--all", "--catalogue", "@OUT/missing.ini", "--output", "@OUT"}},
-        TUsageCase{"PreviewOfTwoGames", {"preview", "--game", "demo_juggler", "--game", "demo_kitchen", "--catalogue",
-                                         "@CAT", "--out", "@OUT/p.png"}},
+        TUsageCase{"PreviewOfTwoGames",
+                   {"preview", "--game", "demo_juggler", "--game", "demo_kitchen", "--catalogue", "@CAT", "--out",
+                    "@OUT/p.png"}},
         TUsageCase{"CheckUnknownDriver", {"check", "--game", "no_such_game", "--catalogue", "@CAT"}},
         TUsageCase{"PreviewUnknownDriver",
                    {"preview", "--game", "no_such_game", "--catalogue", "@CAT", "--out", "@OUT/p.png"}},
@@ -297,10 +298,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"preview", "--game", "demo_juggler", "--catalogue", "@CAT", "--out", "@OUT/p.gif"}},
         TUsageCase{"PreviewWithoutExtension",
                    {"preview", "--game", "demo_juggler", "--catalogue", "@CAT", "--out", "@OUT/p"}},
-        TUsageCase{"PreviewTakesNoOutputFolder", {"preview", "--game", "demo_juggler", "--catalogue", "@CAT",
-                                                  "--output", "@OUT", "--out", "@OUT/p.png"}},
-        TUsageCase{"PreviewTakesNoJpegQuality", {"preview", "--game", "demo_juggler", "--catalogue", "@CAT",
-                                                 "--jpeg-quality", "50", "--out", "@OUT/p.png"}},
+        TUsageCase{
+            "PreviewTakesNoOutputFolder",
+            {"preview", "--game", "demo_juggler", "--catalogue", "@CAT", "--output", "@OUT", "--out", "@OUT/p.png"}},
+        TUsageCase{"PreviewTakesNoJpegQuality",
+                   {"preview", "--game", "demo_juggler", "--catalogue", "@CAT", "--jpeg-quality", "50", "--out",
+                    "@OUT/p.png"}},
         TUsageCase{"CheckTakesNoOutputFolder", {"check", "--all", "--catalogue", "@CAT", "--output", "@OUT"}},
         TUsageCase{"ConvertFromAMissingInputFolder",
                    {"convert", "--all", "--catalogue", "@CAT", "--input", "@OUT/none", "--output", "@OUT"}},
@@ -436,10 +439,10 @@ TEST(CliHelp, ScreenHelpMatchesTheWindowsScreenLabel) {
 TEST(CliHelp, ConvertHelpDocumentsEveryOption) {
   const TCliResult r = RunCli({"convert", "--help"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
-  for (const char* option : {"--game", "--all", "--catalogue", "--input", "--output", "--screen", "--with-unit",
-                             "--remove-borders", "--fullscreen", "--despeckle", "--remove-gradient", "--colors",
-                             "--segments", "--jpeg-quality", "--no-cache", "--debug", "--ignore-crc", "--jobs",
-                             "--quiet"}) {
+  for (const char* option :
+       {"--game", "--all", "--catalogue", "--input", "--output", "--screen", "--with-unit", "--remove-borders",
+        "--fullscreen", "--despeckle", "--remove-gradient", "--colors", "--segments", "--jpeg-quality", "--no-cache",
+        "--debug", "--ignore-crc", "--jobs", "--quiet"}) {
     EXPECT_NE(r.Out.find(option), std::string::npos) << option;
   }
 }
@@ -483,8 +486,12 @@ TEST(CliConvert, OneGamePrintsTheRunLinesAndItsGameFileDecodes) {
   const std::string savedCacheHome = oldCacheHome ? oldCacheHome : "";
   setenv("XDG_CACHE_HOME", cacheHome.path().c_str(), 1);
   // The input folder defaults to "input/" beside the catalogue.
-  const TCliResult r = RunCli({"convert", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--output", out.folder()});
-  if (oldCacheHome) setenv("XDG_CACHE_HOME", savedCacheHome.c_str(), 1); else unsetenv("XDG_CACHE_HOME");
+  const TCliResult r =
+      RunCli({"convert", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--output", out.folder()});
+  if (oldCacheHome)
+    setenv("XDG_CACHE_HOME", savedCacheHome.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const std::string bin = out.file("demo_juggler.bin"), jpg = out.file("demo_juggler.jpg");
   ASSERT_TRUE(fs::is_regular_file(bin));
@@ -567,8 +574,8 @@ TEST(CliConvert, CacheDirAndJobsChooseTheCacheFolderAndThreads) {
                                       three.folder(), "--no-cache", "--jobs", "0"});
   ASSERT_EQ(autoJobs.ExitCode, 0) << autoJobs.Out << autoJobs.Err;
   EXPECT_TRUE(ReadFile(one.file("demo_kitchen.bin")) == ReadFile(three.file("demo_kitchen.bin")));
-  const TCliResult bad = RunCli({"convert", "--game", "demo_kitchen", "--catalogue", kDemoCatalogue, "--output",
-                                 two.folder(), "--jobs", "257"});
+  const TCliResult bad = RunCli(
+      {"convert", "--game", "demo_kitchen", "--catalogue", kDemoCatalogue, "--output", two.folder(), "--jobs", "257"});
   EXPECT_EQ(bad.ExitCode, 2);
 }
 
@@ -576,9 +583,9 @@ TEST(CliConvert, CacheDirAndJobsChooseTheCacheFolderAndThreads) {
 // with its call, its time and the picture it left; the game file's sizes.
 TEST(CliConvert, DebugPrintsOneLinePerStepWithItsTime) {
   TempDir out;
-  const TCliResult r = RunCli({"convert", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--input",
-                               kDemoInput, "--output", out.folder(), "--debug", "--no-cache", "--colors", "256",
-                               "--segments", "1-bit", "--jpeg-quality", "10"});
+  const TCliResult r =
+      RunCli({"convert", "--game", "demo_juggler", "--catalogue", kDemoCatalogue, "--input", kDemoInput, "--output",
+              out.folder(), "--debug", "--no-cache", "--colors", "256", "--segments", "1-bit", "--jpeg-quality", "10"});
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const std::vector<std::string> lines = Lines(r.Out);
   ASSERT_GE(lines.size(), 5u);
@@ -691,10 +698,11 @@ TEST(CliConvert, HashMismatchIsDetailedAndIgnoreCrcGoesOn) {
   }
   std::string found = Crc32Of(svg);
   for (char& c : found) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const std::string detail = "File hash mismatch.  " + svg + "  segment SVG of screen 1, expected 21CAD5A2, found " + found;
+  const std::string detail =
+      "File hash mismatch.  " + svg + "  segment SVG of screen 1, expected 21CAD5A2, found " + found;
 
-  const std::vector<std::string> args = {"convert", "--game", "demo_juggler", "--no-cache", "--catalogue",
-                                         kDemoCatalogue, "--input", input, "--output", dir.folder() + "out"};
+  const std::vector<std::string> args = {"convert",      "--game",  "demo_juggler", "--no-cache", "--catalogue",
+                                         kDemoCatalogue, "--input", input,          "--output",   dir.folder() + "out"};
   const TCliResult strict = RunCli(args);
   EXPECT_EQ(strict.ExitCode, 1) << strict.Err;
   EXPECT_EQ(strict.Out, Join({"Ball Juggler ...", "ERROR => " + detail, ""}));
@@ -712,15 +720,15 @@ TEST(CliConvert, HashMismatchIsDetailedAndIgnoreCrcGoesOn) {
 // --screen 1 names the second screen: a one-screen game warns and converts its only screen.
 TEST(CliConvert, SecondScreenOfAOneScreenGameWarns) {
   TempDir out;
-  const TCliResult r = RunCli({"convert", "--game", "demo_juggler", "--screen", "1", "--catalogue", kDemoCatalogue,
-                               "--output", out.folder()});
+  const TCliResult r = RunCli(
+      {"convert", "--game", "demo_juggler", "--screen", "1", "--catalogue", kDemoCatalogue, "--output", out.folder()});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_NE(r.Err.find("WARNING => --screen 1: demo_juggler has one screen"), std::string::npos) << r.Err;
   EXPECT_EQ(r.Out.find("WARNING"), std::string::npos) << "standard output keeps the log lines only";
   EXPECT_TRUE(fs::exists(out.file("demo_juggler.bin")));
 
-  const TCliResult two = RunCli({"preview", "--game", "demo_twinbridge", "--screen", "1", "--catalogue",
-                                 kDemoCatalogue, "--out", out.file("p.png")});
+  const TCliResult two = RunCli({"preview", "--game", "demo_twinbridge", "--screen", "1", "--catalogue", kDemoCatalogue,
+                                 "--out", out.file("p.png")});
   EXPECT_EQ(two.ExitCode, 0) << two.Err;
   EXPECT_EQ(two.Err.find("WARNING"), std::string::npos) << two.Err;
 }
@@ -746,11 +754,11 @@ TEST(CliConvert, ControlCharactersInRunLinesAreShownEscaped) {
 // is the first game alone.
 TEST(CliConvert, InterruptAbortsTheRun) {
   TempDir out;
-  TCliProcess run({"convert", "--all", "--no-cache", "--jobs", "1", "--catalogue", kDemoCatalogue, "--output",
-                   out.folder()});
+  TCliProcess run(
+      {"convert", "--all", "--no-cache", "--jobs", "1", "--catalogue", kDemoCatalogue, "--output", out.folder()});
   const std::string first = "Fishing Pier ...\n";
-  ASSERT_TRUE(run.ReadUntil([&](const std::string& o) { return o.find(first) != std::string::npos; },
-                            std::chrono::seconds(30)))
+  ASSERT_TRUE(
+      run.ReadUntil([&](const std::string& o) { return o.find(first) != std::string::npos; }, std::chrono::seconds(30)))
       << run.Out();
   run.Signal(SIGINT);
   const TCliResult r = run.Wait();
@@ -772,8 +780,8 @@ TEST(CliConvert, InterruptAbortsTheRun) {
 // skipped; a game file never stands without its thumbnail.
 TEST(CliConvert, InterruptAbortsEveryRunningGame) {
   TempDir out;
-  TCliProcess run({"convert", "--all", "--no-cache", "--jobs", "2", "--catalogue", kDemoCatalogue, "--output",
-                   out.folder()});
+  TCliProcess run(
+      {"convert", "--all", "--no-cache", "--jobs", "2", "--catalogue", kDemoCatalogue, "--output", out.folder()});
   ASSERT_TRUE(run.ReadUntil([&](const std::string& o) { return o.find("Fishing Pier ...\n") != std::string::npos; },
                             std::chrono::seconds(30)))
       << run.Out();
@@ -801,8 +809,8 @@ TEST(CliConvert, InterruptAbortsEveryRunningGame) {
   EXPECT_EQ(size_t(aborted + converted), game) << r.Out;
   EXPECT_EQ(r.Out.find("ERROR"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find(std::to_string(aborted) + " ABORTED\n\nFINISHED\n"), std::string::npos) << r.Out;
-  EXPECT_NE(r.Err.find("Summary: " + std::to_string(converted) + " of 6 games converted, " +
-                       std::to_string(aborted) + " aborted, " + std::to_string(6 - game) + " skipped by the abort."),
+  EXPECT_NE(r.Err.find("Summary: " + std::to_string(converted) + " of 6 games converted, " + std::to_string(aborted) +
+                       " aborted, " + std::to_string(6 - game) + " skipped by the abort."),
             std::string::npos)
       << r.Err;
   for (const std::string driver :
@@ -813,9 +821,9 @@ TEST(CliConvert, InterruptAbortsEveryRunningGame) {
 // On a terminal a progress line goes to standard error; standard output keeps only the log lines.
 TEST(CliConvert, ProgressGoesToTheTerminalOnly) {
   TempDir out;
-  TCliProcess run({"convert", "--game", "demo_juggler", "--no-cache", "--catalogue", kDemoCatalogue, "--output",
-                   out.folder()},
-                  /*ErrOnTerminal=*/true);
+  TCliProcess run(
+      {"convert", "--game", "demo_juggler", "--no-cache", "--catalogue", kDemoCatalogue, "--output", out.folder()},
+      /*ErrOnTerminal=*/true);
   const TCliResult r = run.Wait();
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Out, Join({"Ball Juggler ...", SizeLine(out.file("demo_juggler.bin")),
@@ -842,8 +850,8 @@ std::string BrokenAndGoodCatalogue(const TempDir& Dir, bool WithGood = true) {
 TEST(CliConvert, QuietPrintsOnlyErrorsAndTheSummary) {
   TempDir dir;
   const std::string catalogue = BrokenAndGoodCatalogue(dir);
-  TCliProcess run({"convert", "--all", "-q", "--no-cache", "--catalogue", catalogue, "--input", kDemoInput,
-                   "--output", dir.folder() + "out"},
+  TCliProcess run({"convert", "--all", "-q", "--no-cache", "--catalogue", catalogue, "--input", kDemoInput, "--output",
+                   dir.folder() + "out"},
                   /*ErrOnTerminal=*/true);
   const TCliResult r = run.Wait();
   EXPECT_EQ(r.ExitCode, 1) << r.Err;
@@ -872,9 +880,9 @@ TEST(CliConvert, ErrorAndWarningLinesAreColouredOnATerminalOnly) {
   const std::string catalogue = BrokenAndGoodCatalogue(dir, /*WithGood=*/false);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TCliResult r = RunCli({"convert", "--all", "--catalogue", catalogue, "--input", kDemoInput, "--output",
-                                 dir.folder() + "out"},
-                                c.Setup);
+    const TCliResult r =
+        RunCli({"convert", "--all", "--catalogue", catalogue, "--input", kDemoInput, "--output", dir.folder() + "out"},
+               c.Setup);
     EXPECT_EQ(r.ExitCode, 1) << r.Err;
     EXPECT_EQ(r.Out.find("\x1b[1;31mERROR => File does not exist.") != std::string::npos, c.OutColoured) << r.Out;
     EXPECT_NE(r.Out.find("ERROR => File does not exist."), std::string::npos) << r.Out;
@@ -886,9 +894,9 @@ TEST(CliConvert, ErrorAndWarningLinesAreColouredOnATerminalOnly) {
     }
   }
   // A warning on standard error.
-  const TCliResult warned = RunCli({"preview", "--game", "demo_juggler", "--screen", "1", "--catalogue",
-                                    kDemoCatalogue, "--out", dir.file("p.png")},
-                                   TCliSetup{false, true, 0, {{"NO_COLOR", std::nullopt}}});
+  const TCliResult warned = RunCli(
+      {"preview", "--game", "demo_juggler", "--screen", "1", "--catalogue", kDemoCatalogue, "--out", dir.file("p.png")},
+      TCliSetup{false, true, 0, {{"NO_COLOR", std::nullopt}}});
   EXPECT_EQ(warned.ExitCode, 0) << warned.Err;
   EXPECT_NE(warned.Err.find("\x1b[1;33mWARNING => --screen 1"), std::string::npos) << warned.Err;
 }
@@ -953,8 +961,8 @@ TEST_P(CliPreviewFlag, ChangesThePicture) {
   TempDir out;
   const TFlagCase& c = GetParam();
   const auto preview = [&](const std::string& png, bool withFlag) {
-    std::vector<std::string> args{"preview", "--game", c.Game, "--catalogue", kDemoCatalogue, "--no-cache", "--out",
-                                  png};
+    std::vector<std::string> args{"preview",      "--game",     c.Game,  "--catalogue",
+                                  kDemoCatalogue, "--no-cache", "--out", png};
     args.insert(args.end(), c.Base.begin(), c.Base.end());
     if (withFlag) {
       std::istringstream words(c.Flag);
@@ -971,16 +979,16 @@ TEST_P(CliPreviewFlag, ChangesThePicture) {
   EXPECT_NE(with, without) << c.Flag << " made no difference";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flags, CliPreviewFlag,
-    ::testing::Values(TFlagCase{"WithUnit", "demo_fishing", {}, "--with-unit"},
-                      TFlagCase{"RemoveBorders", "demo_fishing", {"--with-unit"}, "--remove-borders"},
-                      TFlagCase{"Fullscreen", "demo_lighthouse", {}, "--fullscreen"},
-                      TFlagCase{"Despeckle", "demo_juggler", {}, "--despeckle"},
-                      TFlagCase{"RemoveGradient", "demo_kitchen", {}, "--remove-gradient"},
-                      TFlagCase{"Colors256", "demo_juggler", {}, "--colors 256"},
-                      TFlagCase{"Screen1", "demo_twinbridge", {}, "--screen 1"}),
-    [](const ::testing::TestParamInfo<TFlagCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Flags, CliPreviewFlag,
+                         ::testing::Values(TFlagCase{"WithUnit", "demo_fishing", {}, "--with-unit"},
+                                           TFlagCase{
+                                               "RemoveBorders", "demo_fishing", {"--with-unit"}, "--remove-borders"},
+                                           TFlagCase{"Fullscreen", "demo_lighthouse", {}, "--fullscreen"},
+                                           TFlagCase{"Despeckle", "demo_juggler", {}, "--despeckle"},
+                                           TFlagCase{"RemoveGradient", "demo_kitchen", {}, "--remove-gradient"},
+                                           TFlagCase{"Colors256", "demo_juggler", {}, "--colors 256"},
+                                           TFlagCase{"Screen1", "demo_twinbridge", {}, "--screen 1"}),
+                         [](const ::testing::TestParamInfo<TFlagCase>& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------- inspect
 
@@ -1009,7 +1017,9 @@ INSTANTIATE_TEST_SUITE_P(Files, CliInspectDamaged,
                          ::testing::Values(TDamagedCase{"Empty", ""}, TDamagedCase{"MagicOnly", "GAME"},
                                            TDamagedCase{"Garbage", std::string(4096, '\x5a')},
                                            TDamagedCase{"HeaderOfZeros", "GAME" + std::string(200, '\0')}),
-                         [](const ::testing::TestParamInfo<TDamagedCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<TDamagedCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST(CliInspect, MissingFileExitsWithOne) {
   TempDir dir;
@@ -1031,8 +1041,8 @@ TEST(CliCheck, EveryDemoGameIsGood) {
 // --game takes several names separated by commas, and may still be repeated;
 // --quiet leaves out the games that are good.
 TEST(CliCheck, GamesSeparatedByCommasAndQuiet) {
-  const TCliResult r = RunCli({"check", "--game", "demo_rocket,demo_juggler", "--game", "demo_kitchen", "--catalogue",
-                               kDemoCatalogue});
+  const TCliResult r =
+      RunCli({"check", "--game", "demo_rocket,demo_juggler", "--game", "demo_kitchen", "--catalogue", kDemoCatalogue});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Out, Join({"demo_rocket OK", "demo_juggler OK", "demo_kitchen OK"}));
 
@@ -1071,8 +1081,8 @@ TEST(CliCheck, ReportsAlteredAndMissingFiles) {
   const std::string removed = input + "demo_juggler/juggler_melody.bin";
   fs::remove(removed);
 
-  const TCliResult r = RunCli({"check", "--game", "demo_juggler", "--game", "demo_kitchen", "--catalogue",
-                               kDemoCatalogue, "--input", input});
+  const TCliResult r = RunCli(
+      {"check", "--game", "demo_juggler", "--game", "demo_kitchen", "--catalogue", kDemoCatalogue, "--input", input});
   EXPECT_EQ(r.ExitCode, 1) << r.Err;
   const std::vector<std::string> lines = Lines(r.Out);
   ASSERT_GE(lines.size(), 4u) << r.Out;
@@ -1113,8 +1123,7 @@ TEST(CliCheck, ReportsAValueOutOfRangeAndChecksTheOtherGames) {
   text.replace(mode, 5, "005=7");
   const std::string catalogue = dir.file("games.ini");
   WriteFile(catalogue, text);
-  const std::string message =
-      "Catalogue value out of range.  [demo_kitchen] 005=7 (drawing mode): allowed 0, 1 or 2";
+  const std::string message = "Catalogue value out of range.  [demo_kitchen] 005=7 (drawing mode): allowed 0, 1 or 2";
 
   const TCliResult r = RunCli({"check", "--all", "--catalogue", catalogue, "--input", kDemoInput});
   EXPECT_EQ(r.ExitCode, 1) << r.Err;
@@ -1138,7 +1147,10 @@ TEST(CliCheck, ACatalogueThatIsNotUtf8IsAnErrorNamingTheLine) {
     const char* Detail;
   } cases[] = {
       {"nul.ini", std::string("[a]\n006=1\n\0[b]\n006=1\n", 17), "line 3: NUL byte"},
-      {"latin1.ini", "[a]\n000=P\xEA" "che\n006=1\n", "line 2: byte 0xEA is not valid UTF-8"},
+      {"latin1.ini",
+       "[a]\n000=P\xEA"
+       "che\n006=1\n",
+       "line 2: byte 0xEA is not valid UTF-8"},
       {"utf16.ini", std::string("\xFF\xFE[\0a\0]\0\n\0", 10), "line 1: UTF-16 text"},
   };
   for (const auto& c : cases) {
@@ -1188,8 +1200,8 @@ TEST(CliCheck, ChecksFilesInsideArchives) {
   }
   WriteZip(input + "demo_kitchen.zip", kitchen);
 
-  const TCliResult r = RunCli({"check", "--game", "demo_juggler", "--game", "demo_kitchen", "--game",
-                               "demo_lighthouse", "--catalogue", kDemoCatalogue, "--input", input});
+  const TCliResult r = RunCli({"check", "--game", "demo_juggler", "--game", "demo_kitchen", "--game", "demo_lighthouse",
+                               "--catalogue", kDemoCatalogue, "--input", input});
   EXPECT_EQ(r.ExitCode, 1) << r.Err;
   const std::vector<std::string> lines = Lines(r.Out);
   const std::string jugglerZip = input + "demo_juggler.zip, member ";

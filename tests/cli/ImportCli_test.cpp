@@ -56,8 +56,8 @@ TEST(CliImport, DemoSetsImportThenKeepAndSkippedDriversMakeExitOne) {
   const std::string before = Text(catalogue);
   r = RunCli({"import", "--input", dir.file("mame"), "--catalogue", catalogue});
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(OutLines(r.Out), (std::vector<std::string>{"demo_rocket: kept", "demo_twinbridge: kept",
-                                                        "gnw_nosvg: skipped: no SVG"}));
+  EXPECT_EQ(OutLines(r.Out),
+            (std::vector<std::string>{"demo_rocket: kept", "demo_twinbridge: kept", "gnw_nosvg: skipped: no SVG"}));
   EXPECT_EQ(Text(catalogue), before);
 
   // --replace rewrites the sections it imports, to the same text here.
@@ -71,8 +71,9 @@ TEST(CliImport, NotesGoToStandardErrorAndUsageErrorsExitTwo) {
   TempDir dir;
   WriteZip(dir.file("mame/roms/gnw_x.zip"), {{"x-1", "p"}, {"gnw_x.svg", "<svg/>"}, {"notes.txt", "x"}});
   WriteZip(dir.file("mame/artwork/gnw_x.zip"),
-           {{"default.lay", "<mamelayout version=\"2\">\n<element name=\"b\"><image file=\"b.png\"/></element>\n"
-                            "<view name=\"v\"><element ref=\"b\"/><screen index=\"0\"/><gizmo/></view></mamelayout>"}});
+           {{"default.lay",
+             "<mamelayout version=\"2\">\n<element name=\"b\"><image file=\"b.png\"/></element>\n"
+             "<view name=\"v\"><element ref=\"b\"/><screen index=\"0\"/><gizmo/></view></mamelayout>"}});
   TCliResult r = RunCli({"import", "--input", dir.file("mame"), "--catalogue", dir.file("c.ini")});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Out, "gnw_x: skipped: picture \"b.png\" of view \"v\" is not in the artwork set\n");
@@ -154,7 +155,8 @@ TEST(CliImport, RomAndArtworkFolderListsConvertWithoutInputAfterAMove) {
   // The reference: the demo's MAME folder imported with --input.
   r = RunCli({"import", "--input", kMameDemo, "--catalogue", dir.file("reference.ini")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  r = RunCli({"convert", "--catalogue", dir.file("reference.ini"), "--all", "--output", dir.file("want"), "--no-cache"});
+  r = RunCli(
+      {"convert", "--catalogue", dir.file("reference.ini"), "--all", "--output", dir.file("want"), "--no-cache"});
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
 
   fs::rename(dir.file("tree"), dir.file("moved"));
@@ -223,10 +225,11 @@ TEST(CliImport, ImportedDemoGamesConvertLikeHandWrittenSections) {
     SCOPED_TRACE(c.Game + (c.Flags.empty() ? "" : " " + c.Flags[0]));
     const std::string a = dir.file("a" + std::to_string(run)), b = dir.file("b" + std::to_string(run));
     ++run;
-    std::vector<std::string> argsA = {"convert", "--catalogue", imported, "--input", input, "--output", a,
-                                      "--game", c.Game, "--no-cache"};
-    std::vector<std::string> argsB = {"convert", "--catalogue", dir.file("hand.ini"), "--input", kDemo + "/input",
-                                      "--output", b, "--game", c.Game, "--no-cache"};
+    std::vector<std::string> argsA = {"convert", "--catalogue", imported, "--input",   input, "--output",
+                                      a,         "--game",      c.Game,   "--no-cache"};
+    std::vector<std::string> argsB = {
+        "convert", "--catalogue", dir.file("hand.ini"), "--input", kDemo + "/input", "--output", b,
+        "--game",  c.Game,        "--no-cache"};
     argsA.insert(argsA.end(), c.Flags.begin(), c.Flags.end());
     argsB.insert(argsB.end(), c.Flags.begin(), c.Flags.end());
     const TCliResult ra = RunCli(argsA), rb = RunCli(argsB);

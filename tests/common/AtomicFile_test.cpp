@@ -168,7 +168,7 @@ TEST(TemporaryFileNameTest, RecognisesTheWritersNamesAndNothingElse) {
       {".game-123.partial", true},
       // Not temporaries.
       {"game.bin", false},
-      {"game.bin~1-0123456789abcdef.partial", false},  // no leading dot
+      {"game.bin~1-0123456789abcdef.partial", false},   // no leading dot
       {".game.bin~x-0123456789abcdef.partial", false},  // no process id
       {".game.bin~1-0123456789ABCDEF.partial", false},  // not the writer's hex
       {".game.bin~1-0123456789abcdef.partial.png", false},

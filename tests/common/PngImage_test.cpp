@@ -78,7 +78,11 @@ void ExpectPixel(const TPngImage& image, int x, int y, int r, int g, int b, int 
 }
 
 TEST(PngImage, CreateBlankLaysOutRowsForEveryColourType) {
-  struct Case { int type; int colorBytes; bool alpha; };
+  struct Case {
+    int type;
+    int colorBytes;
+    bool alpha;
+  };
   for (const Case c : {Case{0, 1, false}, Case{2, 3, false}, Case{4, 1, true}, Case{6, 3, true}}) {
     TPngImage image(c.type, 8, 5, 3);
     EXPECT_EQ(image.Width(), 5);
@@ -262,8 +266,8 @@ std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> png, uint32_t w, uint3
 
 TEST(PngImage, RefusesHugeDimensionsBeforeAllocating) {
   const std::vector<uint8_t> small = TPngImage(COLOR_RGB, 8, 1, 1).SaveToMemory();
-  for (auto [w, h] : {std::pair<uint32_t, uint32_t>{100000, 1}, {1, 0x7FFFFFFF},
-                      {TPngImage::kMaxSide, TPngImage::kMaxSide}}) {
+  for (auto [w, h] :
+       {std::pair<uint32_t, uint32_t>{100000, 1}, {1, 0x7FFFFFFF}, {TPngImage::kMaxSide, TPngImage::kMaxSide}}) {
     const auto bytes = WithClaimedSize(small, w, h);
     TPngImage image;
     EXPECT_THROW(image.LoadFromMemory(bytes.data(), bytes.size()), Exception) << w << "x" << h;
@@ -327,8 +331,8 @@ TEST(RgbaPng, RoundTripsEveryPixelAndStoresOnlyTheInkedBox) {
       {16, 8, 0, 0, 0, 0},         // nothing inked
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height << " box " << c.X << "," << c.Y << " " << c.W
-                                      << "x" << c.H);
+    SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height << " box " << c.X << "," << c.Y << " " << c.W << "x"
+                                      << c.H);
     const std::vector<uint8_t> rgba = RgbaPattern(c.Width, c.Height, c.X, c.Y, c.W, c.H);
     const std::vector<uint8_t> png = EncodeRgbaPng(rgba.data(), c.Width, c.Height);
     int width = 0, height = 0;

@@ -39,8 +39,8 @@ std::map<std::string, std::vector<uint8_t>> Snapshot(const fs::path& Folder) {
   if (!fs::exists(Folder, ec)) return files;
   for (const auto& e : fs::recursive_directory_iterator(Folder)) {
     const std::string name = fs::relative(e.path(), Folder).generic_string();
-    files[name + (e.is_directory() ? "/" : "")] = e.is_regular_file() ? test::ReadFile(e.path().string())
-                                                                     : std::vector<uint8_t>{};
+    files[name + (e.is_directory() ? "/" : "")] =
+        e.is_regular_file() ? test::ReadFile(e.path().string()) : std::vector<uint8_t>{};
   }
   return files;
 }
@@ -115,10 +115,8 @@ TEST_P(ArchiveInputTest, ConvertsToTheSameBytesAsFromTheUnpackedFolders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, ArchiveInputTest,
-                         ::testing::Values(TGameCase{"demo_fishing", 0, true},
-                                           TGameCase{"demo_kitchen", 0, false},
-                                           TGameCase{"demo_juggler", 0, false},
-                                           TGameCase{"demo_lighthouse", 0, false},
+                         ::testing::Values(TGameCase{"demo_fishing", 0, true}, TGameCase{"demo_kitchen", 0, false},
+                                           TGameCase{"demo_juggler", 0, false}, TGameCase{"demo_lighthouse", 0, false},
                                            TGameCase{"demo_twinbridge", 1, false}),
                          [](const auto& info) {
                            return std::string(info.param.Driver) + "_screen" + std::to_string(info.param.Screen) +
@@ -171,8 +169,8 @@ std::string ReplacedAll(std::string Text, const std::string& From, const std::st
 // The files of demo_juggler as archive entries.
 std::vector<TZipEntry> JugglerEntries() {
   std::vector<TZipEntry> entries;
-  for (const char* name : {"juggler.bin", "juggler.svg", "juggler_bg.png", "juggler_colours.png",
-                           "juggler_melody.bin", "juggler_unit.png"}) {
+  for (const char* name : {"juggler.bin", "juggler.svg", "juggler_bg.png", "juggler_colours.png", "juggler_melody.bin",
+                           "juggler_unit.png"}) {
     const std::vector<uint8_t> bytes = test::ReadFile(kInput + "demo_juggler/" + name);
     entries.push_back({name, std::string(bytes.begin(), bytes.end())});
   }
@@ -256,48 +254,47 @@ TEST_P(HostileArchiveTest, FailsItsGameClearlyAndTheBatchGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, HostileArchiveTest,
-    ::testing::Values(
-        THostileCase{"ParentMember",
-                     [](const std::string& p) {
-                       auto entries = JugglerEntries();
-                       entries.push_back({"../x", "escaped"});
-                       test::WriteZip(p, entries);
-                     },
-                     "Archive member name leaves the archive."},
-        THostileCase{"AbsoluteMember",
-                     [](const std::string& p) {
-                       auto entries = JugglerEntries();
-                       entries.push_back({"/tmp/brisolt-absolute-x", "escaped"});
-                       test::WriteZip(p, entries);
-                     },
-                     "Archive member name leaves the archive."},
-        THostileCase{"ZipBomb",
-                     [](const std::string& p) {
-                       auto entries = JugglerEntries();
-                       Entry(entries, "juggler.bin").Bytes = std::string(20u << 20, '\0');
-                       test::WriteZip(p, entries);
-                     },
-                     "Archive member inflates too much."},
-        THostileCase{"EncryptedMember",
-                     [](const std::string& p) {
-                       auto entries = JugglerEntries();
-                       Entry(entries, "juggler.svg").Password = "secret";
-                       test::WriteZip(p, entries);
-                     },
-                     "Archive member is encrypted."},
-        THostileCase{"TruncatedArchive",
-                     [](const std::string& p) {
-                       test::WriteZip(p, JugglerEntries());
-                       fs::resize_file(p, fs::file_size(p) / 2);
-                     },
-                     "Archive is damaged."},
-        THostileCase{"MembersDifferingOnlyInCase",
-                     [](const std::string& p) {
-                       auto entries = JugglerEntries();
-                       entries.push_back({"Juggler_BG.png", Entry(entries, "juggler_bg.png").Bytes});
-                       test::WriteZip(p, entries);
-                     },
-                     "Archive holds two members whose names differ only in letter case."}),
+    ::testing::Values(THostileCase{"ParentMember",
+                                   [](const std::string& p) {
+                                     auto entries = JugglerEntries();
+                                     entries.push_back({"../x", "escaped"});
+                                     test::WriteZip(p, entries);
+                                   },
+                                   "Archive member name leaves the archive."},
+                      THostileCase{"AbsoluteMember",
+                                   [](const std::string& p) {
+                                     auto entries = JugglerEntries();
+                                     entries.push_back({"/tmp/brisolt-absolute-x", "escaped"});
+                                     test::WriteZip(p, entries);
+                                   },
+                                   "Archive member name leaves the archive."},
+                      THostileCase{"ZipBomb",
+                                   [](const std::string& p) {
+                                     auto entries = JugglerEntries();
+                                     Entry(entries, "juggler.bin").Bytes = std::string(20u << 20, '\0');
+                                     test::WriteZip(p, entries);
+                                   },
+                                   "Archive member inflates too much."},
+                      THostileCase{"EncryptedMember",
+                                   [](const std::string& p) {
+                                     auto entries = JugglerEntries();
+                                     Entry(entries, "juggler.svg").Password = "secret";
+                                     test::WriteZip(p, entries);
+                                   },
+                                   "Archive member is encrypted."},
+                      THostileCase{"TruncatedArchive",
+                                   [](const std::string& p) {
+                                     test::WriteZip(p, JugglerEntries());
+                                     fs::resize_file(p, fs::file_size(p) / 2);
+                                   },
+                                   "Archive is damaged."},
+                      THostileCase{"MembersDifferingOnlyInCase",
+                                   [](const std::string& p) {
+                                     auto entries = JugglerEntries();
+                                     entries.push_back({"Juggler_BG.png", Entry(entries, "juggler_bg.png").Bytes});
+                                     test::WriteZip(p, entries);
+                                   },
+                                   "Archive holds two members whose names differ only in letter case."}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -143,24 +143,22 @@ struct TFormulaCase {
 
 TEST(PngMultiply, ExactIntegerResults) {
   const TFormulaCase cases[] = {
-      {100, 100, 255, 39}, {77, 255, 255, 77}, {255, 255, 255, 255}, {200, 0, 255, 0},
-      {100, 100, 0, 39},  // B's alpha is not used
+      {100, 100, 255, 39}, {77, 255, 255, 77}, {255, 255, 255, 255},
+      {200, 0, 255, 0},    {100, 100, 0, 39},  // B's alpha is not used
   };
   for (const auto& c : cases) {
     TPngImage a = Pixel1(COLOR_RGB, {c.a, c.a, c.a});
     PngMultiply(a, Pixel1(COLOR_RGBALPHA, {c.b, c.b, c.b}, c.alpha));
-    EXPECT_EQ(ColourAt(a, 0, 0), (std::array<int, 3>{c.expected, c.expected, c.expected}))
-        << c.a << " x " << c.b;
+    EXPECT_EQ(ColourAt(a, 0, 0), (std::array<int, 3>{c.expected, c.expected, c.expected})) << c.a << " x " << c.b;
   }
 }
 
 TEST(PngAddWeighted, AddsWeightedAndClamps) {
   const TFormulaCase cases[] = {
-      {200, 100, 255, 255},  // 300 clamped
-      {200, 100, 0, 200},    // transparent second image leaves a
-      {100, 100, 128, 150},  // 100 + 12800 div 255
-      {0, 255, 255, 255},
-      {10, 3, 84, 10},       // 3 × 84 div 255 = 0
+      {200, 100, 255, 255},                   // 300 clamped
+      {200, 100, 0, 200},                     // transparent second image leaves a
+      {100, 100, 128, 150},                   // 100 + 12800 div 255
+      {0, 255, 255, 255},   {10, 3, 84, 10},  // 3 × 84 div 255 = 0
   };
   for (const auto& c : cases) {
     TPngImage a = Pixel1(COLOR_RGB, {c.a, c.a, c.a});
@@ -171,11 +169,10 @@ TEST(PngAddWeighted, AddsWeightedAndClamps) {
 
 TEST(PngBlendOver, BlendsByTheSecondImagesAlpha) {
   const TFormulaCase cases[] = {
-      {90, 200, 0, 90},     // transparent: a stays
-      {90, 200, 255, 200},  // opaque: b
-      {0, 255, 128, 128},
-      {255, 0, 128, 127},   // 255 × 127 div 255
-      {1, 2, 1, 1},         // (2 + 254) div 255
+      {90, 200, 0, 90},                         // transparent: a stays
+      {90, 200, 255, 200},                      // opaque: b
+      {0, 255, 128, 128},  {255, 0, 128, 127},  // 255 × 127 div 255
+      {1, 2, 1, 1},                             // (2 + 254) div 255
   };
   for (const auto& c : cases) {
     TPngImage a = Pixel1(COLOR_RGBALPHA, {c.a, c.a, c.a}, 33);
@@ -357,8 +354,7 @@ TEST(PngAddBorder, GreyImageBecomesRgb) {
 }
 
 TEST(PngAddBorder, RefusesNegativeBordersAndNoImage) {
-  EXPECT_THROW(PngAddBorder(std::make_unique<TPngImage>(Uniform(COLOR_RGB, 1, 1, {0, 0, 0})), -1, 0, 0, 0),
-               Exception);
+  EXPECT_THROW(PngAddBorder(std::make_unique<TPngImage>(Uniform(COLOR_RGB, 1, 1, {0, 0, 0})), -1, 0, 0, 0), Exception);
   EXPECT_THROW(PngAddBorder(nullptr, 0, 0, 0, 0), Exception);
 }
 
@@ -559,8 +555,8 @@ TEST_P(RepairArtworkGame, LayerTooSmallOrWithoutAlphaNamesTheFile) {
   {
     RepairFolder folder(game);
     folder.Write("Frame2.png", PngBytes(Uniform(COLOR_RGB, kW, kH, {1, 1, 1})));
-    ExpectThrowsWith([&] { Repair(game, folder); }, "no alpha channel." + std::string(kMessageBreak) +
-                                                        folder.File("Frame2.png"));
+    ExpectThrowsWith([&] { Repair(game, folder); },
+                     "no alpha channel." + std::string(kMessageBreak) + folder.File("Frame2.png"));
     EXPECT_FALSE(folder.Has("image1.png"));
   }
 }

@@ -144,9 +144,9 @@ TEST_P(Batching, LayersGiveTheBytesOfOneSegmentAtATimeWhateverTheCacheAndThreads
   ASSERT_NO_THROW(runs[4] = Convert(c, layerCache.folder(), false, false, nullptr, 2));
   ASSERT_NO_THROW(runs[5] = Convert(c, layerCache.folder(), true, false, nullptr, 2));
   ASSERT_NO_THROW(runs[6] = Convert(c, layerCache.folder(), true, false, nullptr, 1));
-  const char* names[] = {"one at a time", "one at a time, cache being filled", "one at a time, cache read",
-                         "layers, 1 thread", "layers, 2 threads", "layers, 2 threads, cache being filled",
-                         "layers, 1 thread, cache read"};
+  const char* names[] = {
+      "one at a time",     "one at a time, cache being filled",     "one at a time, cache read",   "layers, 1 thread",
+      "layers, 2 threads", "layers, 2 threads, cache being filled", "layers, 1 thread, cache read"};
   ASSERT_FALSE(runs[0].Bin.empty());
   for (size_t i = 1; i < runs.size(); ++i) {
     EXPECT_TRUE(runs[i].Bin == runs[0].Bin) << "game file: " << names[i];
@@ -176,20 +176,19 @@ TEST_P(BatchingOptions, LayersGiveTheBytesOfOneSegmentAtATime) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Geometry, BatchingOptions,
-    ::testing::Values(TOptionVariant{"FullscreenNoBorders",
-                                     [](TOptions& o) {
-                                       o.Stretch = true;
-                                       o.NoBorders = true;
-                                     }},
-                      TOptionVariant{"LanczosFilter",
-                                     [](TOptions& o) {
-                                       o.UseResizeFilter = true;
-                                       o.Filter = 22;
-                                     }},
-                      TOptionVariant{"TwoBitSegments", [](TOptions& o) { o.SegmentBits = 2; }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Geometry, BatchingOptions,
+                         ::testing::Values(TOptionVariant{"FullscreenNoBorders",
+                                                          [](TOptions& o) {
+                                                            o.Stretch = true;
+                                                            o.NoBorders = true;
+                                                          }},
+                                           TOptionVariant{"LanczosFilter",
+                                                          [](TOptions& o) {
+                                                            o.UseResizeFilter = true;
+                                                            o.Filter = 22;
+                                                          }},
+                                           TOptionVariant{"TwoBitSegments", [](TOptions& o) { o.SegmentBits = 2; }}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace brisolt

@@ -93,7 +93,8 @@ struct TConversionRig {
   void Preview() { RefreshPreview(Request, Canvas, Reporter); }
   // "Convert" of this game, as a run writes it.
   bool Run(const std::string& DisplayName, const TRunHooks& Hooks = {}) {
-    return RunConvert(DisplayName, [this](TReporter& R) { ConvertGame(Request, Canvas, R); }, Reporter, Hooks);
+    return RunConvert(
+        DisplayName, [this](TReporter& R) { ConvertGame(Request, Canvas, R); }, Reporter, Hooks);
   }
 
   std::string BinFile() const { return Request.Options.PathOutput + Request.Game.DriverName + ".bin"; }
@@ -261,10 +262,10 @@ struct TGameCase {
   int MultiScreen = 0;
   bool WithUnit = false;
   bool NoBorders = false;
-  int ColorsLayer1 = 0;      // 0 "32K", 1 "256"
+  int ColorsLayer1 = 0;  // 0 "32K", 1 "256"
   bool OpaquePaint = false;
   bool Debug = false;
-  int ThumbnailIndex = 10;   // JPEG quality 100 − index
+  int ThumbnailIndex = 10;  // JPEG quality 100 − index
   // Expected:
   uint8_t DrawMode;
   bool HasBackground;
@@ -279,12 +280,15 @@ const TGameCase kGameCases[] = {
     // Drawing mode 1: segment colours only; titles used twice are kept twice.
     {"JugglerMode1", "demo_juggler", 0, false, false, 0, false, false, 10, 1, false, true, true, 320, 240, 51},
     // Drawing mode 1 ignores "With Unit".
-    {"JugglerMode1WithUnitChecked", "demo_juggler", 0, true, false, 0, false, false, 10, 1, false, true, true, 320, 240, 51},
+    {"JugglerMode1WithUnitChecked", "demo_juggler", 0, true, false, 0, false, false, 10, 1, false, true, true, 320, 240,
+     51},
     // Drawing mode 2 with 256 colours and gradient removal; no melody ROM.
     {"KitchenMode2Palette", "demo_kitchen", 0, false, false, 1, true, false, 50, 2, true, true, false, 320, 240, 60},
     // Both screens of a two-screen game (mode 0); the first one logs every step.
-    {"TwinBridgeTopScreenDebug", "demo_twinbridge", 0, false, false, 0, false, true, 10, 0, true, false, true, 320, 240, 40},
-    {"TwinBridgeBottomScreen", "demo_twinbridge", 1, false, false, 1, false, false, 0, 0, true, false, true, 320, 240, 29},
+    {"TwinBridgeTopScreenDebug", "demo_twinbridge", 0, false, false, 0, false, true, 10, 0, true, false, true, 320, 240,
+     40},
+    {"TwinBridgeBottomScreen", "demo_twinbridge", 1, false, false, 1, false, false, 0, 0, true, false, true, 320, 240,
+     29},
     // Portrait artwork turned by 90 degrees: 420×630 view → 640×427 → 320×214.
     {"LighthousePortrait", "demo_lighthouse", 0, false, false, 0, false, false, 10, 2, true, true, true, 320, 214, 47},
     // Unit layout without FileImage3: 720×520 view → 640×462; ViewCrop2 cut.
@@ -389,7 +393,8 @@ void ExpectThumbnailIsA256By192JpegAtTheChosenQuality(const TGameCase& c, const 
         const TBgra p = pixel(x, y);
         sum[0] += p.R, sum[1] += p.G, sum[2] += p.B;
       }
-    return TBgra{uint8_t(sum[2] / (w * h) + 0.5), uint8_t(sum[1] / (w * h) + 0.5), uint8_t(sum[0] / (w * h) + 0.5), 255};
+    return TBgra{uint8_t(sum[2] / (w * h) + 0.5), uint8_t(sum[1] / (w * h) + 0.5), uint8_t(sum[0] / (w * h) + 0.5),
+                 255};
   };
   double diff = 0, black = 0;
   for (int by = 0; by < 16; ++by)
@@ -437,7 +442,8 @@ void ExpectLogHoldsTheSizeLinesAndDebugLinesOnlyWithDebug(const TGameCase& c, co
   const std::regex timing(R"(=> \d+ ms)");
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return std::regex_match(l, timing); }));
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Width [", 0) == 0; }));
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("MagickReadImage", 0) == 0; }));
+  EXPECT_TRUE(
+      std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("MagickReadImage", 0) == 0; }));
 }
 
 // One conversion per case (a test process of its own under CTest), checked
@@ -474,7 +480,6 @@ std::unique_ptr<TPngImage> StoredBackground(const TConverted& R) {
   EXPECT_TRUE(R.Reader.Background().has_value());
   return R.Reader.Background()->ToPngImage();
 }
-
 
 // The unit layout cuts ViewCrop2 (8, 8, 6, 6 at the 640×462 stage) unless
 // "Remove Borders" is checked: the cut picture equals the uncut one magnified
@@ -565,7 +570,7 @@ TEST_P(SegmentDepthTest, EverySegmentHoldsLevelsOfTheChosenDepth) {
       levels.insert(l);
     }
   }
-  EXPECT_EQ(top, (1 << bits) - 1);   // solid segment pixels reach the top level
+  EXPECT_EQ(top, (1 << bits) - 1);  // solid segment pixels reach the top level
   if (bits > 1) {
     EXPECT_GT(levels.size(), 2u);  // edges keep intermediate levels
   }
@@ -621,7 +626,8 @@ TEST(ThumbnailTest, GreyAndBlackScreensGiveAColourJpeg) {
     for (int y = 0; y < TPreviewCanvas::kHeight; ++y)
       for (int x = 0; x < TPreviewCanvas::kWidth; ++x) {
         const TBgra p = rig.Canvas.Pixel(x, y);
-        ASSERT_TRUE(p.R == p.G && p.G == p.B) << x << "," << y << ": " << int(p.R) << " " << int(p.G) << " " << int(p.B);
+        ASSERT_TRUE(p.R == p.G && p.G == p.B)
+            << x << "," << y << ": " << int(p.R) << " " << int(p.G) << " " << int(p.B);
       }
     const TJpegInfo jpeg = ParseJpeg(test::ReadFile(rig.JpgFile()));
     EXPECT_EQ(jpeg.Width, 256);
@@ -660,8 +666,7 @@ TEST(HashMismatchTest, RoleAndCrcsAreNamedAndIgnoringGoesOn) {
     } catch (const Exception& e) {
       const std::string message = e.what();
       EXPECT_EQ(message.rfind(start, 0), 0u) << message;
-      EXPECT_TRUE(std::regex_match(message.substr(std::min(start.size(), message.size())),
-                                   std::regex("[0-9A-F]{8}")))
+      EXPECT_TRUE(std::regex_match(message.substr(std::min(start.size(), message.size())), std::regex("[0-9A-F]{8}")))
           << message;
     }
     EXPECT_FALSE(fs::exists(rig.BinFile()));
@@ -713,8 +718,9 @@ TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedForTheSameInputs) {
     for (int x = 0; x < 20; ++x) block.SetPixel(x, y, {0, 0, 0, 255});
   TempDir scratch;
   block.SaveToFile(scratch.folder() + "block.png");
-  ASSERT_EQ(WriteCacheFile(KeyedFile(cache, "c1-b-image-3-seg-0-1-0.png"), test::ReadFile(scratch.folder() + "block.png")),
-            "");
+  ASSERT_EQ(
+      WriteCacheFile(KeyedFile(cache, "c1-b-image-3-seg-0-1-0.png"), test::ReadFile(scratch.folder() + "block.png")),
+      "");
 
   std::vector<uint8_t> second;
   ASSERT_NO_THROW(second = convert());
@@ -799,16 +805,23 @@ TEST_P(CacheNameTest, AbortedConversionLeavesTheCacheOfItsFinishedSteps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CacheNameTest,
-    ::testing::Values(
-        TCacheNameCase{"FishingPlain", "demo_fishing", false,
-                       {"c1-image-1.png", "c1-image-3-seg-0-0-0.png", "c1-image-3-seg-0-0-1.png"}},
-        TCacheNameCase{"FishingUnit", "demo_fishing", true,
-                       {"c2-image-1.png", "c2-image-3-seg-0-0-0.png", "c2-image-3-seg-0-0-1.png"}},
-        TCacheNameCase{"JugglerMode1", "demo_juggler", false,
-                       {"c1-image-2.png", "c1-image-3-seg-0-0-0.png", "c1-image-3-seg-0-0-1.png"}},
-        TCacheNameCase{"KitchenMode2", "demo_kitchen", false,
-                       {"c1-image-1.png", "c1-image-2.png", "c1-image-3-seg-0-0-0.png",
-                        "c1-image-3-seg-0-0-1.png"}}),
+    ::testing::Values(TCacheNameCase{"FishingPlain",
+                                     "demo_fishing",
+                                     false,
+                                     {"c1-image-1.png", "c1-image-3-seg-0-0-0.png", "c1-image-3-seg-0-0-1.png"}},
+                      TCacheNameCase{"FishingUnit",
+                                     "demo_fishing",
+                                     true,
+                                     {"c2-image-1.png", "c2-image-3-seg-0-0-0.png", "c2-image-3-seg-0-0-1.png"}},
+                      TCacheNameCase{"JugglerMode1",
+                                     "demo_juggler",
+                                     false,
+                                     {"c1-image-2.png", "c1-image-3-seg-0-0-0.png", "c1-image-3-seg-0-0-1.png"}},
+                      TCacheNameCase{"KitchenMode2",
+                                     "demo_kitchen",
+                                     false,
+                                     {"c1-image-1.png", "c1-image-2.png", "c1-image-3-seg-0-0-0.png",
+                                      "c1-image-3-seg-0-0-1.png"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------
@@ -974,8 +987,7 @@ TEST(ConvertAllTest, AbortStopsTheCurrentGameBeforeItsNextSegmentAndSkipsTheRest
     EXPECT_EQ(run.ConvertAll(), 0) << "an abort is no error";
     EXPECT_EQ(reports, oneAtATime ? 3 : 2);
     EXPECT_EQ(segmentsDone, abortedAt);
-    EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{"Fishing Pier ...", "ABORTED", "", "1 ABORTED", "",
-                                                     "FINISHED"}));
+    EXPECT_EQ(run.Rig.Log, (std::vector<std::string>{"Fishing Pier ...", "ABORTED", "", "1 ABORTED", "", "FINISHED"}));
     EXPECT_EQ(FilesBelow(out.folder()), std::set<std::string>{});
     // Only a game that converted hands out its picture.
     EXPECT_EQ(LitShare(run.Rig.Canvas), 0.0);
@@ -1017,8 +1029,7 @@ TEST_P(DriverNameTest, UnsafeDriverNameIsRefusedBeforeAnythingIsTouched) {
 INSTANTIATE_TEST_SUITE_P(Names, DriverNameTest,
                          ::testing::Values(TDriverNameCase{"Empty", ""}, TDriverNameCase{"Dot", "."},
                                            TDriverNameCase{"DotDot", ".."}, TDriverNameCase{"Slash", "a/b"},
-                                           TDriverNameCase{"Backslash", "a\\b"},
-                                           TDriverNameCase{"ParentSlash", "../x"},
+                                           TDriverNameCase{"Backslash", "a\\b"}, TDriverNameCase{"ParentSlash", "../x"},
                                            TDriverNameCase{"FormatPrefix", "png:x"},
                                            TDriverNameCase{"LeadingDot", ".x"},
                                            TDriverNameCase{"LikeATemporary", ".x-1.partial"}),
@@ -1077,7 +1088,9 @@ INSTANTIATE_TEST_SUITE_P(
         TBadGameCase{"BackgroundWidthNegative", [](TConversionRequest& e) { e.Game.Screen[0].Background1.W = -1; },
                      "Invalid picture rectangle.  " + kTop + "bridge_top.png"},
         TBadGameCase{"ViewOutsideEveryPicture",
-                     [](TConversionRequest& e) { e.Game.Screen[0].View1 = {800, 0, 640, 480}; },
+                     [](TConversionRequest& e) {
+                       e.Game.Screen[0].View1 = {800, 0, 640, 480};
+                     },
                      "View rectangle lies outside every picture."},
         TBadGameCase{"SegmentRectangleEmpty", [](TConversionRequest& e) { e.Game.Screen[0].Screen1.H = 0; },
                      "Invalid segment rectangle."},
@@ -1087,12 +1100,15 @@ INSTANTIATE_TEST_SUITE_P(
                        e.Game.Screen[0].ViewCrop1 = {320, 320, 0, 0};
                      },
                      "Crop leaves no picture."},
-        TBadGameCase{"NoColourSelection", [](TConversionRequest& e) { e.Options.PictureColours = static_cast<TPictureColours>(-1); },
+        TBadGameCase{"NoColourSelection",
+                     [](TConversionRequest& e) { e.Options.PictureColours = static_cast<TPictureColours>(-1); },
                      "colors layer 1 error"},
         TBadGameCase{"NoSegmentDepthSelection", [](TConversionRequest& e) { e.Options.SegmentBits = 5; },
                      "colors layer 2 error"},
         TBadGameCase{"MissingSvg",
-                     [](TConversionRequest& e) { e.Game.Screen[0].FileSegments = {"demo_twinbridge\\top\\none.svg", ""}; },
+                     [](TConversionRequest& e) {
+                       e.Game.Screen[0].FileSegments = {"demo_twinbridge\\top\\none.svg", ""};
+                     },
                      "File does not exist.  " + kTop + "none.svg"},
         TBadGameCase{"MelodyHashMismatch", [](TConversionRequest& e) { e.Game.FileRomMelody.Hash = "00000000"; },
                      "File hash mismatch.  " + kInput +
@@ -1144,16 +1160,17 @@ const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedInputTest,
-    ::testing::Values(
-        TDamagedInputCase{"PngGarbage", "bridge_top.png",
-                          [](const std::string&) { return kPngSignature + std::string(500, '\x5a'); },
-                          "MagickReadImage failed"},
-        TDamagedInputCase{"PngTruncated", "bridge_top.png",
-                          [](const std::string& s) { return s.substr(0, s.size() / 3); }, "MagickReadImage failed"},
-        TDamagedInputCase{"PngEmpty", "bridge_top.png", [](const std::string&) { return std::string(); },
-                          "MagickReadImage failed"},
-        TDamagedInputCase{"SvgCut", "bridge_top.svg", [](const std::string& s) { return s.substr(0, s.size() / 2); },
-                          "XML load failed"}),
+    ::testing::Values(TDamagedInputCase{"PngGarbage", "bridge_top.png",
+                                        [](const std::string&) { return kPngSignature + std::string(500, '\x5a'); },
+                                        "MagickReadImage failed"},
+                      TDamagedInputCase{"PngTruncated", "bridge_top.png",
+                                        [](const std::string& s) { return s.substr(0, s.size() / 3); },
+                                        "MagickReadImage failed"},
+                      TDamagedInputCase{"PngEmpty", "bridge_top.png", [](const std::string&) { return std::string(); },
+                                        "MagickReadImage failed"},
+                      TDamagedInputCase{"SvgCut", "bridge_top.svg",
+                                        [](const std::string& s) { return s.substr(0, s.size() / 2); },
+                                        "XML load failed"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------
@@ -1163,7 +1180,9 @@ struct TOutputs {
   std::vector<uint8_t> Bin, Jpg;
 };
 
-TOutputs ReadOutputs(const TConversionRig& Rig) { return {test::ReadFile(Rig.BinFile()), test::ReadFile(Rig.JpgFile())}; }
+TOutputs ReadOutputs(const TConversionRig& Rig) {
+  return {test::ReadFile(Rig.BinFile()), test::ReadFile(Rig.JpgFile())};
+}
 
 // A conversion that fails or is stopped, in a folder holding the good files of
 // an earlier conversion: "ERROR => " or "ABORTED" in the log, and the earlier
@@ -1214,7 +1233,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "ABORTED"},
         TFailingRunCase{"DamagedArtwork",
                         [](TConversionRig& r, const TempDir& in) {
-                          test::WriteFile(in.folder() + "demo_twinbridge/bottom/bridge_bottom.png", "\x89PNG\r\n\x1a\n");
+                          test::WriteFile(in.folder() + "demo_twinbridge/bottom/bridge_bottom.png",
+                                          "\x89PNG\r\n\x1a\n");
                           r.Request.Game.Screen[1].FileImage1.Hash.clear();
                         },
                         "ERROR => MagickReadImage failed"},
@@ -1412,8 +1432,7 @@ TEST_P(PlainNameTest, DriverNameIsUsedAsItStands) {
   EXPECT_EQ(NamesBelow(out.folder()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PlainNameTest,
-                         ::testing::Values("a%d", "a[0]", "b%s%n%x", "%03d[1-2]"),
+INSTANTIATE_TEST_SUITE_P(Names, PlainNameTest, ::testing::Values("a%d", "a[0]", "b%s%n%x", "%03d[1-2]"),
                          [](const auto& info) {
                            std::string name;
                            for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -1436,7 +1455,8 @@ TEST(PlainNameTest, SegmentTitlesAndArtworkNamesAreUsedAsTheyStand) {
   std::set<std::string> expected{"demo_twinbridge.bin", "demo_twinbridge.jpg",
                                  "cache/demo_twinbridge/c1-b-image-1.png"};
   const std::vector<std::string> titles = TitlesOf(folder + "png:%d[0].svg");
-  for (const std::string& t : titles) expected.insert("cache/demo_twinbridge/c1-b-image-3-seg-" + SegmentCacheName(t) + ".png");
+  for (const std::string& t : titles)
+    expected.insert("cache/demo_twinbridge/c1-b-image-3-seg-" + SegmentCacheName(t) + ".png");
   for (const char* name : {"0-1-0-%d", "0-1-1-[0]", "0-1-2-png_x", "0-1-3-a_b"})
     EXPECT_TRUE(expected.count("cache/demo_twinbridge/c1-b-image-3-seg-" + std::string(name) + ".png")) << name;
 

@@ -35,8 +35,8 @@ TEST(ThreadBudget, GamesShareTheWorkersAndTheLastGamesTakeTheRest) {
       {1, 6, 1, {1, 1, 1, 1, 1, 1}},  // one thread: everything in turn
       {2, 6, 2, {1, 1, 1, 1, 1, 2}},  // the last game alone gets both
       {4, 6, 4, {1, 1, 1, 4, 4, 4}},
-      {4, 2, 2, {4, 4}},              // fewer games than workers
-      {3, 1, 1, {3}},                 // one game: every worker for its layers
+      {4, 2, 2, {4, 4}},  // fewer games than workers
+      {3, 1, 1, {3}},     // one game: every worker for its layers
   };
   for (const TBudgetCase& c : cases) {
     SCOPED_TRACE("jobs " + std::to_string(c.Jobs) + ", games " + std::to_string(c.Games));
@@ -48,7 +48,8 @@ TEST(ThreadBudget, GamesShareTheWorkersAndTheLastGamesTakeTheRest) {
   }
   // "Auto": the cores this process may run on.
   EXPECT_EQ(ResolveThreadBudget(0, 10).Workers, UsableCoreCount());
-  EXPECT_EQ(ResolveThreadBudget(2, 6).Describe(), "Threads: 2 games at once, layers on 1 to 2 threads, imaging library 1");
+  EXPECT_EQ(ResolveThreadBudget(2, 6).Describe(),
+            "Threads: 2 games at once, layers on 1 to 2 threads, imaging library 1");
   EXPECT_EQ(ResolveThreadBudget(1, 1).Describe(), "Threads: 1 game at once, layers on 1 thread, imaging library 1");
 }
 

@@ -124,27 +124,21 @@ TEST(CheckFileExists, NamesThatCannotBeLookedUpSayWhy) {
 
 TEST(CheckFileHash, ComparesHashTextsWithoutRegardToCaseOnly) {
   TempDir dir;
-  WriteFile(dir.file("digits.bin"), "123456789");   // CBF43926
-  WriteFile(dir.file("zeros.bin"), "x31");          // 001685F0
-  WriteFile(dir.file("empty.bin"), "");             // 00000000
+  WriteFile(dir.file("digits.bin"), "123456789");  // CBF43926
+  WriteFile(dir.file("zeros.bin"), "x31");         // 001685F0
+  WriteFile(dir.file("empty.bin"), "");            // 00000000
   struct {
     const char* File;
     const char* Hash;
     bool Matches;
   } cases[] = {
-      {"digits.bin", "CBF43926", true},
-      {"digits.bin", "cbf43926", true},
-      {"digits.bin", "CbF43926", true},
+      {"digits.bin", "CBF43926", true},   {"digits.bin", "cbf43926", true},    {"digits.bin", "CbF43926", true},
       {"digits.bin", " CBF43926", false},  // leading blank
       {"digits.bin", "CBF43926 ", false},  // trailing blank
-      {"digits.bin", "CBF43927", false},
-      {"digits.bin", "0xCBF43926", false},
-      {"zeros.bin", "001685F0", true},
-      {"zeros.bin", "001685f0", true},
-      {"zeros.bin", "01685F0", false},  // one leading zero dropped
-      {"zeros.bin", "1685F0", false},   // both dropped
-      {"empty.bin", "00000000", true},
-      {"empty.bin", "0", false},
+      {"digits.bin", "CBF43927", false},  {"digits.bin", "0xCBF43926", false}, {"zeros.bin", "001685F0", true},
+      {"zeros.bin", "001685f0", true},    {"zeros.bin", "01685F0", false},  // one leading zero dropped
+      {"zeros.bin", "1685F0", false},                                       // both dropped
+      {"empty.bin", "00000000", true},    {"empty.bin", "0", false},
   };
   for (const auto& c : cases) {
     const std::string path = dir.file(c.File);
@@ -245,8 +239,8 @@ TEST(InputFile, RoleAndMismatchHandlerForPlainFilesAndMembersAlike) {
   test::WriteZip(dir.file("set.zip"), {{"check.bin", "123456789"}});
   for (const TInputFile& file :
        {ResolveInputFile(dir.folder(), "plain\\check.bin"), ResolveInputFile(dir.folder(), "set\\check.bin")}) {
-    const std::string expected = "File hash mismatch.\r\n\r\n" + file.DisplayName() +
-                                 "\r\n\r\nprogram ROM, expected 1A2B3C4D, found CBF43926";
+    const std::string expected =
+        "File hash mismatch.\r\n\r\n" + file.DisplayName() + "\r\n\r\nprogram ROM, expected 1A2B3C4D, found CBF43926";
     EXPECT_EQ(MessageOf([&] { CheckInputFileHash(file, "1a2b3c4d", "program ROM"); }), expected);
     EXPECT_EQ(MessageOf([&] { ReadInputFile(file, "1a2b3c4d", "program ROM"); }), expected);
     std::vector<std::string> told;

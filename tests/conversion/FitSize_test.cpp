@@ -23,16 +23,16 @@ TEST_P(FitSizeTest, Fits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FitSizeTest,
-    ::testing::Values(FitCase{600, 450, 640, 480, false, 640, 480},    // same aspect ratio fills the box
-                      FitCase{500, 500, 640, 480, false, 480, 480},    // narrower: height-limited
-                      FitCase{1000, 300, 640, 480, false, 640, 192},   // wider: width-limited
-                      FitCase{500, 500, 320, 240, true, 320, 240},     // stretch ignores the ratio
-                      FitCase{480, 640, 480, 640, false, 480, 640},    // portrait stage
-                      FitCase{4, 1, 2, 10, false, 2, 0},               // 0.5 rounds to 0 (even)
-                      FitCase{4, 3, 2, 10, false, 2, 2},               // 1.5 rounds to 2
-                      FitCase{4, 5, 2, 10, false, 2, 2},               // 2.5 rounds to 2
-                      FitCase{4, 7, 2, 10, false, 2, 4},               // 3.5 rounds to 4
-                      FitCase{0, 100, 640, 480, false, 0, 0}));        // empty source, no division by zero
+    ::testing::Values(FitCase{600, 450, 640, 480, false, 640, 480},   // same aspect ratio fills the box
+                      FitCase{500, 500, 640, 480, false, 480, 480},   // narrower: height-limited
+                      FitCase{1000, 300, 640, 480, false, 640, 192},  // wider: width-limited
+                      FitCase{500, 500, 320, 240, true, 320, 240},    // stretch ignores the ratio
+                      FitCase{480, 640, 480, 640, false, 480, 640},   // portrait stage
+                      FitCase{4, 1, 2, 10, false, 2, 0},              // 0.5 rounds to 0 (even)
+                      FitCase{4, 3, 2, 10, false, 2, 2},              // 1.5 rounds to 2
+                      FitCase{4, 5, 2, 10, false, 2, 2},              // 2.5 rounds to 2
+                      FitCase{4, 7, 2, 10, false, 2, 4},              // 3.5 rounds to 4
+                      FitCase{0, 100, 640, 480, false, 0, 0}));       // empty source, no division by zero
 
 }  // namespace
 }  // namespace brisolt

@@ -60,7 +60,10 @@ TEST(CacheKeyTest, EveryFieldChangesTheKey) {
       {"stage", [](TKeyFields& f) { f.Stage = "other stage"; }},
       {"content", [](TKeyFields& f) { f.Content = "picture bytez"; }},
       {"text", [](TKeyFields& f) { f.Text = "transparent"; }},
-      {"rectangle", [](TKeyFields& f) { f.Rect = {1, 2, 4, 3}; }},
+      {"rectangle",
+       [](TKeyFields& f) {
+         f.Rect = {1, 2, 4, 3};
+       }},
       {"number", [](TKeyFields& f) { f.Number = 8; }},
   };
   const std::string hex = TKeyFields().Hex();
@@ -112,9 +115,9 @@ TEST(CacheFileTest, PictureNamesAreTellFromOtherFiles) {
   const std::string key = TCacheKey("x").Hex();
   for (const std::string& name : {"c1-image-1." + key + ".png", "p2-b-image-3-seg-0-1-0." + key + ".png"})
     EXPECT_TRUE(IsCachePictureName(name)) << name;
-  for (const std::string& name : {std::string("c1-image-1.png"), std::string("image1.png"),
-                                  "." + key + ".png", "c1-image-1." + key + ".png~12-abc.partial",
-                                  "c1-image-1." + key.substr(1) + ".png", "c1-image-1." + key + ".jpg"})
+  for (const std::string& name : {std::string("c1-image-1.png"), std::string("image1.png"), "." + key + ".png",
+                                  "c1-image-1." + key + ".png~12-abc.partial", "c1-image-1." + key.substr(1) + ".png",
+                                  "c1-image-1." + key + ".jpg"})
     EXPECT_FALSE(IsCachePictureName(name)) << name;
 }
 
@@ -180,12 +183,16 @@ class TScopedEnv {
  public:
   TScopedEnv(const char* Name, const char* Value) : FName(Name) {
     if (const char* old = std::getenv(Name)) FOld = old;
-    if (Value) setenv(Name, Value, 1);
-    else unsetenv(Name);
+    if (Value)
+      setenv(Name, Value, 1);
+    else
+      unsetenv(Name);
   }
   ~TScopedEnv() {
-    if (FOld) setenv(FName, FOld->c_str(), 1);
-    else unsetenv(FName);
+    if (FOld)
+      setenv(FName, FOld->c_str(), 1);
+    else
+      unsetenv(FName);
   }
 
  private:
@@ -208,7 +215,11 @@ TEST(CacheFolderTest, WithoutHomeTheCacheIsPrivateOrOff) {
   const std::string folder = chosen.Folder.substr(0, chosen.Folder.size() - 1);
   const std::vector<std::pair<const char*, std::function<void()>>> planted = {
       {"a link planted by another user", [&] { fs::create_directory_symlink(temp.folder() + "elsewhere", folder); }},
-      {"a folder open to others", [&] { fs::create_directory(folder); chmod(folder.c_str(), 0777); }},
+      {"a folder open to others",
+       [&] {
+         fs::create_directory(folder);
+         chmod(folder.c_str(), 0777);
+       }},
       {"a file", [&] { test::WriteFile(folder, "x"); }},
   };
   fs::create_directories(temp.folder() + "elsewhere");
@@ -315,63 +326,63 @@ TEST_P(CacheChangeTest, WarmCacheGivesWhatNoCacheGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, CacheChangeTest,
-    ::testing::Values(
-        TChangeCase{"EditedPicture", "demo_fishing",
-                    [](TMameGame& g, const TempDir& in, const TempDir&) {
-                      RepaintPicture(in.folder() + "demo_fishing/artwork/Fishing_Background.png");
-                      g.Screen[0].FileImage1.Hash.clear();  // a catalogue without CRCs
-                      return in.folder();
-                    },
-                    false},
-        TChangeCase{"EditedPictureAgainstItsCrc", "demo_fishing",
-                    [](TMameGame&, const TempDir& in, const TempDir&) {
-                      RepaintPicture(in.folder() + "demo_fishing/artwork/Fishing_Background.png");
-                      return in.folder();
-                    },
-                    true},
-        TChangeCase{"DeletedPicture", "demo_kitchen",
-                    [](TMameGame&, const TempDir& in, const TempDir&) {
-                      fs::remove(in.path() / "demo_kitchen/Kitchen_BG.png");
-                      return in.folder();
-                    },
-                    true},
-        TChangeCase{"DeletedSegmentSvg", "demo_kitchen",
-                    [](TMameGame&, const TempDir& in, const TempDir&) {
-                      fs::remove(in.path() / "demo_kitchen/lcd/kitchen.svg");
-                      return in.folder();
-                    },
-                    true},
-        TChangeCase{"MovedSegmentRectangle", "demo_fishing",
-                    [](TMameGame& g, const TempDir& in, const TempDir&) {
-                      g.Screen[0].Screen1.X += 37;
-                      g.Screen[0].Screen1.W -= 20;
-                      return in.folder();
-                    },
-                    false},
-        TChangeCase{"MovedBackgroundAndView", "demo_kitchen",
-                    [](TMameGame& g, const TempDir& in, const TempDir&) {
-                      g.Screen[0].Background1.Y += 25;
-                      g.Screen[0].View1.X += 10;
-                      return in.folder();
-                    },
-                    false},
-        TChangeCase{"TurnedScreen", "demo_fishing",
-                    [](TMameGame& g, const TempDir& in, const TempDir&) {
-                      g.ScreenRotate = 1;
-                      return in.folder();
-                    },
-                    false},
-        // Another catalogue with the same driver name and other artwork.
-        TChangeCase{"SameDriverOtherCollection", "demo_kitchen",
-                    [](TMameGame& g, const TempDir&, const TempDir& other) {
-                      fs::copy(kInput + "demo_kitchen", other.path() / "demo_kitchen", fs::copy_options::recursive);
-                      fs::copy_file(kInput + "demo_juggler/juggler_bg.png",
-                                    other.path() / "demo_kitchen/Kitchen_BG.png",
-                                    fs::copy_options::overwrite_existing);
-                      g.Screen[0].FileImage1.Hash.clear();
-                      return other.folder();
-                    },
-                    false}),
+    ::testing::Values(TChangeCase{"EditedPicture", "demo_fishing",
+                                  [](TMameGame& g, const TempDir& in, const TempDir&) {
+                                    RepaintPicture(in.folder() + "demo_fishing/artwork/Fishing_Background.png");
+                                    g.Screen[0].FileImage1.Hash.clear();  // a catalogue without CRCs
+                                    return in.folder();
+                                  },
+                                  false},
+                      TChangeCase{"EditedPictureAgainstItsCrc", "demo_fishing",
+                                  [](TMameGame&, const TempDir& in, const TempDir&) {
+                                    RepaintPicture(in.folder() + "demo_fishing/artwork/Fishing_Background.png");
+                                    return in.folder();
+                                  },
+                                  true},
+                      TChangeCase{"DeletedPicture", "demo_kitchen",
+                                  [](TMameGame&, const TempDir& in, const TempDir&) {
+                                    fs::remove(in.path() / "demo_kitchen/Kitchen_BG.png");
+                                    return in.folder();
+                                  },
+                                  true},
+                      TChangeCase{"DeletedSegmentSvg", "demo_kitchen",
+                                  [](TMameGame&, const TempDir& in, const TempDir&) {
+                                    fs::remove(in.path() / "demo_kitchen/lcd/kitchen.svg");
+                                    return in.folder();
+                                  },
+                                  true},
+                      TChangeCase{"MovedSegmentRectangle", "demo_fishing",
+                                  [](TMameGame& g, const TempDir& in, const TempDir&) {
+                                    g.Screen[0].Screen1.X += 37;
+                                    g.Screen[0].Screen1.W -= 20;
+                                    return in.folder();
+                                  },
+                                  false},
+                      TChangeCase{"MovedBackgroundAndView", "demo_kitchen",
+                                  [](TMameGame& g, const TempDir& in, const TempDir&) {
+                                    g.Screen[0].Background1.Y += 25;
+                                    g.Screen[0].View1.X += 10;
+                                    return in.folder();
+                                  },
+                                  false},
+                      TChangeCase{"TurnedScreen", "demo_fishing",
+                                  [](TMameGame& g, const TempDir& in, const TempDir&) {
+                                    g.ScreenRotate = 1;
+                                    return in.folder();
+                                  },
+                                  false},
+                      // Another catalogue with the same driver name and other artwork.
+                      TChangeCase{"SameDriverOtherCollection", "demo_kitchen",
+                                  [](TMameGame& g, const TempDir&, const TempDir& other) {
+                                    fs::copy(kInput + "demo_kitchen", other.path() / "demo_kitchen",
+                                             fs::copy_options::recursive);
+                                    fs::copy_file(kInput + "demo_juggler/juggler_bg.png",
+                                                  other.path() / "demo_kitchen/Kitchen_BG.png",
+                                                  fs::copy_options::overwrite_existing);
+                                    g.Screen[0].FileImage1.Hash.clear();
+                                    return other.folder();
+                                  },
+                                  false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Every cache file damaged: each is a miss, rebuilt and replaced, and the
@@ -389,9 +400,15 @@ TEST(CacheDamageTest, DamagedCacheFilesAreRebuilt) {
     for (size_t i = 0; i < files.size(); ++i) {
       std::vector<uint8_t> bytes = test::ReadFile(files[i].string());
       switch (i % 3) {
-        case 0: bytes.resize(bytes.size() / 2); break;
-        case 1: bytes.clear(); break;
-        default: bytes[bytes.size() / 2] ^= 0x04; break;
+        case 0:
+          bytes.resize(bytes.size() / 2);
+          break;
+        case 1:
+          bytes.clear();
+          break;
+        default:
+          bytes[bytes.size() / 2] ^= 0x04;
+          break;
       }
       test::WriteFile(files[i].string(), std::string(bytes.begin(), bytes.end()));
     }

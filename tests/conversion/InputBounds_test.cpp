@@ -64,9 +64,7 @@ std::string MessageOf(const std::function<void()>& Fn) {
 }
 
 // The demo game copied into Input.
-void CopyGame(const TempDir& Input) {
-  fs::copy(kInput + kGame, Input.path() / kGame, fs::copy_options::recursive);
-}
+void CopyGame(const TempDir& Input) { fs::copy(kInput + kGame, Input.path() / kGame, fs::copy_options::recursive); }
 
 std::string Chunk(const std::string& Type, const std::string& Data) {
   std::string out;
@@ -149,8 +147,9 @@ TEST(InputLinksTest, FileLinkToASystemFileIsRefusedNamingWhereItLeads) {
   fs::create_symlink("/etc/passwd", rom);
   TOutput output;
   const std::string message = MessageOf([&] { output = Convert(input.folder(), /*ClearHashes=*/true); });
-  EXPECT_EQ(message, "File lies outside the input folder.\r\n\r\n" + rom + " -> /etc/passwd\r\n\r\n"
-                     "A link to a file must stay in the input folder; link its folder in instead.");
+  EXPECT_EQ(message, "File lies outside the input folder.\r\n\r\n" + rom +
+                         " -> /etc/passwd\r\n\r\n"
+                         "A link to a file must stay in the input folder; link its folder in instead.");
 }
 
 TEST(InputPicturesTest, LargeValidPictureConverts) {

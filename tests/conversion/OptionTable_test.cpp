@@ -18,9 +18,9 @@ TEST(OptionTable, SettingsKeysAreThoseOfStoredFiles) {
     if (row.SettingsKey) {
       EXPECT_TRUE(keys.insert(row.SettingsKey).second) << row.SettingsKey;
     }
-  const std::set<std::string> stored = {"WithUnit", "NoBorders",    "Stretch",     "Despeckle",
+  const std::set<std::string> stored = {"WithUnit",    "NoBorders",    "Stretch",      "Despeckle",
                                         "RemapColors", "ColorsLayer1", "ColorsLayer2", "JpegQuality",
-                                        "UseCache", "IgnoreCrc",    "Jobs",        "LogDebug"};
+                                        "UseCache",    "IgnoreCrc",    "Jobs",         "LogDebug"};
   EXPECT_EQ(keys, stored);
 }
 
@@ -52,7 +52,7 @@ struct TDefaultCase {
 };
 
 TEST(OptionTable, DefaultsAreTheConversionsDefaults) {
-  const TDefaultCase cases[] = {{"jpeg-quality", 90}, {"jobs", 0},      {"no-cache", 1}, {"colors", 0},
+  const TDefaultCase cases[] = {{"jpeg-quality", 90}, {"jobs", 0},      {"no-cache", 1},      {"colors", 0},
                                 {"segments", 0},      {"with-unit", 0}, {"cache-limit", 1024}};
   for (const TDefaultCase& c : cases) EXPECT_EQ(FindOption(c.Flag)->Default, c.Default) << c.Flag;
 }

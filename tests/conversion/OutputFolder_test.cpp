@@ -61,10 +61,10 @@ TEST(CheckOutputFolder, RefusesWhatCannotHoldFilesWithTheReason) {
     std::string Headline;
   };
   std::vector<TCase> cases = {
-      {dir.file("file") + "/", "Output folder cannot be created."},       // a file stands there
-      {dir.file("file") + "/sub/", "Output folder cannot be created."},   // a file in the way
-      {"/proc/brisolt-none/", "Output folder cannot be created."},        // a file system without room for it
-      {"/proc/self/", "Output folder cannot be written."},                // exists, takes no new files
+      {dir.file("file") + "/", "Output folder cannot be created."},      // a file stands there
+      {dir.file("file") + "/sub/", "Output folder cannot be created."},  // a file in the way
+      {"/proc/brisolt-none/", "Output folder cannot be created."},       // a file system without room for it
+      {"/proc/self/", "Output folder cannot be written."},               // exists, takes no new files
   };
   if (geteuid() != 0) {
     fs::create_directory(dir.folder() + "locked");

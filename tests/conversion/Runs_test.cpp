@@ -28,14 +28,14 @@ TEST(RunsTest, FlattenReplacesEveryCrLfPairByOneSpace) {
 
 TEST(RunsTest, ConvertLogsNameResultAndSeparator) {
   TRecordingReporter ok;
-  EXPECT_TRUE(RunConvert("Fish", [](TReporter& R) { R.Log("fish.bin => 10 bytes"); }, ok));
+  EXPECT_TRUE(RunConvert(
+      "Fish", [](TReporter& R) { R.Log("fish.bin => 10 bytes"); }, ok));
   EXPECT_EQ(ok.Lines, (std::vector<std::string>{"Fish ...", "fish.bin => 10 bytes", "OK", ""}));
 
   TRecordingReporter failed;
-  EXPECT_FALSE(RunConvert("Fish", [](TReporter&) { throw Exception("File hash mismatch.\r\n\r\n/in/a.bin"); },
-                          failed));
-  EXPECT_EQ(failed.Lines,
-            (std::vector<std::string>{"Fish ...", "ERROR => File hash mismatch.  /in/a.bin", ""}));
+  EXPECT_FALSE(RunConvert(
+      "Fish", [](TReporter&) { throw Exception("File hash mismatch.\r\n\r\n/in/a.bin"); }, failed));
+  EXPECT_EQ(failed.Lines, (std::vector<std::string>{"Fish ...", "ERROR => File hash mismatch.  /in/a.bin", ""}));
 }
 
 TEST(RunsTest, LinesReachTheReporterWithControlCharactersEscaped) {
@@ -103,7 +103,9 @@ TEST(RunsTest, CountLineCountsErrorsAndAbortedGamesApart) {
 
 TEST(RunsTest, ConvertAllWithoutFailuresEndsWithFinishedOnly) {
   TRecordingReporter log;
-  EXPECT_EQ(RunConvertAll(2, [](int i) { return "G" + std::to_string(i); }, [](int, TReporter&) {}, 1, log), 0);
+  EXPECT_EQ(RunConvertAll(
+                2, [](int i) { return "G" + std::to_string(i); }, [](int, TReporter&) {}, 1, log),
+            0);
   EXPECT_EQ(log.Lines, (std::vector<std::string>{"G0 ...", "OK", "", "G1 ...", "OK", "", "FINISHED"}));
   ASSERT_FALSE(log.Reports.empty());
   EXPECT_EQ(log.Reports.back().Game, 2);
@@ -141,9 +143,8 @@ TEST(RunsTest, GamesRunTogetherAndTheirLinesStayTogetherInListOrder) {
   EXPECT_EQ(errors, 0);
   EXPECT_TRUE(firstSawItsLinesAtOnce);
   EXPECT_TRUE(firstSawSecondFinish) << "the second game did not run while the first waited";
-  EXPECT_EQ(log.Lines, (std::vector<std::string>{"G0 ...", "first line of G0", "last line of G0", "OK", "",
-                                                 "G1 ...", "line of G1", "OK", "", "G2 ...", "OK", "",
-                                                 "FINISHED"}));
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"G0 ...", "first line of G0", "last line of G0", "OK", "", "G1 ...",
+                                                 "line of G1", "OK", "", "G2 ...", "OK", "", "FINISHED"}));
 }
 
 TEST(RunsTest, CancelStopsTheCurrentGameAndSkipsTheRestSilently) {
@@ -164,8 +165,8 @@ TEST(RunsTest, CancelStopsTheCurrentGameAndSkipsTheRestSilently) {
       1, log);
   EXPECT_EQ(errors, 0) << "an abort is no error";
   EXPECT_EQ(named, (std::set<int>{0, 1}));
-  EXPECT_EQ(log.Lines, (std::vector<std::string>{"G0 ...", "OK", "", "G1 ...", "ABORTED", "", "1 ABORTED", "",
-                                                 "FINISHED"}));
+  EXPECT_EQ(log.Lines,
+            (std::vector<std::string>{"G0 ...", "OK", "", "G1 ...", "ABORTED", "", "1 ABORTED", "", "FINISHED"}));
 }
 
 // What a front end needs for its end-of-run summary: which games failed with
@@ -194,10 +195,12 @@ TEST(RunsTest, FailedAbortedAndSkippedGamesAreReported) {
 
   failed.clear();
   aborted.clear();
-  EXPECT_FALSE(RunConvert("One", [](TReporter&) { throw Exception("bad"); }, log, hooks));
+  EXPECT_FALSE(RunConvert(
+      "One", [](TReporter&) { throw Exception("bad"); }, log, hooks));
   EXPECT_EQ(failed, (std::vector<std::pair<int, std::string>>{{0, "bad"}}));
   log.Lines.clear();
-  EXPECT_FALSE(RunConvert("Two", [](TReporter&) { throw EAbort(); }, log, hooks));
+  EXPECT_FALSE(RunConvert(
+      "Two", [](TReporter&) { throw EAbort(); }, log, hooks));
   EXPECT_EQ(aborted, (std::vector<int>{0}));
   EXPECT_EQ(failed.size(), 1u) << "an abort is not a failure";
   EXPECT_EQ(log.Lines, (std::vector<std::string>{"Two ...", "ABORTED", ""}));
@@ -205,7 +208,9 @@ TEST(RunsTest, FailedAbortedAndSkippedGamesAreReported) {
 
 TEST(RunsTest, ErrorsOfOtherKindsAreNotSwallowed) {
   TRecordingReporter log;
-  EXPECT_THROW(RunConvert("A", [](TReporter&) { throw std::logic_error("bug"); }, log), std::logic_error);
+  EXPECT_THROW(RunConvert(
+                   "A", [](TReporter&) { throw std::logic_error("bug"); }, log),
+               std::logic_error);
   EXPECT_THROW(RunConvertAll(
                    2, [](int) { return std::string("G"); },
                    [](int i, TReporter&) {

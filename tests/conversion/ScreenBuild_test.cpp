@@ -17,14 +17,23 @@ TEST(ScreenCachePrefix, NamesTheBuildTheLayoutAndTheScreen) {
     const char* Prefix;
   } cases[] = {
       // one screen: the selection plays no part
-      {1, 0, false, false, "c1-"}, {1, 1, false, false, "c1-"}, {1, 0, true, false, "c2-"},
-      {1, 0, false, true, "p1-"},  {1, 0, true, true, "p2-"},
+      {1, 0, false, false, "c1-"},
+      {1, 1, false, false, "c1-"},
+      {1, 0, true, false, "c2-"},
+      {1, 0, false, true, "p1-"},
+      {1, 0, true, true, "p2-"},
       // other screen counts are drawn as one screen
-      {0, 1, false, false, "c1-"}, {3, 1, true, true, "p2-"},
+      {0, 1, false, false, "c1-"},
+      {3, 1, true, true, "p2-"},
       // two screens: top or bottom
-      {2, 0, false, false, "c1-t-"}, {2, 1, false, false, "c1-b-"}, {2, 0, true, false, "c2-t-"},
-      {2, 1, true, false, "c2-b-"},  {2, 0, false, true, "p1-t-"},  {2, 1, false, true, "p1-b-"},
-      {2, 0, true, true, "p2-t-"},   {2, 1, true, true, "p2-b-"},
+      {2, 0, false, false, "c1-t-"},
+      {2, 1, false, false, "c1-b-"},
+      {2, 0, true, false, "c2-t-"},
+      {2, 1, true, false, "c2-b-"},
+      {2, 0, false, true, "p1-t-"},
+      {2, 1, false, true, "p1-b-"},
+      {2, 0, true, true, "p2-t-"},
+      {2, 1, true, true, "p2-b-"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Prefix);

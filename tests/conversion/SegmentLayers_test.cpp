@@ -64,13 +64,12 @@ TEST_P(GroupIntoLayersTest, SegmentsThatMeetNeverShareALayer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GroupIntoLayersTest,
-    ::testing::Values(
-        TGroupingCase{"NoneMeet", 5, {}, 1}, TGroupingCase{"Empty", 0, {}, 0},
-        TGroupingCase{"AllMeet", 4, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}, 4},
-        TGroupingCase{"Chain", 5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, 2},
-        // a0 b0 a1 b1 a2 b2 in list order, a_i meeting b_j for i != j: taking
-        // them in list order needs three layers, two suffice.
-        TGroupingCase{"CrownInListOrder", 6, {{0, 3}, {0, 5}, {2, 1}, {2, 5}, {4, 1}, {4, 3}}, 2}),
+    ::testing::Values(TGroupingCase{"NoneMeet", 5, {}, 1}, TGroupingCase{"Empty", 0, {}, 0},
+                      TGroupingCase{"AllMeet", 4, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}, 4},
+                      TGroupingCase{"Chain", 5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, 2},
+                      // a0 b0 a1 b1 a2 b2 in list order, a_i meeting b_j for i != j: taking
+                      // them in list order needs three layers, two suffice.
+                      TGroupingCase{"CrownInListOrder", 6, {{0, 3}, {0, 5}, {2, 1}, {2, 5}, {4, 1}, {4, 3}}, 2}),
     [](const auto& Info) { return Info.param.Name; });
 
 // Segments meet when their boxes overlap at any one step, not only the last.

@@ -83,8 +83,10 @@ TEST(IllustratorSvgTest, EntitiesConvertLikeTheTextWrittenOut) {
                      "\t<!ENTITY ns_ink \"http://www.inkscape.org/namespaces/&ink;\">\n"
                      "\t<!ENTITY ink 'inkscape'>\n"
                      "\t<!-- a comment with a > and a ] -->\n"
-                     "\t<!ENTITY st0 \"" + style + "\">\n"
-                     "]>");
+                     "\t<!ENTITY st0 \"" +
+                         style +
+                         "\">\n"
+                         "]>");
 
   const std::vector<uint8_t> expected = ConvertWithSvg(plain);
   const std::vector<uint8_t> converted = ConvertWithSvg(illustrator);

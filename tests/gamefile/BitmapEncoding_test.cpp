@@ -88,7 +88,8 @@ TEST(BitmapEncoding, PaletteSharesEntriesOfEqualWordsInFirstOccurrenceOrder) {
 TEST(BitmapEncoding, PaletteAcceptsAsManyColoursAsTheIndexAddresses) {
   TPngImage image(COLOR_RGB, 8, 257, 1);
   // 256 distinct words: red in 32 steps × 8 greens.
-  for (int x = 0; x < 256; ++x) image.SetPixel(x, 0, Rgb(static_cast<uint8_t>((x % 32) << 3), static_cast<uint8_t>((x / 32) << 2), 0));
+  for (int x = 0; x < 256; ++x)
+    image.SetPixel(x, 0, Rgb(static_cast<uint8_t>((x % 32) << 3), static_cast<uint8_t>((x / 32) << 2), 0));
   TPngImage first256(COLOR_RGB, 8, 256, 1);
   for (int x = 0; x < 256; ++x) first256.SetPixel(x, 0, image.Pixel(x, 0));
   TMemoryStream ok;

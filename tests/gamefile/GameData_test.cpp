@@ -65,7 +65,7 @@ TEST(GameData, BlobsFollowInFileOrderWithoutGaps) {
   test::WriteFile(dir.file("empty.bin"), "");
   TGameData data;
   data.SetRomProgram(dir.file("prog.bin"));
-  data.SetRomMelody(dir.file("empty.bin"));  // zero bytes: absent
+  data.SetRomMelody(dir.file("empty.bin"));           // zero bytes: absent
   const std::vector<uint8_t> background(1000, 0x55);  // compresses
   data.SetBitmapBackground(background.data(), background.size());
   const auto colours = RandomBytes(50, 2);
@@ -88,10 +88,10 @@ TEST(GameData, BlobsFollowInFileOrderWithoutGaps) {
   EXPECT_EQ(saved.File.size(), seg.Data + seg.Size2);
   EXPECT_EQ(std::vector<uint8_t>(saved.File.begin() + 80, saved.File.begin() + 380), program);
 
-  EXPECT_EQ(saved.Log, (std::vector<std::string>{
-                           "Header      80 bytes", "Program     300 bytes", "Melody      0 bytes",
-                           "Background  " + std::to_string(back.Size2) + " bytes", "Segments    0 + 0 + 50 bytes",
-                           "Total       " + std::to_string(saved.File.size()) + " bytes"}));
+  EXPECT_EQ(saved.Log, (std::vector<std::string>{"Header      80 bytes", "Program     300 bytes", "Melody      0 bytes",
+                                                 "Background  " + std::to_string(back.Size2) + " bytes",
+                                                 "Segments    0 + 0 + 50 bytes",
+                                                 "Total       " + std::to_string(saved.File.size()) + " bytes"}));
 }
 
 TEST(GameData, SettersReplaceAndSaveWritesAtThePosition) {
@@ -99,7 +99,7 @@ TEST(GameData, SettersReplaceAndSaveWritesAtThePosition) {
   const std::vector<uint8_t> a(10, 1), b{7};
   data.SetBitmapBackground(a.data(), a.size());
   data.SetBitmapBackground(b.data(), b.size());  // one byte: always plain
-  data.SetBitmapSegments(a.data(), 0);            // empty: absent
+  data.SetBitmapSegments(a.data(), 0);           // empty: absent
   TMemoryStream out;
   out.Write("xyz", 3);
   data.SaveToStream(out);
@@ -128,7 +128,7 @@ TEST(GameData, SegmentRecordsTakeLowBits) {
   data.AddSegmentInfo("12.3.1", 5, 6, 0);
   data.AddSegmentInfo("300.0.0", 70000, -1, 44);
   data.AddSegmentInfo("-1.2.3.9", 0, 0, 0x01020304);  // extra parts ignored
-  data.AddSegmentInfo(" 4 5\t6 ", 0, 0, 8);            // blanks and control characters separate
+  data.AddSegmentInfo(" 4 5\t6 ", 0, 0, 8);           // blanks and control characters separate
   EXPECT_EQ(data.SegmentCount(), 4u);
   const TSaved saved = Save(data);
   const TGnwFileBlob info = BlobOf(saved.File, kBlobSegmentInfo);
@@ -234,7 +234,8 @@ TEST(GameData, RomFilesUpToOneMebibyteAreTakenLargerOnesRefusedWithNameAndSize) 
       (data.*set)(dir.file("over.rom"));
       ADD_FAILURE() << "took a ROM of " << limit + 1 << " bytes";
     } catch (const Exception& e) {
-      EXPECT_EQ(std::string(e.what()), "ROM file is too large (1048577 bytes, at most 1048576).\r\n\r\n" + dir.file("over.rom"));
+      EXPECT_EQ(std::string(e.what()),
+                "ROM file is too large (1048577 bytes, at most 1048576).\r\n\r\n" + dir.file("over.rom"));
     }
   }
   // The refused file left the blobs as they were.

@@ -77,10 +77,14 @@ TBuilt Build(int parts, bool palette, int bits, uint8_t mode, unsigned seed, int
   const auto encode = [&](int blob, std::optional<TPngImage>& kept) {
     TPngImage picture = Picture(w, h, rng);
     TMemoryStream s;
-    if (palette) WriteBitmapPalette(picture, 8, s);
-    else WriteBitmap16(picture, s);
-    if (blob == kBlobBitmapBackground) data.SetBitmapBackground(s.Data(), s.Size());
-    else data.SetBitmapSegments(s.Data(), s.Size());
+    if (palette)
+      WriteBitmapPalette(picture, 8, s);
+    else
+      WriteBitmap16(picture, s);
+    if (blob == kBlobBitmapBackground)
+      data.SetBitmapBackground(s.Data(), s.Size());
+    else
+      data.SetBitmapSegments(s.Data(), s.Size());
     built.Contents[blob] = s.Bytes();
     ReduceColors565(picture);
     kept = std::move(picture);
@@ -197,8 +201,9 @@ TEST(GameFileReader, SummaryAndWarnings) {
   EXPECT_NE(summary.find("RomMelody         absent"), std::string::npos) << summary;
   EXPECT_NE(summary.find("Segments          6, 4 bits per level"), std::string::npos) << summary;
   EXPECT_NE(summary.find("palette of"), std::string::npos) << summary;
-  EXPECT_EQ(reader.Warnings(), (std::vector<std::string>{"drawing mode 0 without background",
-                                                         "drawing mode 0 with a segment-colour picture, which is not used"}));
+  EXPECT_EQ(reader.Warnings(),
+            (std::vector<std::string>{"drawing mode 0 without background",
+                                      "drawing mode 0 with a segment-colour picture, which is not used"}));
   EXPECT_TRUE(Read(Build(kBackground | kColours, false, 4, 2, 5).File).Warnings().empty());
 }
 
@@ -266,7 +271,7 @@ TEST(GameFileReader, RendersByDrawingModeWithCentredPictures) {
   ExpectRgb(canvas, 9, 20, 0, 0, 0);
   ExpectRgb(canvas, 309, 219, 255, 0, 0);
   ExpectRgb(canvas, 310, 219, 0, 0, 0);
-  ExpectRgb(canvas, 15, 25, 0, 0, 0);   // segment in black
+  ExpectRgb(canvas, 15, 25, 0, 0, 0);  // segment in black
   ExpectRgb(canvas, 16, 26, 0, 0, 0);
   ExpectRgb(canvas, 17, 25, 85, 0, 0);  // two-thirds black over red
   ExpectRgb(canvas, 19, 25, 255, 0, 0);
@@ -305,7 +310,8 @@ TEST(GameFileReader, NamesTheBrokenRule) {
   const std::vector<uint8_t> good = Build(all, false, 4, 2, 21).File;
   const std::vector<uint8_t> plain = Build(kProgram, false, 4, 2, 25).File;  // program stored plain
   ASSERT_EQ(ErrorOf(good), "");
-  ASSERT_EQ(DecodeHeader(plain.data()).Blobs[kBlobRomProgram].Size2, DecodeHeader(plain.data()).Blobs[kBlobRomProgram].Size1);
+  ASSERT_EQ(DecodeHeader(plain.data()).Blobs[kBlobRomProgram].Size2,
+            DecodeHeader(plain.data()).Blobs[kBlobRomProgram].Size1);
   const TGnwFileHeader h = DecodeHeader(good.data());
   ASSERT_LT(h.Blobs[kBlobBitmapBackground].Size2, h.Blobs[kBlobBitmapBackground].Size1);
 
@@ -335,8 +341,7 @@ TEST(GameFileReader, NamesTheBrokenRule) {
        "blob BitmapBackground (descriptor at offset 32): Size1 153609 is over the limit of 153608"},
       {WithHeader(good, [](auto& x) { x.Blobs[kBlobBitmapBackground].Size1 = 100000; }),
        "does not decompress to exactly 100000 bytes"},
-      {WithHeader(plain, [](auto& x) { x.Blobs[kBlobRomProgram].Size1 = 0xFFFFFFFF; }),
-       "is more than an LZ4 block of"},
+      {WithHeader(plain, [](auto& x) { x.Blobs[kBlobRomProgram].Size1 = 0xFFFFFFFF; }), "is more than an LZ4 block of"},
       {tail, "1 bytes follow the last blob"},
       {shortFile, "run past the end of the file"},
       {damagedBlock, "blob BitmapBackground at offset"},
@@ -419,7 +424,8 @@ TEST(GameFileReader, TruncatedAndFlippedFilesNeverCrash) {
     const int flips = 1 + static_cast<int>(rng() % 3);
     for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
     const std::string error = ErrorOf(bad);
-    if (!error.empty()) ++refused;
+    if (!error.empty())
+      ++refused;
     else {
       TPreviewCanvas canvas;
       Read(bad).Render(canvas);  // whatever passed the checks renders safely

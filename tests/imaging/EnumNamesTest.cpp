@@ -62,9 +62,10 @@ TEST(EnumNames, ValuesOutsideATableRaiseItsMessage) {
 
 TEST(EnumNames, ExceptionSeverities) {
   const std::pair<int, const char*> cases[] = {
-      {0, "UndefinedException"},    {300, "ResourceLimitWarning"}, {330, "FileOpenWarning"},
-      {352, "FilterWarning"},       {399, "PolicyWarning"},        {435, "BlobError"},
-      {499, "PolicyError"},         {720, "MissingDelegateFatalError"},
+      {0, "UndefinedException"}, {300, "ResourceLimitWarning"},
+      {330, "FileOpenWarning"},  {352, "FilterWarning"},
+      {399, "PolicyWarning"},    {435, "BlobError"},
+      {499, "PolicyError"},      {720, "MissingDelegateFatalError"},
       {799, "PolicyFatalError"},
   };
   for (const auto& [code, name] : cases) EXPECT_EQ(ExceptionTypeToStr(code), name) << code;

@@ -57,8 +57,8 @@ TEST_F(RemoveGradientTest, AppliesEachCompleteGroupInOrder) {
   RemoveGradient(Wand, "red; black; 2570; black;#0000FF;0; white; black");
   EXPECT_EQ(Commands(), (std::vector<std::string>{"MagickOpaquePaintImage PW PW 2570.00 0",
                                                   "MagickOpaquePaintImage PW PW 0.00 0"}));
-  EXPECT_EQ(ExportRgba(Wand), (std::vector<uint8_t>{0, 0, 255, 255, 0, 255, 0, 255, 0, 0, 250, 255,
-                                                    255, 255, 255, 255}));
+  EXPECT_EQ(ExportRgba(Wand),
+            (std::vector<uint8_t>{0, 0, 255, 255, 0, 255, 0, 255, 0, 0, 250, 255, 255, 255, 255, 255}));
 }
 
 TEST_F(RemoveGradientTest, TwoItemsChangeNothing) {
@@ -66,8 +66,7 @@ TEST_F(RemoveGradientTest, TwoItemsChangeNothing) {
   Log.Lines.clear();
   RemoveGradient(Wand, "red;black");
   EXPECT_EQ(ExportRgba(Wand), before);
-  for (const std::string& command : Commands())
-    EXPECT_NE(command.rfind("MagickOpaquePaintImage", 0), 0u) << command;
+  for (const std::string& command : Commands()) EXPECT_NE(command.rfind("MagickOpaquePaintImage", 0), 0u) << command;
 }
 
 TEST_F(RemoveGradientTest, BadItemsStopWithTheirErrorAfterEarlierGroups) {

@@ -34,8 +34,7 @@ struct LogRecorder {
 };
 
 // A wand holding a Width × Height picture with the given straight RGBA bytes.
-inline void FillRgba(TMagickWand& Wand, uint32_t Width, uint32_t Height,
-                     const std::vector<uint8_t>& Rgba) {
+inline void FillRgba(TMagickWand& Wand, uint32_t Width, uint32_t Height, const std::vector<uint8_t>& Rgba) {
   TPixelWand background;
   background.SetColor("transparent");
   Wand.NewImage(Width, Height, background);
@@ -43,8 +42,7 @@ inline void FillRgba(TMagickWand& Wand, uint32_t Width, uint32_t Height,
 }
 
 // The same without an alpha channel: RGB bytes on an opaque picture.
-inline void FillRgb(TMagickWand& Wand, uint32_t Width, uint32_t Height,
-                    const std::vector<uint8_t>& Rgb) {
+inline void FillRgb(TMagickWand& Wand, uint32_t Width, uint32_t Height, const std::vector<uint8_t>& Rgb) {
   TPixelWand background;
   background.SetColor("black");
   Wand.NewImage(Width, Height, background);

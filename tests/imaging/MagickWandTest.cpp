@@ -24,13 +24,11 @@ using test::LogRecorder;
 
 class MagickWandTest : public test::ImagingTest {};
 
-bool IsTimingLine(const std::string& Line) {
-  return std::regex_match(Line, std::regex("=> [0-9]+ ms"));
-}
+bool IsTimingLine(const std::string& Line) { return std::regex_match(Line, std::regex("=> [0-9]+ ms")); }
 
 std::string Summary(int W, int H, const char* Colorspace, const char* Type, int Depth) {
-  return "Width [" + std::to_string(W) + "] Height [" + std::to_string(H) + "] Colorspace [" +
-         Colorspace + "] Type [" + Type + "] Depth [" + std::to_string(Depth) + "]";
+  return "Width [" + std::to_string(W) + "] Height [" + std::to_string(H) + "] Colorspace [" + Colorspace + "] Type [" +
+         Type + "] Depth [" + std::to_string(Depth) + "]";
 }
 
 // A red 4 × 3 picture in a wand that logs into Log.
@@ -63,8 +61,8 @@ TEST_F(MagickWandTest, NewImageLogsCommandTimingSummaryAndSeparator) {
 TEST_F(MagickWandTest, ScaleToTheCurrentSizeIsSkipped) {
   RedPicture p;
   p.Wand.ScaleImage(4, 3);
-  EXPECT_EQ(p.Log.Lines, (std::vector<std::string>{"MagickScaleImage 4 3", "skip",
-                                                   Summary(4, 3, "sRGB", "TrueColor", 8), ""}));
+  EXPECT_EQ(p.Log.Lines,
+            (std::vector<std::string>{"MagickScaleImage 4 3", "skip", Summary(4, 3, "sRGB", "TrueColor", 8), ""}));
   p.Log.Lines.clear();
   p.Wand.ResizeImage(4, 3, TFilterType::LanczosFilter);
   EXPECT_EQ(p.Log.Lines, (std::vector<std::string>{"MagickResizeImage 4 3 Lanczos", "skip",
@@ -178,8 +176,8 @@ TEST_F(MagickWandTest, ReadingAMissingFileFails) {
     wand.ReadImage(path);
     FAIL() << "expected an error";
   } catch (const Exception& e) {
-    const std::string expected = "MagickReadImage failed\r\n\r\nBlobError\r\n\r\nunable to open image `" +
-                                 path + "': No such file or directory";
+    const std::string expected =
+        "MagickReadImage failed\r\n\r\nBlobError\r\n\r\nunable to open image `" + path + "': No such file or directory";
     EXPECT_EQ(e.what(), expected);
   }
   // Nothing after the command line: no timing, no summary, no separator.
@@ -203,11 +201,27 @@ TEST_F(MagickWandTest, ReadsPngFilesAndBmpBlobs) {
 
   // A 24-bit BMP file image held in memory, as the thumbnail path reads it.
   std::string bmp("BM", 2);
-  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp += static_cast<char>(v >> (8 * i)); };
-  auto put16 = [&](uint16_t v) { bmp += static_cast<char>(v); bmp += static_cast<char>(v >> 8); };
-  put32(14 + 40 + 8); put32(0); put32(14 + 40);
-  put32(40); put32(2); put32(1); put16(1); put16(24); put32(0); put32(8); put32(2835); put32(2835);
-  put32(0); put32(0);
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp += static_cast<char>(v >> (8 * i));
+  };
+  auto put16 = [&](uint16_t v) {
+    bmp += static_cast<char>(v);
+    bmp += static_cast<char>(v >> 8);
+  };
+  put32(14 + 40 + 8);
+  put32(0);
+  put32(14 + 40);
+  put32(40);
+  put32(2);
+  put32(1);
+  put16(1);
+  put16(24);
+  put32(0);
+  put32(8);
+  put32(2835);
+  put32(2835);
+  put32(0);
+  put32(0);
   bmp += std::string("\x01\x02\x03\x04\x05\x06\x00\x00", 8);  // blue, green, red per pixel
   TMagickWand fromBlob;
   fromBlob.OnLog = log.Event();
@@ -231,7 +245,8 @@ TEST_F(MagickWandTest, RefusesInputThatIsNotAPictureItReads) {
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()),
               "MagickReadImage failed\r\n\r\nMissingDelegateError\r\n\r\n"
-              "no decode delegate for this image format `" + mvg + "'");
+              "no decode delegate for this image format `" +
+                  mvg + "'");
   }
   const std::string text = "label:hello";
   EXPECT_THROW(wand.ReadImageBlob(text.data(), text.size()), Exception);
@@ -412,8 +427,7 @@ TEST_F(MagickWandTest, OperatorsTheInstalledLibraryLacksFailWithTheirName) {
     p.Wand.CompositeImage(source, TCompositeOperator::FreezeCompositeOp, 0, 0, 0);
     SUCCEED() << "the installed library knows the operator";
   } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("MagickCompositeImage failed\r\n\r\nOptionError\r\n\r\n", 0), 0u)
-        << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("MagickCompositeImage failed\r\n\r\nOptionError\r\n\r\n", 0), 0u) << e.what();
   }
 }
 
@@ -471,8 +485,10 @@ TEST_F(MagickWandTest, WriteImageRefusesAnExtensionWithoutEncoderAndWritesNothin
       p.Wand.WriteImage(dir.file(name));
       ADD_FAILURE() << "wrote " << name;
     } catch (const Exception& e) {
-      EXPECT_EQ(std::string(e.what()), "MagickWriteImage failed\r\n\r\nMissingDelegateError\r\n\r\n"
-                                       "no encode delegate for this image format `" + dir.file(name) + "'");
+      EXPECT_EQ(std::string(e.what()),
+                "MagickWriteImage failed\r\n\r\nMissingDelegateError\r\n\r\n"
+                "no encode delegate for this image format `" +
+                    dir.file(name) + "'");
     }
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -512,8 +528,8 @@ TEST_F(MagickWandTest, QuantizeWithEachDitherMethod) {
     test::FillRgb(wand, 16, 1, ramp);
     wand.OnLog = log.Event();
     wand.QuantizeImage(2, TColorspaceType::sRGBColorspace, 0, static_cast<TDitherMethod>(method), 0);
-    EXPECT_EQ(log.Lines[0], "MagickQuantizeImage 2 sRGB 0 " +
-                                DitherMethodToStr(static_cast<TDitherMethod>(method)) + " 0");
+    EXPECT_EQ(log.Lines[0],
+              "MagickQuantizeImage 2 sRGB 0 " + DitherMethodToStr(static_cast<TDitherMethod>(method)) + " 0");
     EXPECT_LE(wand.GetImageColors(), 2u);
   }
 }

@@ -164,8 +164,9 @@ TEST_F(PictureBoundsTest, PicturesAboveTheBoundAreRefusedUnread) {
 }
 
 TEST(PictureFormat, JudgedByTheFirstBytes) {
-  const std::string missing = "MagickReadImage failed\r\n\r\nMissingDelegateError\r\n\r\n"
-                              "no decode delegate for this image format `a.png'";
+  const std::string missing =
+      "MagickReadImage failed\r\n\r\nMissingDelegateError\r\n\r\n"
+      "no decode delegate for this image format `a.png'";
   struct {
     std::string Head;
     std::string Name;

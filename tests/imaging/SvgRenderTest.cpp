@@ -23,17 +23,16 @@ class SvgRenderTest : public test::ImagingTest {
   }
   std::vector<uint8_t> Pixel(uint32_t X, uint32_t Y) {
     std::vector<uint8_t> rgba(4);
-    Wand.ExportImagePixels(static_cast<int32_t>(X), static_cast<int32_t>(Y), 1, 1, "RGBA",
-                           StorageType::CharPixel, rgba.data());
+    Wand.ExportImagePixels(static_cast<int32_t>(X), static_cast<int32_t>(Y), 1, 1, "RGBA", StorageType::CharPixel,
+                           rgba.data());
     return rgba;
   }
   TMagickWand Wand;
 };
 
-const char kTiny[] =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="2">)"
-    R"(<rect x="0" y="0" width="2" height="2" fill="#ff0000"/>)"
-    R"(<rect x="2" y="0" width="1" height="1" style="fill:#0000ff;fill-opacity:0.5"/></svg>)";
+const char kTiny[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="2">)"
+                     R"(<rect x="0" y="0" width="2" height="2" fill="#ff0000"/>)"
+                     R"(<rect x="2" y="0" width="1" height="1" style="fill:#0000ff;fill-opacity:0.5"/></svg>)";
 
 TEST_F(SvgRenderTest, TinyDocumentAtItsOwnSizeGivesExactPixels) {
   LogRecorder log;
@@ -43,10 +42,8 @@ TEST_F(SvgRenderTest, TinyDocumentAtItsOwnSizeGivesExactPixels) {
   EXPECT_EQ(log.Lines[0], "MagickReadImageBlob " + std::to_string(svg.size()));
   EXPECT_EQ(log.Lines[2], "Width [4] Height [2] Colorspace [sRGB] Type [TrueColorAlpha] Depth [8]");
   // Straight colour: the half-transparent blue keeps its full blue.
-  EXPECT_EQ(ExportRgba(Wand), (std::vector<uint8_t>{255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 128,
-                                                    0, 0, 0, 0,  //
-                                                    255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0,
-                                                    0, 0, 0, 0}));
+  EXPECT_EQ(ExportRgba(Wand), (std::vector<uint8_t>{255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 128, 0, 0, 0, 0,  //
+                                                    255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0,   0,   0, 0, 0, 0}));
 }
 
 TEST_F(SvgRenderTest, WidthFromSetSizeAndHeightFromTheAspectRatio) {
@@ -173,8 +170,9 @@ TEST_F(SvgRenderTest, ExternalEntitiesAreNeverRead) {
 }
 
 TEST_F(SvgRenderTest, EntityLoopFailsAsAReadWithTheReason) {
-  const std::string svg = "<!DOCTYPE svg [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]>"
-                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"2\"><title>&a;</title></svg>";
+  const std::string svg =
+      "<!DOCTYPE svg [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]>"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"2\"><title>&a;</title></svg>";
   try {
     Wand.ReadImageBlob(svg.data(), svg.size());
     FAIL() << "expected an error";

@@ -18,7 +18,8 @@ TEST(DriverTitles, DescriptionsAcrossReadBlocksAreReadWhole) {
     SCOPED_TRACE(shift);
     std::string text = "<?xml version=\"1.0\"?>\n<mame>\n";
     int count = 0;
-    const std::string target = "<machine name=\"Gnw_Ball\"><description>Game &amp; Watch: Ball</description></machine>\n";
+    const std::string target =
+        "<machine name=\"Gnw_Ball\"><description>Game &amp; Watch: Ball</description></machine>\n";
     while (text.size() + 100 < 65536 - shift) {
       text += "<machine name=\"pad" + std::to_string(count++) + "\"><description>Pad</description></machine>\n";
     }

@@ -35,8 +35,9 @@ std::string Png(int W, int H) {
 
 std::string Crc(const std::string& Bytes) {
   char text[9];
-  std::snprintf(text, sizeof text, "%08lx",
-                crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(Bytes.data()), static_cast<uInt>(Bytes.size())));
+  std::snprintf(
+      text, sizeof text, "%08lx",
+      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(Bytes.data()), static_cast<uInt>(Bytes.size())));
   return text;
 }
 
@@ -117,7 +118,8 @@ const std::string kBallLayout = R"lay(<?xml version="1.0"?>
 </mamelayout>
 )lay";
 
-const TFiles kBallRoms = {{"ball-52", std::string(4096, 'p')}, {"ball.melody", std::string(256, 'm')},
+const TFiles kBallRoms = {{"ball-52", std::string(4096, 'p')},
+                          {"ball.melody", std::string(256, 'm')},
                           {"gnw_ball.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"}};
 const TFiles kBallArt = {{"default.lay", kBallLayout},
                          {"Background.png", Png(1214, 776)},
@@ -175,10 +177,14 @@ TEST(Import, FolderSetsTwoScreensAndFoldersFoundWithoutRegardToCase) {
     <screen index="1"><bounds x="420" y="30" width="260" height="180"/></screen>
   </view>
 </mamelayout>)lay";
-  rig.Set("ROMs", "gnw_pair", {{"pr-21.program", "prog"}, {"gnw_pair_right.svg", "<svg/>"}, {"gnw_pair_left.svg", "<svg/>"},
-                               {"sound.bin", "x"}},
+  rig.Set("ROMs", "gnw_pair",
+          {{"pr-21.program", "prog"},
+           {"gnw_pair_right.svg", "<svg/>"},
+           {"gnw_pair_left.svg", "<svg/>"},
+           {"sound.bin", "x"}},
           false);
-  rig.Set("ArtWork", "gnw_pair", {{"default.lay", layout}, {"left.png", Png(600, 400)}, {"right.png", Png(300, 200)}}, false);
+  rig.Set("ArtWork", "gnw_pair", {{"default.lay", layout}, {"left.png", Png(600, 400)}, {"right.png", Png(300, 200)}},
+          false);
   const auto results = rig.Import();
   ASSERT_EQ(Lines(results), std::vector<std::string>{"gnw_pair: imported"});
   ASSERT_EQ(results[0].Notes.size(), 1u);
@@ -212,22 +218,33 @@ TEST(Import, DriversThatCannotBeImportedAreSkippedWithTheReasonAndTheOthersGoOn)
     TFiles Roms, Art;
     std::string Line;
   } cases[] = {
-      {"gnw_three", {{"t-1", "p"}, {"gnw_three_left.svg", "s"}, {"gnw_three_middle.svg", "s"}, {"gnw_three_right.svg", "s"}},
-       kBallArt, "gnw_three: skipped: three screens"},
+      {"gnw_three",
+       {{"t-1", "p"}, {"gnw_three_left.svg", "s"}, {"gnw_three_middle.svg", "s"}, {"gnw_three_right.svg", "s"}},
+       kBallArt,
+       "gnw_three: skipped: three screens"},
       {"gnw_nolay", kBallRoms, {{"Background.png", Png(10, 10)}}, "gnw_nolay: skipped: no layout"},
       {"gnw_nosvg", {{"n-1", "p"}}, kBallArt, "gnw_nosvg: skipped: no SVG"},
-      {"gnw_noscreen", kBallRoms, {{"default.lay", noScreen}, {"b.png", Png(10, 10)}},
+      {"gnw_noscreen",
+       kBallRoms,
+       {{"default.lay", noScreen}, {"b.png", Png(10, 10)}},
        "gnw_noscreen: skipped: layout with no screen"},
       {"gnw_noprog", {{"n.melody", "m"}, {"gnw_noprog.svg", "s"}}, kBallArt, "gnw_noprog: skipped: no program ROM"},
-      {"gnw_nopic", kBallRoms, {{"default.lay", kBallLayout}},
-       "gnw_nopic: skipped: picture \"Background.png\" of view \"Background Only (No Frame)\" is not in the artwork set"},
-      {"gnw_badxml", kBallRoms, {{"default.lay", "<mamelayout version=\"2\">\n<view>\n"}},
+      {"gnw_nopic",
+       kBallRoms,
+       {{"default.lay", kBallLayout}},
+       "gnw_nopic: skipped: picture \"Background.png\" of view \"Background Only (No Frame)\" is not in the artwork "
+       "set"},
+      {"gnw_badxml",
+       kBallRoms,
+       {{"default.lay", "<mamelayout version=\"2\">\n<view>\n"}},
        "gnw_badxml: skipped: Layout file cannot be read.  artwork/gnw_badxml.zip/default.lay:2: "},
       {"gnw_noart", kBallRoms, {}, "gnw_noart: skipped: no artwork set"},
-      {"gnw_huge", kBallRoms, {{"default.lay", R"lay(<mamelayout version="2"><element name="b"><image file="b.png"/></element>
+      {"gnw_huge",
+       kBallRoms,
+       {{"default.lay", R"lay(<mamelayout version="2"><element name="b"><image file="b.png"/></element>
 <view name="Background Only"><element ref="b"><bounds x="0" y="0" width="1e-300" height="1"/></element>
 <screen index="0"><bounds x="0" y="0" width="1e-300" height="1"/></screen></view></mamelayout>)lay"},
-                                {"b.png", Png(100, 100)}},
+        {"b.png", Png(100, 100)}},
        "gnw_huge: skipped: layout coordinates out of range"},
       {"gnw_norom", {}, kBallArt, "gnw_norom: skipped: no ROM set"},
   };
@@ -277,7 +294,8 @@ TEST(Import, ExistingSectionsAreKeptUnlessReplacedAndTunedKeysSurvive) {
   EXPECT_EQ(Lines(rig.Import(/*Replace=*/true)), std::vector<std::string>{"gnw_ball: imported"});
   const std::string after = ReadText(rig.Catalogue());
   // Everything around the section is as it was.
-  EXPECT_EQ(after.rfind("; my catalogue\r\n\r\n[other]\r\n000=Other Game\r\n001=x\\y.bin\r\n\r\n[GNW_BALL]\r\n", 0), 0u) << after;
+  EXPECT_EQ(after.rfind("; my catalogue\r\n\r\n[other]\r\n000=Other Game\r\n001=x\\y.bin\r\n\r\n[GNW_BALL]\r\n", 0), 0u)
+      << after;
   EXPECT_NE(after.find("\r\n\r\n[last]\r\n000=Last\r\n"), std::string::npos);
   EXPECT_EQ(after.find("\n", 0), after.find("\r\n", 0) + 1);
   for (size_t i = 0; i < after.size(); ++i) {
@@ -323,8 +341,11 @@ TEST(Import, ViewOverridesPickViewsByPartOfTheirName) {
     <screen index="0"><bounds x="10" y="10" width="80" height="60"/></screen>
   </view>
 </mamelayout>)lay";
-  const TFiles art = {{"default.lay", layout}, {"bg.png", Png(200, 160)}, {"bg2.png", Png(500, 400)},
-                      {"unit.png", Png(240, 200)}, {"case.png", Png(400, 400)}};
+  const TFiles art = {{"default.lay", layout},
+                      {"bg.png", Png(200, 160)},
+                      {"bg2.png", Png(500, 400)},
+                      {"unit.png", Png(240, 200)},
+                      {"case.png", Png(400, 400)}};
   struct TCase {
     TViewOverrides Views;
     std::string Line, Image1, Unit;
@@ -334,7 +355,12 @@ TEST(Import, ViewOverridesPickViewsByPartOfTheirName) {
       {{"ALTERNATIVE", ""}, "gnw_v: imported", "bg2.png", "unit.png", {50, 40, 400, 300}, {0, 0, 240, 200}},
       {{"", "table"}, "gnw_v: imported", "bg.png", "case.png", {20, 20, 160, 120}, {0, 0, 400, 400}},
       {{"nowhere", ""}, "gnw_v: skipped: no view matches \"nowhere\"", "", "", {}, {}},
-      {{"", "alternative"}, "gnw_v: skipped: view \"Version 2 - Alternative Background\" shows no picture of the unit around the screen", "", "", {}, {}},
+      {{"", "alternative"},
+       "gnw_v: skipped: view \"Version 2 - Alternative Background\" shows no picture of the unit around the screen",
+       "",
+       "",
+       {},
+       {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Line + " " + c.Views.Plain + "/" + c.Views.Unit);
@@ -383,19 +409,22 @@ TEST(Import, TitlesComeFromTheDatElseTheHandheldTableElseTheDriverNameAndNeverFr
     std::string Ball, Other;
   } cases[] = {
       {"no DAT", "", "Ball", "gnw_other"},
-      {"XML datafile", "<?xml version=\"1.0\"?>\n<datafile><header><name>x</name></header>\n"
-                       "<game name=\"gnw_other\"><description>Other &amp; Co &#x263A;</description></game></datafile>\n",
+      {"XML datafile",
+       "<?xml version=\"1.0\"?>\n<datafile><header><name>x</name></header>\n"
+       "<game name=\"gnw_other\"><description>Other &amp; Co &#x263A;</description></game></datafile>\n",
        "Ball", "Other & Co \xE2\x98\xBA"},
-      {"MAME -listxml", "<?xml version=\"1.0\"?>\n<!DOCTYPE mame [\n<!ELEMENT mame (machine+)>\n"
-                        "<!ATTLIST machine name CDATA #REQUIRED>\n]>\n<mame build=\"0.261\">\n"
-                        "<machine name=\"gnw_ball\" sourcefile=\"handheld/hh_sm510.cpp\">\n"
-                        "\t<description>Game &amp; Watch: Ball</description>\n\t<year>1980</year>\n"
-                        "\t<rom name=\"ball.melody\" size=\"256\"/>\n</machine>\n"
-                        "<machine name=\"gnw_other\" isdevice=\"no\"><!-- <description>no</description> -->"
-                        "<description>Other</description><description>Second</description></machine>\n</mame>\n",
+      {"MAME -listxml",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE mame [\n<!ELEMENT mame (machine+)>\n"
+       "<!ATTLIST machine name CDATA #REQUIRED>\n]>\n<mame build=\"0.261\">\n"
+       "<machine name=\"gnw_ball\" sourcefile=\"handheld/hh_sm510.cpp\">\n"
+       "\t<description>Game &amp; Watch: Ball</description>\n\t<year>1980</year>\n"
+       "\t<rom name=\"ball.melody\" size=\"256\"/>\n</machine>\n"
+       "<machine name=\"gnw_other\" isdevice=\"no\"><!-- <description>no</description> -->"
+       "<description>Other</description><description>Second</description></machine>\n</mame>\n",
        "Game & Watch: Ball", "Other"},
-      {"listinfo", "clrmamepro (\n\tname \"MAME\"\n)\n\ngame (\n\tname gnw_other\n\tdescription \"Other \\\"Q\\\"\"\n"
-                   "\trom ( name o-1 size 4096 crc 01234567 )\n)\n",
+      {"listinfo",
+       "clrmamepro (\n\tname \"MAME\"\n)\n\ngame (\n\tname gnw_other\n\tdescription \"Other \\\"Q\\\"\"\n"
+       "\trom ( name o-1 size 4096 crc 01234567 )\n)\n",
        "Ball", "Other \"Q\""},
   };
   for (const TCase& c : cases) {
@@ -442,8 +471,11 @@ TEST(Import, ScreenSizeParametersComeFromTheSvg) {
     <element ref="bg"><bounds x="0" y="0" width="1214" height="776"/></element>
   </view></mamelayout>)lay";
   TMameFolderRig rig;
-  rig.Set("roms", "gnw_sized", {{"s-1", "p"}, {"gnw_sized.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                                                                 "width=\"1280px\" height=\"855\"><rect/></svg>"}});
+  rig.Set("roms", "gnw_sized",
+          {{"s-1", "p"},
+           {"gnw_sized.svg",
+            "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+            "width=\"1280px\" height=\"855\"><rect/></svg>"}});
   rig.Set("artwork", "gnw_sized", {{"default.lay", layout}, {"bg.png", Png(1214, 776)}});
   rig.Set("roms", "gnw_boxed", {{"s-1", "p"}, {"gnw_boxed.svg", "<svg viewBox=\"0 0 1280 855\"/>"}});
   rig.Set("artwork", "gnw_boxed", {{"default.lay", layout}, {"bg.png", Png(1214, 776)}});
@@ -461,8 +493,10 @@ TEST(Import, ScreenSizeParametersComeFromTheSvg) {
   const auto results = unsized.Import();
   EXPECT_EQ(Lines(results), std::vector<std::string>{"gnw_nosize: skipped: layout with no screen"});
   ASSERT_GE(results[0].Notes.size(), 2u);
-  EXPECT_EQ(results[0].Notes[0], "roms/gnw_nosize.zip: gnw_nosize.svg gives no size: the layout's parameters of screen 0 stay undefined");
-  EXPECT_NE(results[0].Notes[1].find("default.lay:4: <bounds> width=\"~scr0width~\" is not a number"), std::string::npos)
+  EXPECT_EQ(results[0].Notes[0],
+            "roms/gnw_nosize.zip: gnw_nosize.svg gives no size: the layout's parameters of screen 0 stay undefined");
+  EXPECT_NE(results[0].Notes[1].find("default.lay:4: <bounds> width=\"~scr0width~\" is not a number"),
+            std::string::npos)
       << results[0].Notes[1];
 }
 
@@ -591,7 +625,8 @@ TEST(Import, FolderListsAreNamedFromTheirCommonFolderWhichTheCatalogueRemembers)
   test::WriteZip(dir.file("mame/roms-b/gnw_one.zip"), {{"o-1", "second"}, {"gnw_one.svg", "<svg/>"}});
   test::WriteZip(dir.file("mame/roms-b/gnw_two.zip"), {{"t-1", "two"}, {"gnw_two.svg", "<svg/>"}});
   for (const char* driver : {"gnw_one", "gnw_two"}) {
-    for (const auto& [name, bytes] : art) test::WriteFile(dir.file(std::string("other/art/") + driver + "/" + name), bytes);
+    for (const auto& [name, bytes] : art)
+      test::WriteFile(dir.file(std::string("other/art/") + driver + "/" + name), bytes);
   }
   TImportRequest request;
   request.RomFolders = {dir.file("mame/roms-a"), dir.file("mame/roms-b/")};
@@ -628,7 +663,8 @@ TEST(Import, FolderListsAreNamedFromTheirCommonFolderWhichTheCatalogueRemembers)
   later.InputFolder.clear();
   later.RomFolders = {dir.file("mame/roms-a")};
   later.ArtworkFolders = {dir.file("mame/art")};
-  EXPECT_EQ(Lines(ImportMame(later, quiet).Results), (std::vector<std::string>{"gnw_one: kept", "gnw_three: imported"}));
+  EXPECT_EQ(Lines(ImportMame(later, quiet).Results),
+            (std::vector<std::string>{"gnw_one: kept", "gnw_three: imported"}));
   EXPECT_EQ(FindCollectionLine(ReadText(request.CatalogueFile)), "..");
   TMameGame three;
   LoadGame(request.CatalogueFile, "gnw_three", three);

@@ -10,7 +10,9 @@
 namespace brisolt {
 namespace {
 
-std::string Lay(const std::string& Body) { return "<?xml version=\"1.0\"?>\n<mamelayout version=\"2\">\n" + Body + "</mamelayout>\n"; }
+std::string Lay(const std::string& Body) {
+  return "<?xml version=\"1.0\"?>\n<mamelayout version=\"2\">\n" + Body + "</mamelayout>\n";
+}
 
 const std::string kElements =
     "<element name=\"bg\"><image file=\"bg.png\"/></element>\n"
@@ -29,12 +31,14 @@ void ExpectRect(const TLayRect& R, double X, double Y, double W, double H) {
 }
 
 TEST(LayoutFile, ElementImagesWithFileAndAlphaFileAndComponentBounds) {
-  const TLayout l = ReadLayout(Lay("<element name=\"e\">\n"
-                                   "  <image file=\"a.png\" alphafile=\"a_alpha.png\"><bounds x=\"0\" y=\"0\" width=\"4\" height=\"2\"/></image>\n"
-                                   "  <image file=\"lit.png\" state=\"1\"><bounds x=\"1\" y=\"1\" width=\"4\" height=\"2\"/></image>\n"
-                                   "  <image><data><![CDATA[<svg/>]]></data></image>\n"
-                                   "</element>\n"),
-                               "t.lay");
+  const TLayout l = ReadLayout(
+      Lay("<element name=\"e\">\n"
+          "  <image file=\"a.png\" alphafile=\"a_alpha.png\"><bounds x=\"0\" y=\"0\" width=\"4\" "
+          "height=\"2\"/></image>\n"
+          "  <image file=\"lit.png\" state=\"1\"><bounds x=\"1\" y=\"1\" width=\"4\" height=\"2\"/></image>\n"
+          "  <image><data><![CDATA[<svg/>]]></data></image>\n"
+          "</element>\n"),
+      "t.lay");
   ASSERT_EQ(l.Elements.count("e"), 1u);
   const TLayElement& e = l.Elements.at("e");
   ASSERT_EQ(e.Images.size(), 3u);
@@ -58,7 +62,7 @@ TEST(LayoutFile, BoundsNotationsAndDefaults) {
   } cases[] = {
       {"<bounds x=\"455\" y=\"120\" width=\"11\" height=\"7\"/>", 455, 120, 11, 7},
       {"<bounds left=\"455\" top=\"120\" right=\"466\" bottom=\"127\"/>", 455, 120, 11, 7},
-      {"<bounds x=\"2.5\" y=\"-3.25\"/>", 2.5, -3.25, 1, 1},        // width and height default to 1
+      {"<bounds x=\"2.5\" y=\"-3.25\"/>", 2.5, -3.25, 1, 1},          // width and height default to 1
       {"<bounds left=\"0.5\" top=\"0.25\"/>", 0.5, 0.25, 0.5, 0.75},  // right and bottom default to 1
       {"<bounds left=\"-4\" right=\"4\"/>", -4, 0, 8, 1},             // top defaults to 0
       {"<bounds width=\"3\" height=\"2\"/>", 0, 0, 3, 2},             // x and y default to 0
@@ -79,7 +83,8 @@ TEST(LayoutFile, BoundsNotationsAndDefaults) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Bounds);
-    const TLayout l = ReadLayout(Lay(kElements + "<view name=\"v\"><element ref=\"dot\">" + c.Bounds + "</element></view>\n"), "t.lay");
+    const TLayout l = ReadLayout(
+        Lay(kElements + "<view name=\"v\"><element ref=\"dot\">" + c.Bounds + "</element></view>\n"), "t.lay");
     ASSERT_EQ(OnlyView(l).Items.size(), 1u);
     ExpectRect(OnlyView(l).Items[0].Bounds, c.X, c.Y, c.W, c.H);
     EXPECT_TRUE(l.Warnings.empty());
@@ -99,7 +104,8 @@ TEST(LayoutFile, UnusableBoundsSkipTheItemWithAWarning) {
   };
   for (const char* b : cases) {
     SCOPED_TRACE(b);
-    const TLayout l = ReadLayout(Lay(kElements + "<view name=\"v\">\n<element ref=\"dot\">" + b + "</element>\n"
+    const TLayout l = ReadLayout(Lay(kElements + "<view name=\"v\">\n<element ref=\"dot\">" + b +
+                                     "</element>\n"
                                      "<element ref=\"bg\"/></view>\n"),
                                  "t.lay");
     ASSERT_EQ(OnlyView(l).Items.size(), 1u);
@@ -110,17 +116,19 @@ TEST(LayoutFile, UnusableBoundsSkipTheItemWithAWarning) {
 }
 
 TEST(LayoutFile, ViewScreensElementsBlendAndBounds) {
-  const TLayout l = ReadLayout(Lay(kElements + "<element name=\"ov\"><image file=\"ov.png\"/></element>\n"
-                                   "<view name=\"Background Only\">\n"
-                                   "  <bounds x=\"0\" y=\"0\" width=\"100\" height=\"80\"/>\n"
-                                   "  <screen index=\"1\"><bounds x=\"-5\" y=\"-6\" width=\"110\" height=\"90\"/></screen>\n"
-                                   "  <element ref=\"ov\" blend=\"multiply\"><bounds x=\"0\" y=\"0\" width=\"100\" height=\"80\"/></element>\n"
-                                   "  <element ref=\"bg\"><bounds x=\"0\" y=\"0\" width=\"100\" height=\"80\"/></element>\n"
-                                   "  <element ref=\"dot\" blend=\"add\"/>\n"
-                                   "  <element ref=\"dot\" blend=\"none\"/>\n"
-                                   "  <screen tag=\"screen_top\" blend=\"alpha\"/>\n"
-                                   "</view>\n"),
-                               "t.lay");
+  const TLayout l = ReadLayout(
+      Lay(kElements +
+          "<element name=\"ov\"><image file=\"ov.png\"/></element>\n"
+          "<view name=\"Background Only\">\n"
+          "  <bounds x=\"0\" y=\"0\" width=\"100\" height=\"80\"/>\n"
+          "  <screen index=\"1\"><bounds x=\"-5\" y=\"-6\" width=\"110\" height=\"90\"/></screen>\n"
+          "  <element ref=\"ov\" blend=\"multiply\"><bounds x=\"0\" y=\"0\" width=\"100\" height=\"80\"/></element>\n"
+          "  <element ref=\"bg\"><bounds x=\"0\" y=\"0\" width=\"100\" height=\"80\"/></element>\n"
+          "  <element ref=\"dot\" blend=\"add\"/>\n"
+          "  <element ref=\"dot\" blend=\"none\"/>\n"
+          "  <screen tag=\"screen_top\" blend=\"alpha\"/>\n"
+          "</view>\n"),
+      "t.lay");
   const TLayView& v = OnlyView(l);
   EXPECT_EQ(v.Name, "Background Only");
   EXPECT_TRUE(v.ExplicitBounds);
@@ -142,20 +150,23 @@ TEST(LayoutFile, ViewScreensElementsBlendAndBounds) {
 }
 
 TEST(LayoutFile, ViewBoundsWithoutABoundsChildAreTheUnionOfItems) {
-  const TLayout l = ReadLayout(Lay(kElements + "<view name=\"v\">\n"
-                                   "  <screen index=\"0\"><bounds left=\"-19\" top=\"-47\" right=\"1261\" bottom=\"808\"/></screen>\n"
-                                   "  <element ref=\"bg\"><bounds x=\"0\" y=\"0\" width=\"1214\" height=\"776\"/></element>\n"
-                                   "</view>\n"),
-                               "t.lay");
+  const TLayout l =
+      ReadLayout(Lay(kElements +
+                     "<view name=\"v\">\n"
+                     "  <screen index=\"0\"><bounds left=\"-19\" top=\"-47\" right=\"1261\" bottom=\"808\"/></screen>\n"
+                     "  <element ref=\"bg\"><bounds x=\"0\" y=\"0\" width=\"1214\" height=\"776\"/></element>\n"
+                     "</view>\n"),
+                 "t.lay");
   EXPECT_FALSE(OnlyView(l).ExplicitBounds);
   ExpectRect(OnlyView(l).Bounds, -19, -47, 1280, 855);
 }
 
 TEST(LayoutFile, LegacyLayerItemsTakeTheirLayersBlend) {
-  const TLayout l = ReadLayout(Lay(kElements + "<view name=\"v\">\n"
-                                   "<overlay element=\"bg\"/><backdrop element=\"bg\"/><bezel element=\"bg\"/>\n"
-                                   "<cpanel element=\"bg\"/><marquee element=\"bg\"/></view>\n"),
-                               "t.lay");
+  const TLayout l =
+      ReadLayout(Lay(kElements + "<view name=\"v\">\n"
+                                 "<overlay element=\"bg\"/><backdrop element=\"bg\"/><bezel element=\"bg\"/>\n"
+                                 "<cpanel element=\"bg\"/><marquee element=\"bg\"/></view>\n"),
+                 "t.lay");
   const TLayView& v = OnlyView(l);
   ASSERT_EQ(v.Items.size(), 5u);
   EXPECT_EQ(v.Items[0].Blend, TLayBlend::Multiply);
@@ -167,19 +178,22 @@ TEST(LayoutFile, LegacyLayerItemsTakeTheirLayersBlend) {
 TEST(LayoutFile, GroupBoundsAreMappedOntoTheReference) {
   // The two examples of the format's description: automatic and explicit
   // group bounds, elements outside the explicit bounds not cropped.
-  const TLayout l = ReadLayout(Lay(kElements + "<group name=\"autobounds\">\n"
-                                   "  <element ref=\"dot\"><bounds x=\"5\" y=\"10\" width=\"10\" height=\"10\"/></element>\n"
-                                   "  <element ref=\"bg\"><bounds x=\"25\" y=\"15\" width=\"10\" height=\"10\"/></element>\n"
-                                   "</group>\n"
-                                   "<group name=\"periphery\">\n"
-                                   "  <bounds x=\"10\" y=\"10\" width=\"20\" height=\"25\"/>\n"
-                                   "  <element ref=\"dot\"><bounds x=\"10\" y=\"0\" width=\"10\" height=\"10\"/></element>\n"
-                                   "  <element ref=\"bg\"><bounds x=\"30\" y=\"20\" width=\"10\" height=\"10\"/></element>\n"
-                                   "</group>\n"
-                                   "<view name=\"a\"><group ref=\"autobounds\"><bounds x=\"0\" y=\"0\" width=\"20\" height=\"30\"/></group></view>\n"
-                                   "<view name=\"b\"><group ref=\"periphery\"><bounds x=\"5\" y=\"5\" width=\"30\" height=\"25\"/></group></view>\n"
-                                   "<view name=\"c\"><group ref=\"periphery\"/></view>\n"),
-                               "t.lay");
+  const TLayout l = ReadLayout(
+      Lay(kElements + "<group name=\"autobounds\">\n"
+                      "  <element ref=\"dot\"><bounds x=\"5\" y=\"10\" width=\"10\" height=\"10\"/></element>\n"
+                      "  <element ref=\"bg\"><bounds x=\"25\" y=\"15\" width=\"10\" height=\"10\"/></element>\n"
+                      "</group>\n"
+                      "<group name=\"periphery\">\n"
+                      "  <bounds x=\"10\" y=\"10\" width=\"20\" height=\"25\"/>\n"
+                      "  <element ref=\"dot\"><bounds x=\"10\" y=\"0\" width=\"10\" height=\"10\"/></element>\n"
+                      "  <element ref=\"bg\"><bounds x=\"30\" y=\"20\" width=\"10\" height=\"10\"/></element>\n"
+                      "</group>\n"
+                      "<view name=\"a\"><group ref=\"autobounds\"><bounds x=\"0\" y=\"0\" width=\"20\" "
+                      "height=\"30\"/></group></view>\n"
+                      "<view name=\"b\"><group ref=\"periphery\"><bounds x=\"5\" y=\"5\" width=\"30\" "
+                      "height=\"25\"/></group></view>\n"
+                      "<view name=\"c\"><group ref=\"periphery\"/></view>\n"),
+      "t.lay");
   ASSERT_EQ(l.Views.size(), 3u);
   const TLayView& a = l.Views[0];
   ASSERT_EQ(a.Items.size(), 2u);
@@ -202,16 +216,18 @@ TEST(LayoutFile, GroupBoundsAreMappedOntoTheReference) {
 TEST(LayoutFile, NestedGroupsAndOrientation) {
   // A 20×10 group turned by 90 degrees into a 10×20 box: its left half ends
   // up in the top half.
-  const TLayout l = ReadLayout(Lay(kElements + "<group name=\"inner\">\n"
-                                   "  <element ref=\"dot\"><bounds x=\"0\" y=\"0\" width=\"10\" height=\"10\"/></element>\n"
-                                   "  <element ref=\"bg\"><bounds x=\"10\" y=\"0\" width=\"10\" height=\"10\"/>"
-                                   "<orientation rotate=\"180\"/></element>\n"
-                                   "</group>\n"
-                                   "<group name=\"outer\"><group ref=\"inner\"/></group>\n"
-                                   "<view name=\"v\"><group ref=\"outer\"><bounds x=\"100\" y=\"100\" width=\"10\" height=\"20\"/>"
-                                   "<orientation rotate=\"90\"/></group></view>\n"
-                                   "<view name=\"w\"><group ref=\"inner\"><orientation rotate=\"270\" flipx=\"yes\"/></group></view>\n"),
-                               "t.lay");
+  const TLayout l = ReadLayout(
+      Lay(kElements +
+          "<group name=\"inner\">\n"
+          "  <element ref=\"dot\"><bounds x=\"0\" y=\"0\" width=\"10\" height=\"10\"/></element>\n"
+          "  <element ref=\"bg\"><bounds x=\"10\" y=\"0\" width=\"10\" height=\"10\"/>"
+          "<orientation rotate=\"180\"/></element>\n"
+          "</group>\n"
+          "<group name=\"outer\"><group ref=\"inner\"/></group>\n"
+          "<view name=\"v\"><group ref=\"outer\"><bounds x=\"100\" y=\"100\" width=\"10\" height=\"20\"/>"
+          "<orientation rotate=\"90\"/></group></view>\n"
+          "<view name=\"w\"><group ref=\"inner\"><orientation rotate=\"270\" flipx=\"yes\"/></group></view>\n"),
+      "t.lay");
   ASSERT_EQ(l.Views.size(), 2u);
   const TLayView& v = l.Views[0];
   ASSERT_EQ(v.Items.size(), 2u);
@@ -231,10 +247,11 @@ TEST(LayoutFile, NestedGroupsAndOrientation) {
 }
 
 TEST(LayoutFile, OrientationRotateOnAnItemKeepsItsBounds) {
-  const TLayout l = ReadLayout(Lay(kElements + "<view name=\"v\"><screen index=\"0\"><bounds x=\"0\" y=\"0\" width=\"30\" height=\"40\"/>"
-                                   "<orientation rotate=\"90\"/></screen>\n"
-                                   "<element ref=\"bg\"><orientation rotate=\"45\"/></element></view>\n"),
-                               "t.lay");
+  const TLayout l = ReadLayout(
+      Lay(kElements + "<view name=\"v\"><screen index=\"0\"><bounds x=\"0\" y=\"0\" width=\"30\" height=\"40\"/>"
+                      "<orientation rotate=\"90\"/></screen>\n"
+                      "<element ref=\"bg\"><orientation rotate=\"45\"/></element></view>\n"),
+      "t.lay");
   const TLayView& v = OnlyView(l);
   ASSERT_EQ(v.Items.size(), 2u);
   EXPECT_EQ(v.Items[0].Rotate, 90);
@@ -245,18 +262,20 @@ TEST(LayoutFile, OrientationRotateOnAnItemKeepsItsBounds) {
 }
 
 TEST(LayoutFile, RepeatWithGeneratorParameters) {
-  const TLayout l = ReadLayout(Lay(kElements + "<view name=\"v\">\n"
-                                   "<repeat count=\"4\">\n"
-                                   "  <param name=\"x\" start=\"5\" increment=\"30\"/>\n"
-                                   "  <param name=\"mask\" start=\"0x0800\" rshift=\"4\"/>\n"
-                                   "  <param name=\"bit\" start=\"1\" lshift=\"2\"/>\n"
-                                   "  <param name=\"n\" start=\"3\" increment=\"-1\"/>\n"
-                                   "  <param name=\"f\" start=\"0.5\" increment=\"0.25\"/>\n"
-                                   "  <param name=\"both\" start=\"1\" increment=\"1\" lshift=\"1\"/>\n"
-                                   "  <element ref=\"dot\"><bounds x=\"~x~\" y=\"~mask~\" width=\"~bit~\" height=\"~f~\"/></element>\n"
-                                   "  <element ref=\"bg\"><bounds x=\"~n~\" y=\"~both~\"/></element>\n"
-                                   "</repeat></view>\n"),
-                               "t.lay");
+  const TLayout l = ReadLayout(
+      Lay(kElements +
+          "<view name=\"v\">\n"
+          "<repeat count=\"4\">\n"
+          "  <param name=\"x\" start=\"5\" increment=\"30\"/>\n"
+          "  <param name=\"mask\" start=\"0x0800\" rshift=\"4\"/>\n"
+          "  <param name=\"bit\" start=\"1\" lshift=\"2\"/>\n"
+          "  <param name=\"n\" start=\"3\" increment=\"-1\"/>\n"
+          "  <param name=\"f\" start=\"0.5\" increment=\"0.25\"/>\n"
+          "  <param name=\"both\" start=\"1\" increment=\"1\" lshift=\"1\"/>\n"
+          "  <element ref=\"dot\"><bounds x=\"~x~\" y=\"~mask~\" width=\"~bit~\" height=\"~f~\"/></element>\n"
+          "  <element ref=\"bg\"><bounds x=\"~n~\" y=\"~both~\"/></element>\n"
+          "</repeat></view>\n"),
+      "t.lay");
   const TLayView& v = OnlyView(l);
   ASSERT_EQ(v.Items.size(), 8u);
   const double x[] = {5, 35, 65, 95}, mask[] = {2048, 128, 8, 0}, bit[] = {1, 4, 16, 64}, f[] = {0.5, 0.75, 1.0, 1.25};
@@ -271,12 +290,13 @@ TEST(LayoutFile, RepeatWithGeneratorParameters) {
 }
 
 TEST(LayoutFile, NestedRepeatsStartFromTheEnclosingValue) {
-  const TLayout l = ReadLayout(Lay(kElements + "<view name=\"v\">\n"
-                                   "<repeat count=\"2\"><param name=\"row\" start=\"0\" increment=\"10\"/>\n"
-                                   "  <repeat count=\"3\"><param name=\"col\" start=\"~row~\" increment=\"1\"/>\n"
-                                   "    <element ref=\"dot\"><bounds x=\"~col~\" y=\"~row~\"/></element>\n"
-                                   "  </repeat></repeat></view>\n"),
-                               "t.lay");
+  const TLayout l =
+      ReadLayout(Lay(kElements + "<view name=\"v\">\n"
+                                 "<repeat count=\"2\"><param name=\"row\" start=\"0\" increment=\"10\"/>\n"
+                                 "  <repeat count=\"3\"><param name=\"col\" start=\"~row~\" increment=\"1\"/>\n"
+                                 "    <element ref=\"dot\"><bounds x=\"~col~\" y=\"~row~\"/></element>\n"
+                                 "  </repeat></repeat></view>\n"),
+                 "t.lay");
   const TLayView& v = OnlyView(l);
   ASSERT_EQ(v.Items.size(), 6u);
   const double xs[] = {0, 1, 2, 10, 11, 12}, ys[] = {0, 0, 0, 10, 10, 10};
@@ -328,12 +348,13 @@ TEST(LayoutFile, ValueParametersInNestedScopes) {
 }
 
 TEST(LayoutFile, CollectionsKeepTheirItemsAndVisibility) {
-  const TLayout l = ReadLayout(Lay(kElements + "<view name=\"v\">\n"
-                                   "<collection name=\"Overlay\"><element ref=\"bg\"/>\n"
-                                   "  <collection name=\"inner\" visible=\"no\"><element ref=\"dot\"/></collection></collection>\n"
-                                   "<collection name=\"Hidden\" visible=\"no\"><screen index=\"0\"/></collection>\n"
-                                   "</view>\n"),
-                               "t.lay");
+  const TLayout l = ReadLayout(
+      Lay(kElements + "<view name=\"v\">\n"
+                      "<collection name=\"Overlay\"><element ref=\"bg\"/>\n"
+                      "  <collection name=\"inner\" visible=\"no\"><element ref=\"dot\"/></collection></collection>\n"
+                      "<collection name=\"Hidden\" visible=\"no\"><screen index=\"0\"/></collection>\n"
+                      "</view>\n"),
+      "t.lay");
   const TLayView& v = OnlyView(l);
   ASSERT_EQ(v.Items.size(), 3u);
   EXPECT_TRUE(v.Items[0].Visible);
@@ -344,13 +365,13 @@ TEST(LayoutFile, CollectionsKeepTheirItemsAndVisibility) {
 
 TEST(LayoutFile, UnknownThingsAreWarningsNamingFileAndLine) {
   const TLayout l = ReadLayout(Lay("<element name=\"bg\"><image file=\"bg.png\"/><hologram/></element>\n"  // line 3
-                                   "<sprocket/>\n"                                                        // line 4
+                                   "<sprocket/>\n"                                                         // line 4
                                    "<view name=\"v\">\n"
                                    "  <element ref=\"bg\"><bounds x=\"1\" y=\"2\"/><sparkle/></element>\n"  // line 6
-                                   "  <widget/>\n"                                                       // line 7
-                                   "  <element ref=\"nothing\"/>\n"                                       // line 8
-                                   "  <group ref=\"nowhere\"/>\n"                                         // line 9
-                                   "  <element ref=\"bg\" blend=\"screen\"/>\n"                           // line 10
+                                   "  <widget/>\n"                                                          // line 7
+                                   "  <element ref=\"nothing\"/>\n"                                         // line 8
+                                   "  <group ref=\"nowhere\"/>\n"                                           // line 9
+                                   "  <element ref=\"bg\" blend=\"screen\"/>\n"                             // line 10
                                    "</view>\n"),
                                "artwork/gnw_x/default.lay");
   const std::vector<std::string> expected = {
@@ -390,13 +411,16 @@ TEST(LayoutFile, TextThatIsNotALayoutIsAnErrorNamingTheLine) {
 // MAME's own dual-screen and LCD layouts size screens and pictures with the
 // parameters it pre-defines for the machine.
 TEST(LayoutFile, PreDefinedParametersOfTheMachineAndItsScreens) {
-  const std::string text = Lay(kElements +
-      "<param name=\"gap\" value=\"10\"/>\n"
-      "<view name=\"~deviceshortname~: ~devicename~ (~scr0nativexaspect~:~scr0nativeyaspect~)\">\n"
-      "  <screen index=\"0\"><bounds x=\"0\" y=\"0\" width=\"~scr0width~\" height=\"~scr0height~\"/></screen>\n"
-      "  <screen index=\"1\"><bounds x=\"0\" y=\"~scr0height~\" width=\"~scr1width~\" height=\"~scr1height~\"/></screen>\n"
-      "  <element ref=\"bg\"><bounds x=\"0\" y=\"0\" width=\"~scr1physicalxaspect~\" height=\"~scr1physicalyaspect~\"/></element>\n"
-      "</view>\n");
+  const std::string text =
+      Lay(kElements +
+          "<param name=\"gap\" value=\"10\"/>\n"
+          "<view name=\"~deviceshortname~: ~devicename~ (~scr0nativexaspect~:~scr0nativeyaspect~)\">\n"
+          "  <screen index=\"0\"><bounds x=\"0\" y=\"0\" width=\"~scr0width~\" height=\"~scr0height~\"/></screen>\n"
+          "  <screen index=\"1\"><bounds x=\"0\" y=\"~scr0height~\" width=\"~scr1width~\" "
+          "height=\"~scr1height~\"/></screen>\n"
+          "  <element ref=\"bg\"><bounds x=\"0\" y=\"0\" width=\"~scr1physicalxaspect~\" "
+          "height=\"~scr1physicalyaspect~\"/></element>\n"
+          "</view>\n");
   TLayMachine machine;
   machine.ShortName = "gnw_dual";
   machine.Description = "Dual";
@@ -411,9 +435,10 @@ TEST(LayoutFile, PreDefinedParametersOfTheMachineAndItsScreens) {
   EXPECT_TRUE(l.Warnings.empty());
 
   // A layout may define its own value over a pre-defined one.
-  const TLayout own = ReadLayout(Lay(kElements + "<param name=\"scr0width\" value=\"7\"/>\n<view name=\"v\">"
-                                     "<screen index=\"0\"><bounds width=\"~scr0width~\" height=\"~scr0height~\"/></screen></view>\n"),
-                                 "t.lay", machine);
+  const TLayout own = ReadLayout(
+      Lay(kElements + "<param name=\"scr0width\" value=\"7\"/>\n<view name=\"v\">"
+                      "<screen index=\"0\"><bounds width=\"~scr0width~\" height=\"~scr0height~\"/></screen></view>\n"),
+      "t.lay", machine);
   ExpectRect(OnlyView(own).Items.at(0).Bounds, 0, 0, 7, 855);
 
   // Without the machine's screens the names stay as they are: the screen is
@@ -492,10 +517,10 @@ TEST(LayoutFile, InlinePicturesAndImagesWithoutPictureAreNoted) {
 
 TEST(LayoutFile, ParametersOfACollectionStayInside) {
   const TLayout l = ReadLayout(Lay(kElements + "<view name=\"v\"><param name=\"x\" value=\"1\"/>\n"
-                                   "<collection name=\"c\"><param name=\"x\" value=\"2\"/>"
-                                   "<element ref=\"dot\"><bounds x=\"~x~\"/></element></collection>\n"
-                                   "<element ref=\"dot\"><bounds x=\"~x~\"/></element>\n"
-                                   "</view>\n"),
+                                               "<collection name=\"c\"><param name=\"x\" value=\"2\"/>"
+                                               "<element ref=\"dot\"><bounds x=\"~x~\"/></element></collection>\n"
+                                               "<element ref=\"dot\"><bounds x=\"~x~\"/></element>\n"
+                                               "</view>\n"),
                                "t.lay");
   const TLayView& v = OnlyView(l);
   ASSERT_EQ(v.Items.size(), 2u);
@@ -506,13 +531,13 @@ TEST(LayoutFile, ParametersOfACollectionStayInside) {
 // A layout cut off anywhere is read or refused with the reader's error, never
 // anything else.
 TEST(LayoutFile, EveryPrefixOfALayoutIsReadOrRefusedCleanly) {
-  const std::string text =
-      Lay("<param name=\"w\" value=\"40\"/>\n" + kElements +
-          "<group name=\"g\"><repeat count=\"3\"><param name=\"x\" start=\"0\" increment=\"~w~\"/>\n"
-          "<element ref=\"dot\"><bounds left=\"~x~\" top=\"0\" right=\"100\" bottom=\"5\"/></element></repeat></group>\n"
-          "<view name=\"v\"><collection name=\"c\"><group ref=\"g\"><bounds x=\"1\" y=\"2\" width=\"3\" height=\"4\"/>"
-          "<orientation rotate=\"90\"/></group></collection>\n"
-          "<screen index=\"0\" blend=\"add\"><bounds x=\"0\" y=\"0\" width=\"10\" height=\"10\"/></screen></view>\n");
+  const std::string text = Lay(
+      "<param name=\"w\" value=\"40\"/>\n" + kElements +
+      "<group name=\"g\"><repeat count=\"3\"><param name=\"x\" start=\"0\" increment=\"~w~\"/>\n"
+      "<element ref=\"dot\"><bounds left=\"~x~\" top=\"0\" right=\"100\" bottom=\"5\"/></element></repeat></group>\n"
+      "<view name=\"v\"><collection name=\"c\"><group ref=\"g\"><bounds x=\"1\" y=\"2\" width=\"3\" height=\"4\"/>"
+      "<orientation rotate=\"90\"/></group></collection>\n"
+      "<screen index=\"0\" blend=\"add\"><bounds x=\"0\" y=\"0\" width=\"10\" height=\"10\"/></screen></view>\n");
   int read = 0;
   for (size_t n = 0; n <= text.size(); ++n) {
     try {
@@ -531,38 +556,49 @@ TEST(LayoutFile, HostileLayoutsStayWithinTheLimits) {
     std::string Text;
     const char* Warning;
   } cases[] = {
-      {"huge repeat count", Lay(kElements + "<view name=\"v\"><repeat count=\"999999999999\"><element ref=\"dot\"/></repeat></view>"),
+      {"huge repeat count",
+       Lay(kElements + "<view name=\"v\"><repeat count=\"999999999999\"><element ref=\"dot\"/></repeat></view>"),
        "cut to 10000"},
       {"nested repeats multiplying",
        Lay(kElements + "<view name=\"v\"><repeat count=\"10000\"><repeat count=\"10000\"><repeat count=\"10000\">"
                        "<element ref=\"dot\"/></repeat></repeat></repeat></view>"),
        "layout too large"},
-      {"group containing itself", Lay(kElements + "<group name=\"a\"><element ref=\"dot\"/><group ref=\"b\"/></group>"
-                                                  "<group name=\"b\"><group ref=\"a\"/></group>"
-                                                  "<view name=\"v\"><group ref=\"a\"/></view>"),
+      {"group containing itself",
+       Lay(kElements + "<group name=\"a\"><element ref=\"dot\"/><group ref=\"b\"/></group>"
+                       "<group name=\"b\"><group ref=\"a\"/></group>"
+                       "<view name=\"v\"><group ref=\"a\"/></view>"),
        "group \"a\" contains itself"},
-      {"deep nesting", Lay(kElements + "<view name=\"v\">" + [] {
-                             std::string s;
-                             for (int i = 0; i < 100; ++i) s += "<collection name=\"c\">";
-                             s += "<element ref=\"dot\"/>";
-                             for (int i = 0; i < 100; ++i) s += "</collection>";
-                             return s;
-                           }() + "</view>"),
+      {"deep nesting",
+       Lay(kElements + "<view name=\"v\">" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 100; ++i) s += "<collection name=\"c\">";
+             s += "<element ref=\"dot\"/>";
+             for (int i = 0; i < 100; ++i) s += "</collection>";
+             return s;
+           }() +
+           "</view>"),
        "nesting deeper than 32 levels"},
-      {"doubling parameter", Lay(kElements + "<param name=\"a\" value=\"xx\"/>" + [] {
-                                   std::string s;
-                                   for (int i = 0; i < 40; ++i) s += "<param name=\"a\" value=\"~a~~a~\"/>";
-                                   return s;
-                                 }() + "<view name=\"v\"><element ref=\"dot\"/></view>"),
+      {"doubling parameter",
+       Lay(kElements + "<param name=\"a\" value=\"xx\"/>" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 40; ++i) s += "<param name=\"a\" value=\"~a~~a~\"/>";
+             return s;
+           }() +
+           "<view name=\"v\"><element ref=\"dot\"/></view>"),
        "too long after parameter substitution"},
-      {"group fan-out", Lay(kElements + [] {
-                              std::string s = "<group name=\"g0\"><element ref=\"dot\"/></group>";
-                              for (int i = 1; i < 30; ++i) {
-                                s += "<group name=\"g" + std::to_string(i) + "\"><group ref=\"g" + std::to_string(i - 1) +
-                                     "\"/><group ref=\"g" + std::to_string(i - 1) + "\"/></group>";
-                              }
-                              return s;
-                            }() + "<view name=\"v\"><group ref=\"g29\"/></view>"),
+      {"group fan-out",
+       Lay(kElements +
+           [] {
+             std::string s = "<group name=\"g0\"><element ref=\"dot\"/></group>";
+             for (int i = 1; i < 30; ++i) {
+               s += "<group name=\"g" + std::to_string(i) + "\"><group ref=\"g" + std::to_string(i - 1) +
+                    "\"/><group ref=\"g" + std::to_string(i - 1) + "\"/></group>";
+             }
+             return s;
+           }() +
+           "<view name=\"v\"><group ref=\"g29\"/></view>"),
        "layout too large"},
   };
   for (const TCase& c : cases) {

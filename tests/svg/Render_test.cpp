@@ -29,8 +29,7 @@ class TRendering {
  public:
   explicit TRendering(const std::string& Svg) {
     GError* Error = nullptr;
-    RsvgHandle* Handle = rsvg_handle_new_from_data(
-        reinterpret_cast<const guint8*>(Svg.data()), Svg.size(), &Error);
+    RsvgHandle* Handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(Svg.data()), Svg.size(), &Error);
     if (!Handle) {
       ADD_FAILURE() << (Error ? Error->message : "no handle");
       if (Error) g_error_free(Error);
@@ -51,8 +50,7 @@ class TRendering {
   TRendering& operator=(const TRendering&) = delete;
 
   uint32_t Pixel(int X) const {
-    const unsigned char* Row =
-        cairo_image_surface_get_data(FSurface) + 5 * cairo_image_surface_get_stride(FSurface);
+    const unsigned char* Row = cairo_image_surface_get_data(FSurface) + 5 * cairo_image_surface_get_stride(FSurface);
     return reinterpret_cast<const uint32_t*>(Row)[X];
   }
 

@@ -11,7 +11,8 @@
 namespace brisolt {
 namespace {
 
-const std::string kOpen = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape">)";
+const std::string kOpen =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape">)";
 const std::string kClose = "</svg>";
 
 std::string Wrap(const std::string& Body) { return kOpen + Body + kClose; }
@@ -68,10 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(<path><title>1</title><title>2</title></path><path inkscape:label="white"><title>1</title></path>)"
                  R"(<path><title>2</title></path><rect><title>4</title></rect>)",
                  "gnw_x"},
-        TSetCase{"GameCorrections",
-                 R"(<path id="path348"><title>1</title></path><path id="path108" d="M 17771.838 0"><title>2</title></path>)"
-                 R"(<path id="path46"><title>3</title></path>)",
-                 "gnw_dkjr"}),
+        TSetCase{
+            "GameCorrections",
+            R"(<path id="path348"><title>1</title></path><path id="path108" d="M 17771.838 0"><title>2</title></path>)"
+            R"(<path id="path46"><title>3</title></path>)",
+            "gnw_dkjr"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(IsolateSegmentSet, KeepsTheUnionOfItsTitlesAndWhatBelongsToNone) {

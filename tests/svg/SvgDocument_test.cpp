@@ -72,8 +72,7 @@ std::function<std::string(const TempDir&)> FileWith(std::string Text) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadSvgFails,
     testing::Values(
-        TLoadFailure{"Missing", [](const TempDir& Dir) { return Dir.file("none.svg"); },
-                     "No such file or directory"},
+        TLoadFailure{"Missing", [](const TempDir& Dir) { return Dir.file("none.svg"); }, "No such file or directory"},
         TLoadFailure{"Folder", [](const TempDir& Dir) { return Dir.folder(); }, "not a file"},
         TLoadFailure{"Empty", FileWith(""), "line 1: No document element found"},
         TLoadFailure{"PlainText", FileWith("segments 0.1.1 0.1.2\n"), "line 2: No document element found"},
@@ -86,14 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "larger than " + std::to_string(kSvgMaxFileSize) + " bytes"},
         TLoadFailure{"TooDeep", FileWith(Nested(kSvgMaxDepth + 1)),
                      "nested deeper than " + std::to_string(kSvgMaxDepth) + " levels"},
-        TLoadFailure{"TextTooDeep",
-                     FileWith(Nested(kSvgMaxDepth - 1).insert(3 * (kSvgMaxDepth - 1), "<p>x</p>")),
+        TLoadFailure{"TextTooDeep", FileWith(Nested(kSvgMaxDepth - 1).insert(3 * (kSvgMaxDepth - 1), "<p>x</p>")),
                      "nested deeper than " + std::to_string(kSvgMaxDepth) + " levels"},
         TLoadFailure{"FarTooDeep", FileWith(Nested(1000000)),
                      "nested deeper than " + std::to_string(kSvgMaxDepth) + " levels"},
         // A fault after an entity that spans lines: the line is the file's.
-        TLoadFailure{"FaultAfterEntities",
-                     FileWith("<!DOCTYPE svg [\n<!ENTITY a \"x\">\n]>\n<svg>&a;\n<g></svg>"),
+        TLoadFailure{"FaultAfterEntities", FileWith("<!DOCTYPE svg [\n<!ENTITY a \"x\">\n]>\n<svg>&a;\n<g></svg>"),
                      "line 5: Start-end tags mismatch"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
@@ -125,7 +122,8 @@ TEST(ParseSvg, NamesWhatItParsesWhenTold) {
     ParseSvg("<svg>\n<g>\n</svg>", "art.zip: screen.svg");
     ADD_FAILURE() << "parsed";
   } catch (const Exception& Error) {
-    EXPECT_EQ(std::string(Error.what()), "XML load failed\r\n\r\nart.zip: screen.svg\r\n\r\nline 3: Start-end tags mismatch");
+    EXPECT_EQ(std::string(Error.what()),
+              "XML load failed\r\n\r\nart.zip: screen.svg\r\n\r\nline 3: Start-end tags mismatch");
   }
   try {
     ParseSvg("<svg/><svg/>");
@@ -186,8 +184,7 @@ TEST(SaveSvg, IsolatedDocumentKeepsEverythingElse) {
   EXPECT_EQ(ListSegments(*Again), std::vector<std::string>{"0.1.2"});
   const pugi::xml_node Path = Again->Xml().child("svg").child("g").child("path");
   EXPECT_STREQ(Path.attribute("title").value(), "<&>");
-  EXPECT_STREQ(Again->Xml().child("svg").child("metadata").child_value(),
-               "a & b <c> \"d\" \xc3\xa9");
+  EXPECT_STREQ(Again->Xml().child("svg").child("metadata").child_value(), "a & b <c> \"d\" \xc3\xa9");
 }
 
 TEST(SaveSvg, UntouchedDocumentSavesAsRead) {
@@ -225,8 +222,12 @@ TEST(LoadSvg, ExpandsInternalEntitiesButNeverFetchesExternalOnes) {
   const std::string Text =
       "<?xml version=\"1.0\"?>\n"
       "<!DOCTYPE svg [\n"
-      "  <!ENTITY ext SYSTEM \"file://" + Dir.file("secret.txt") + "\">\n"
-      "  <!ENTITY % dtd SYSTEM \"file://" + Dir.file("secret.txt") + "\">\n"
+      "  <!ENTITY ext SYSTEM \"file://" +
+      Dir.file("secret.txt") +
+      "\">\n"
+      "  <!ENTITY % dtd SYSTEM \"file://" +
+      Dir.file("secret.txt") +
+      "\">\n"
       "  <!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
       "]>\n"
       "<svg><path id=\"&ext;\"><title>&ext;</title></path><path><title>&b;</title></path></svg>";
@@ -251,8 +252,7 @@ TEST(LoadSvg, ExpandsInternalEntitiesButNeverFetchesExternalOnes) {
 
 TEST(LoadSvg, OtherEncodingsAreHeldAndSavedAsUtf8) {
   TempDir Dir;
-  WriteFile(Dir.file("latin1.svg"),
-            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><svg><title>caf\xe9</title></svg>");
+  WriteFile(Dir.file("latin1.svg"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><svg><title>caf\xe9</title></svg>");
   auto Document = LoadSvg(Dir.file("latin1.svg"));
   EXPECT_EQ(ListSegments(*Document), std::vector<std::string>{"caf\xc3\xa9"});
   SaveSvg(*Document, Dir.file("out.svg"));

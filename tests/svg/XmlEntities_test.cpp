@@ -104,10 +104,10 @@ TEST(ExpandXmlEntities, HostileDocumentsFailFastWithTheReason) {
   wide.replace(wide.find("\"lol\""), 5, "\"" + std::string(1024, 'w') + "\"");
   std::string quiet = "<!ENTITY q0 \"\">";  // grows work, not text
   for (int i = 1; i <= 30; ++i)
-    quiet += "<!ENTITY q" + std::to_string(i) + " \"&q" + std::to_string(i - 1) + ";&q" + std::to_string(i - 1) + ";\">";
+    quiet +=
+        "<!ENTITY q" + std::to_string(i) + " \"&q" + std::to_string(i - 1) + ";&q" + std::to_string(i - 1) + ";\">";
   std::string chain = "<!ENTITY c0 \"end\">";
-  for (int i = 1; i <= 40; ++i)
-    chain += "<!ENTITY c" + std::to_string(i) + " \"&c" + std::to_string(i - 1) + ";\">";
+  for (int i = 1; i <= 40; ++i) chain += "<!ENTITY c" + std::to_string(i) + " \"&c" + std::to_string(i - 1) + ";\">";
 
   struct TCase {
     const char* Name;
@@ -142,10 +142,11 @@ TEST(LoadSvg, EntityFailuresSayWhy) {
 }
 
 TEST(LoadSvg, InternalEntitiesReachTheTreeAndTheSavedText) {
-  auto document = ParseSvg(Doc("<!ENTITY ns \"http://www.w3.org/2000/svg\"><!ENTITY st0 \"fill:#ffffff\">"
-                               "<!ENTITY t \"0.1.\">",
-                               "<svg xmlns=\"&ns;\"><path style=\"&st0;\"><title>&t;1</title></path>"
-                               "<path style=\"&st0;\"><title>&t;2</title></path></svg>"));
+  auto document =
+      ParseSvg(Doc("<!ENTITY ns \"http://www.w3.org/2000/svg\"><!ENTITY st0 \"fill:#ffffff\">"
+                   "<!ENTITY t \"0.1.\">",
+                   "<svg xmlns=\"&ns;\"><path style=\"&st0;\"><title>&t;1</title></path>"
+                   "<path style=\"&st0;\"><title>&t;2</title></path></svg>"));
   EXPECT_EQ(ListSegments(*document), (std::vector<std::string>{"0.1.1", "0.1.2"}));
   IsolateSegment(*document, "gnw_x", "0.1.2");
   EXPECT_EQ(SaveSvgToString(*document),

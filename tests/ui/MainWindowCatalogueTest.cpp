@@ -96,10 +96,11 @@ TEST_F(MainWindowCatalogueTest, ImportIntoAnInstalledCatalogueGoesIntoTheUserCop
   QStringList questions;
   bool agree = false;
   window->SetDialogs({.ChooseFolder = [](const QString&, const QString&) { return QString::fromStdString(DemoMame()); },
-                      .Ask = [&](const QString&, const QString& Question) {
-                        questions << Question;
-                        return agree;
-                      }});
+                      .Ask =
+                          [&](const QString&, const QString& Question) {
+                            questions << Question;
+                            return agree;
+                          }});
 
   // Declined: nothing is written, nothing runs.
   Ui(*window).Import->trigger();
@@ -163,13 +164,14 @@ TEST_F(MainWindowCatalogueTest, OpenNewAndRecentCatalogues) {
   QStringList asked;
   window->SetDialogs({.ChooseCatalogue =
                           [&](const QString& Title, const QString&) {
-                        asked << "open " + Title;
-                        return QString::fromStdString(Dir.file("other.ini"));
-                      },
-                      .NewCatalogue = [&](const QString& Title, const QString&) {
-                        asked << "new " + Title;
-                        return QString::fromStdString(Dir.file("fresh.ini"));
-                      }});
+                            asked << "open " + Title;
+                            return QString::fromStdString(Dir.file("other.ini"));
+                          },
+                      .NewCatalogue =
+                          [&](const QString& Title, const QString&) {
+                            asked << "new " + Title;
+                            return QString::fromStdString(Dir.file("fresh.ini"));
+                          }});
   Ui(*window).OpenCatalogue->trigger();
   EXPECT_EQ(asked, QStringList{"open Open Catalogue"});
   EXPECT_EQ(Ui(*window).GameList->currentText(), "");
@@ -186,9 +188,9 @@ TEST_F(MainWindowCatalogueTest, OpenNewAndRecentCatalogues) {
 
   QStringList offered;
   for (QAction* action : Ui(*window).Recent->actions()) offered << action->text();
-  EXPECT_EQ(offered, (QStringList{QString::fromStdString(Dir.file("fresh.ini")),
-                                  QString::fromStdString(Dir.file("other.ini")),
-                                  QString::fromStdString(Dir.file("games.ini"))}));
+  EXPECT_EQ(offered,
+            (QStringList{QString::fromStdString(Dir.file("fresh.ini")), QString::fromStdString(Dir.file("other.ini")),
+                         QString::fromStdString(Dir.file("games.ini"))}));
   Ui(*window).Recent->actions()[2]->trigger();
   EXPECT_EQ(window->CatalogueFile(), Dir.file("games.ini"));
   EXPECT_EQ(Ui(*window).GameList->count(), 3);

@@ -50,8 +50,8 @@ TEST_F(MainWindowTest, EveryControlButtonAndActionHasATooltip) {
   }
   EXPECT_GE(controls.size(), 22u);
   for (QWidget* control : controls)
-    EXPECT_GT(control->toolTip().size(), 10) << control->metaObject()->className() << " "
-                                             << control->property("text").toString().toStdString();
+    EXPECT_GT(control->toolTip().size(), 10)
+        << control->metaObject()->className() << " " << control->property("text").toString().toStdString();
   for (QAction* action : {Ui(*window).Enlarge, Ui(*window).NextScreen})
     EXPECT_GT(action->toolTip().size(), 15) << action->text().toStdString();
 }

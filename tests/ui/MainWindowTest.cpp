@@ -129,7 +129,8 @@ TEST_F(MainWindowTest, UnreadableCatalogueAndBadGameAreErrorLines) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   EXPECT_EQ(Ui(*window).GameList->count(), 0);
   ASSERT_EQ(window->LogLines().size(), 1);
-  EXPECT_TRUE(window->LogLines()[0].startsWith("ERROR => Catalogue is not UTF-8 text.")) << window->LogLines()[0].toStdString();
+  EXPECT_TRUE(window->LogLines()[0].startsWith("ERROR => Catalogue is not UTF-8 text."))
+      << window->LogLines()[0].toStdString();
 
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_bad\n");
   WriteFile(Dir.file("bad.ini"), "[gnw_bad]\n000=Bad\n005=7\n006=1\n");
@@ -773,9 +774,9 @@ TEST_F(MainWindowTest, ChosenCatalogueReloadsTheListAndIsKeptInTheSettings) {
     EXPECT_EQ(Ui(*window).CataloguePath->text().toStdString(), Dir.file("games.ini"));
     QString asked;
     window->SetDialogs({.ChooseCatalogue = [&](const QString&, const QString& Start) {
-                          asked = Start;
-                          return QString::fromStdString(Dir.file("other.ini"));
-                        }});
+      asked = Start;
+      return QString::fromStdString(Dir.file("other.ini"));
+    }});
     QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
     EXPECT_EQ(asked.toStdString(), Dir.file("games.ini"));
     EXPECT_EQ(window->CatalogueFile(), Dir.file("other.ini"));
@@ -816,9 +817,9 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  window->SetDialogs(
-      {.ChooseFolder = [&](const QString&, const QString&) { return QString::fromStdString(mame); },
-       .ChooseCatalogue = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
+  window->SetDialogs({.ChooseFolder = [&](const QString&, const QString&) { return QString::fromStdString(mame); },
+                      .ChooseCatalogue = [&](const QString&,
+                                             const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
   QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
   EXPECT_EQ(Ui(*window).GameList->count(), 0);  // a new, empty catalogue
   EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
@@ -857,8 +858,9 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   // Another input folder, then the imported catalogue chosen again: the
   // window finds its games where the catalogue says they are.
   Ui(*window).InputFolder->setText(QString::fromStdString(Dir.folder()));
-  window->SetDialogs(
-      {.ChooseCatalogue = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
+  window->SetDialogs({.ChooseCatalogue = [&](const QString&, const QString&) {
+    return QString::fromStdString(Dir.file("mame.ini"));
+  }});
   QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
   EXPECT_EQ(Ui(*window).InputFolder->text().toStdString(), mame + "/");
   EXPECT_TRUE(Errors.empty()) << Errors.front();
@@ -891,8 +893,9 @@ TEST_F(MainWindowTest, ProgressBarTellsTheGameAndTheSegment) {
   sampler.stop();
   const std::string seen = texts.join(" | ").toStdString();
   const QString count = QString::number(games.size());
-  EXPECT_FALSE(texts.filter(QRegularExpression("^Game [1-9][0-9]* of " + count + " \u2014 segment [0-9]+ of [1-9][0-9]*$"))
-                   .isEmpty())
+  EXPECT_FALSE(
+      texts.filter(QRegularExpression("^Game [1-9][0-9]* of " + count + " \u2014 segment [0-9]+ of [1-9][0-9]*$"))
+          .isEmpty())
       << seen;
   EXPECT_FALSE(texts.filter(QRegularExpression("^[1-9][0-9]* of " + count + " games done$")).isEmpty()) << seen;
   ASSERT_FALSE(values.empty());

@@ -15,6 +15,8 @@ class TMainWindowTestAccess {
   }
 };
 
-inline TMainWindowTestAccess::TControls Ui(const TMainWindow& Window) { return TMainWindowTestAccess::Controls(Window); }
+inline TMainWindowTestAccess::TControls Ui(const TMainWindow& Window) {
+  return TMainWindowTestAccess::Controls(Window);
+}
 
 }  // namespace brisolt

@@ -45,8 +45,8 @@ TEST_F(MainWindowTest, AbortDuringConvertAllEndsTheRunWithinAFifthOfASecond) {
   const auto okCount = [&] { return window->LogLines().count("OK"); };
   const TMoment moments[] = {
       {"at once", [] { return true; }, true},
-      {"once a game has started", [&] { return !window->LogLines().filter(QRegularExpression(" \\.\\.\\.$")).isEmpty(); },
-       true},
+      {"once a game has started",
+       [&] { return !window->LogLines().filter(QRegularExpression(" \\.\\.\\.$")).isEmpty(); }, true},
       {"among the segments", [&] { return Ui(*window).Progress->format().contains("segment"); }, false},
       {"once a game is done", [&] { return okCount() >= 1; }, false},
       {"once two games are done", [&] { return okCount() >= 2; }, false},
@@ -87,7 +87,8 @@ TEST_F(MainWindowTest, AbortDuringAnImportEndsItWithinAFifthOfASecond) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->SetDialogs(
       {.ChooseFolder = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame")); },
-       .ChooseCatalogue = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
+       .ChooseCatalogue = [&](const QString&,
+                              const QString&) { return QString::fromStdString(Dir.file("mame.ini")); }});
   QTest::mouseClick(Ui(*window).BrowseCatalogue, Qt::LeftButton);
   QElapsedTimer sinceAbort;
   qint64 abortTookMs = -1;

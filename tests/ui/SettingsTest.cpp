@@ -18,9 +18,7 @@ std::string Text(const std::string& Path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::array<int, 4> WindowOf(const TSettings& S) {
-  return {S.WindowLeft, S.WindowTop, S.WindowWidth, S.WindowHeight};
-}
+std::array<int, 4> WindowOf(const TSettings& S) { return {S.WindowLeft, S.WindowTop, S.WindowWidth, S.WindowHeight}; }
 
 // The list position a settings file stores for a choice ("colors" 0-1, "segments" 0-3).
 int64_t Position(const TSettings& S, const char* Flag) { return FindOption(Flag)->Get(S.Options); }
@@ -86,11 +84,9 @@ TEST(SettingsFile, WriteKeepsUnknownKeysAndSectionsAndWritesEveryKey) {
   WriteSettingsFile(file, s);
 
   const std::string text = Text(file);
-  for (const char* line : {"Colour=blue", "Mine=keep me", "PathInput=/prog/input/",
-                           "PathOutput=/prog/output/", "Game=gnw_ball", "ColorsLayer1=0",
-                           "ColorsLayer2=2", "JpegQuality=75", "Stretch=0", "NoBorders=0",
-                           "UseCache=1", "Despeckle=1", "LogDebug=0", "RemapColors=0",
-                           "WithUnit=1"}) {
+  for (const char* line : {"Colour=blue", "Mine=keep me", "PathInput=/prog/input/", "PathOutput=/prog/output/",
+                           "Game=gnw_ball", "ColorsLayer1=0", "ColorsLayer2=2", "JpegQuality=75", "Stretch=0",
+                           "NoBorders=0", "UseCache=1", "Despeckle=1", "LogDebug=0", "RemapColors=0", "WithUnit=1"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   EXPECT_EQ(text.find("JpegQuality=50"), std::string::npos);
@@ -141,9 +137,9 @@ TEST(SettingsFile, WindowScreenAndIgnoreCrcAreExtraKeys) {
   EXPECT_TRUE(back.Options.IgnoreCrc);
 
   // A window place with a value missing or broken is not used at all.
-  for (const char* broken : {"WindowLeft=1\nWindowTop=2\nWindowWidth=300\n",
-                             "WindowLeft=1\nWindowTop=2\nWindowWidth=0\nWindowHeight=400\n",
-                             "WindowLeft=x\nWindowTop=2\nWindowWidth=300\nWindowHeight=400\n"}) {
+  for (const char* broken :
+       {"WindowLeft=1\nWindowTop=2\nWindowWidth=300\n", "WindowLeft=1\nWindowTop=2\nWindowWidth=0\nWindowHeight=400\n",
+        "WindowLeft=x\nWindowTop=2\nWindowWidth=300\nWindowHeight=400\n"}) {
     WriteFile(file, std::string("[Settings]\nMultiScreen=2\n") + broken);
     const TSettings r = ReadSettingsFile(file, Defaults());
     EXPECT_FALSE(r.HasWindow) << broken;

@@ -82,7 +82,11 @@ TEST_F(WorkQueueTest, CancelStopsAndStillReportsDropDiscards) {
 TEST_F(WorkQueueTest, DroppedBeforeItBeganNeverRuns) {
   std::atomic<bool> release{false};
   std::atomic<bool> ran{false};
-  Queue.Start([&](TWorkQueue::TTicket&) { while (!release) QThread::yieldCurrentThread(); }, nullptr);
+  Queue.Start(
+      [&](TWorkQueue::TTicket&) {
+        while (!release) QThread::yieldCurrentThread();
+      },
+      nullptr);
   const uint64_t waiting = Queue.Start([&](TWorkQueue::TTicket&) { ran = true; }, nullptr);
   Queue.Drop(waiting);
   release = true;
