@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "imaging/EnumNames.h"
+
 namespace brisolt {
 
 namespace {
@@ -19,6 +21,13 @@ constexpr int kLastColorSpace = 37;
 #define BRISOLT_NUMBER(Member, Type)                                           \
   [](const TOptions& o) -> int64_t { return static_cast<int64_t>(o.Member); }, \
       [](TOptions& o, int64_t v) { o.Member = static_cast<Type>(v); }
+
+// "scale" (plain scaling), then the imaging library's resize filters by ordinal.
+std::vector<std::string> ResizeFilterChoices() {
+  std::vector<std::string> choices = {"scale"};
+  for (int i = 0; i <= kLastFilter; ++i) choices.push_back(FilterTypeToStr(static_cast<TFilterType>(i)));
+  return choices;
+}
 
 std::vector<TOptionRow> MakeTable() {
   // The tables below are laid out by hand.
@@ -38,7 +47,8 @@ std::vector<TOptionRow> MakeTable() {
                   kPicture, BRISOLT_SWITCH(Despeckle)});
   // Stored under the name of its first release.
   rows.push_back({"remove-gradient", "Remove Gradient of the background", "RemapColors", "Remove Gradient",
-                  "Even out the light gradient of the screen's background, with the game's gradient values", TOptionKind::Switch, {}, 0, 1,
+                  "Even out the light gradient of the screen's background, with the game's gradient values",
+                  TOptionKind::Switch, {}, 0, 1,
                   nullptr, kPicture, BRISOLT_SWITCH(RemoveGradient)});
   rows.push_back({"colors", "Colors of the screen pictures", "ColorsLayer1", "Colors",
                   "Colours of the screen pictures: 32K (16-bit pixels) or a 256-colour palette", TOptionKind::Choice,
@@ -70,9 +80,19 @@ std::vector<TOptionRow> MakeTable() {
                   "Threads", "Threads of a conversion and games converted at the same time; Auto: one per core",
                   TOptionKind::Number, {}, 0, 256, "Auto", kUsedByConvert, BRISOLT_NUMBER(Jobs, int)});
   rows.push_back({"cache-limit", "Size bound of the image cache in MiB; the least recently used pictures go first",
-                  nullptr, nullptr, nullptr, TOptionKind::Number, {}, 0, int64_t{1} << 30, nullptr, kConvertAndPreview | kUsedByCache,
+                  nullptr, nullptr, nullptr, TOptionKind::Number, {}, 0, int64_t{1} << 30, nullptr,
+                  kConvertAndPreview | kUsedByCache,
                   [](const TOptions& o) -> int64_t { return static_cast<int64_t>(o.CacheLimit >> 20); },
                   [](TOptions& o, int64_t v) { o.CacheLimit = static_cast<uint64_t>(v) << 20; }});
+  // The window's hidden filter list: not stored, not shown.
+  rows.push_back({"resize-filter", "Resize with this filter of the imaging library instead of scaling", nullptr,
+                  nullptr, nullptr, TOptionKind::Choice, ResizeFilterChoices(), 0, kLastFilter + 1, nullptr,
+                  kConvertAndPreview,
+                  [](const TOptions& o) -> int64_t { return o.UseResizeFilter ? 1 + o.Filter : 0; },
+                  [](TOptions& o, int64_t v) {
+                    o.UseResizeFilter = v > 0;
+                    o.Filter = v > 0 ? static_cast<int>(v - 1) : 0;
+                  }});
   rows.push_back({"debug", "Log every imaging step, one line each with its time", "LogDebug", nullptr, nullptr,
                   TOptionKind::Switch, {}, 0, 1, nullptr, kConvertAndPreview, BRISOLT_SWITCH(LogDebug)});
   // clang-format on

@@ -20,7 +20,9 @@ using test::TScopedEnv;
 TEST(Platform, UsableCoresAreAtLeastOneAndAtMostTheMachines) {
   EXPECT_GE(UsableCoreCount(), 1);
   const int machine = static_cast<int>(std::thread::hardware_concurrency());
-  if (machine > 0) EXPECT_LE(UsableCoreCount(), machine);
+  if (machine > 0) {
+    EXPECT_LE(UsableCoreCount(), machine);
+  }
 }
 
 struct TFolderCase {
