@@ -81,6 +81,15 @@ struct TPngWriter {
   ~TPngWriter() { png_destroy_write_struct(&Png, Info ? &Info : nullptr); }
 };
 
+// Creates Writer's structures, writing into Io.
+void StartPngWriter(TPngWriter& Writer, TPngIo& Io) {
+  Writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &Io, OnPngError, OnPngWarning);
+  if (!Writer.Png) throw Exception("PngImage out of memory");
+  Writer.Info = png_create_info_struct(Writer.Png);
+  if (!Writer.Info) throw Exception("PngImage out of memory");
+  png_set_write_fn(Writer.Png, &Io, OnPngWrite, OnPngFlush);
+}
+
 struct TPngHeader {
   png_uint_32 Width = 0, Height = 0;
   int ColorType = 0;
@@ -346,11 +355,7 @@ std::vector<uint8_t> TPngImage::SaveToMemory() const {
   TPngIo io;
   io.Out = &out;
   TPngWriter writer;
-  writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, OnPngError, OnPngWarning);
-  if (!writer.Png) throw Exception("PngImage out of memory");
-  writer.Info = png_create_info_struct(writer.Png);
-  if (!writer.Info) throw Exception("PngImage out of memory");
-  png_set_write_fn(writer.Png, &io, OnPngWrite, OnPngFlush);
+  StartPngWriter(writer, io);
   if (!WriteRows(writer.Png, writer.Info, static_cast<png_uint_32>(FWidth), static_cast<png_uint_32>(FHeight),
                  FColorType, rows.data())) {
     throw Exception(std::string("Cannot encode PNG image (") + io.Error + ")");
@@ -409,11 +414,7 @@ std::vector<uint8_t> EncodeRgbaPng(const uint8_t* Rgba, int Width, int Height) {
   TPngIo io;
   io.Out = &out;
   TPngWriter writer;
-  writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, OnPngError, OnPngWarning);
-  if (!writer.Png) throw Exception("PngImage out of memory");
-  writer.Info = png_create_info_struct(writer.Png);
-  if (!writer.Info) throw Exception("PngImage out of memory");
-  png_set_write_fn(writer.Png, &io, OnPngWrite, OnPngFlush);
+  StartPngWriter(writer, io);
   if (!WriteFastRows(writer.Png, writer.Info, static_cast<png_uint_32>(right - left),
                      static_cast<png_uint_32>(bottom - top), rows.data(), &frame))
     throw Exception(std::string("Cannot encode PNG image (") + io.Error + ")");

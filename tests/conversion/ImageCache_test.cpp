@@ -178,27 +178,7 @@ TEST(CacheBoundTest, ClearRemovesOnlyWhatTheCacheWrote) {
 // ---------------------------------------------------------------------------
 // Where the cache lives without a home folder.
 
-// Sets an environment variable for the scope of a test and restores it.
-class TScopedEnv {
- public:
-  TScopedEnv(const char* Name, const char* Value) : FName(Name) {
-    if (const char* old = std::getenv(Name)) FOld = old;
-    if (Value)
-      setenv(Name, Value, 1);
-    else
-      unsetenv(Name);
-  }
-  ~TScopedEnv() {
-    if (FOld)
-      setenv(FName, FOld->c_str(), 1);
-    else
-      unsetenv(FName);
-  }
-
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
+using test::TScopedEnv;
 
 TEST(CacheFolderTest, WithoutHomeTheCacheIsPrivateOrOff) {
   TempDir temp;
