@@ -82,18 +82,29 @@ void AddOptionFlag(CLI::App& Command, const TOptionRow& Row, TOptions& Options) 
       Command.add_flag_callback(
           flag, [row, &Options] { row->Set(Options, 1 - row->Default); }, Row.Help);
       return;
-    case TOptionKind::Choice:
-      Command
-          .add_option_function<std::string>(
-              flag,
-              [row, &Options](const std::string& Text) {
-                const auto it = std::find(row->Choices.begin(), row->Choices.end(), Text);
-                row->Set(Options, it - row->Choices.begin());
-              },
-              Row.Help)
-          ->check(CLI::IsMember(Row.Choices))
-          ->default_str(Row.Choices[static_cast<size_t>(Row.Default)]);
+    case TOptionKind::Choice: {
+      // A short list shows in the option's column; a long one goes into the help, which wraps.
+      const bool longList = Row.Choices.size() > 4;
+      std::string help = Row.Help;
+      if (longList) {
+        help += ", one of:";
+        for (const std::string& choice : Row.Choices) help += " " + choice;
+      }
+      auto* option = Command.add_option_function<std::string>(
+          flag,
+          [row, &Options](const std::string& Text) {
+            const auto it = std::find(row->Choices.begin(), row->Choices.end(), Text);
+            row->Set(Options, it - row->Choices.begin());
+          },
+          help);
+      if (longList) {
+        option->check(CLI::IsMember(Row.Choices).description(""))->type_name("NAME");
+      } else {
+        option->check(CLI::IsMember(Row.Choices));
+      }
+      option->default_str(Row.Choices[static_cast<size_t>(Row.Default)]);
       return;
+    }
     case TOptionKind::Number:
       Command
           .add_option_function<int64_t>(

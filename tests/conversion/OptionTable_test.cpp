@@ -82,6 +82,7 @@ TEST(OptionTable, SanitizedClipsEveryValueIntoItsRange) {
   wild.JpegQuality = 0;
   wild.Jobs = 1000;
   wild.SegmentBits = 9;
+  wild.UseResizeFilter = true;
   wild.Filter = 99;
   wild.ColorSpace = -4;
   const TOptions o = Sanitized(wild);
