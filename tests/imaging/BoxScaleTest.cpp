@@ -1,0 +1,118 @@
+// Our box scaling against the library's ScaleImage: every value of the whole
+// result and of windows of it, bit for bit, on pictures with soft alpha.
+#include "imaging/BoxScale.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "ImagingTestSupport.h"
+
+namespace brisolt {
+namespace {
+
+class BoxScaleTest : public test::ImagingTest {};
+
+// Soft-edged shapes on a clear ground, and some noise: the kind of picture a
+// layer of segments is, with every alpha value somewhere.
+std::vector<uint8_t> SoftPicture(uint32_t W, uint32_t H, uint32_t Seed) {
+  std::mt19937 random(Seed);
+  std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4, 0);
+  for (uint32_t y = 0; y < H; ++y)
+    for (uint32_t x = 0; x < W; ++x) {
+      uint8_t* p = &rgba[(static_cast<size_t>(y) * W + x) * 4];
+      const uint32_t roll = random() % 4;
+      if (roll == 0) continue;  // clear
+      p[0] = static_cast<uint8_t>(random());
+      p[1] = static_cast<uint8_t>(random());
+      p[2] = static_cast<uint8_t>(random());
+      p[3] = roll == 1 ? 255 : static_cast<uint8_t>(random());
+    }
+  return rgba;
+}
+
+TQuantumWindow WindowOf(const std::vector<uint8_t>& Rgba, uint32_t W, uint32_t H) {
+  TQuantumWindow window(0, 0, W, H);
+  for (size_t i = 0; i < window.Pixels.size(); ++i) window.Pixels[i] = PixelFromRgba(&Rgba[i * 4]);
+  return window;
+}
+
+struct TScaleCase {
+  uint32_t FromW, FromH, ToW, ToH;
+};
+
+TEST_F(BoxScaleTest, WindowsEqualTheLibrarysWholePicture) {
+  // The stage and screen steps of the demo games, odd ratios both ways, and
+  // one axis left as it is.
+  const TScaleCase cases[] = {{680, 510, 640, 480}, {576, 432, 640, 480}, {630, 472, 640, 479}, {640, 480, 320, 240},
+                              {640, 479, 320, 240}, {427, 640, 240, 320}, {97, 61, 23, 17}, {31, 29, 94, 71},
+                              {64, 50, 64, 37},     {50, 64, 37, 64}};
+  uint32_t seed = 1;
+  for (const TScaleCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.FromW) + "x" + std::to_string(c.FromH) + " to " + std::to_string(c.ToW) + "x" +
+                 std::to_string(c.ToH));
+    const std::vector<uint8_t> rgba = SoftPicture(c.FromW, c.FromH, seed++);
+    TMagickWand wand;
+    wand.ReadRgbaPixels(c.FromW, c.FromH, rgba.data());
+    wand.ScaleImage(c.ToW, c.ToH);
+    std::vector<float> library(static_cast<size_t>(c.ToW) * c.ToH * 4);
+    wand.ExportImagePixels(0, 0, c.ToW, c.ToH, "RGBO", StorageType::QuantumPixel, library.data());
+    std::vector<uint8_t> library8(static_cast<size_t>(c.ToW) * c.ToH * 4);
+    wand.ExportImagePixels(0, 0, c.ToW, c.ToH, "RGBA", StorageType::CharPixel, library8.data());
+
+    const TBoxScaleAxis columns(c.FromW, c.ToW, false), rows(c.FromH, c.ToH, true);
+    ASSERT_TRUE(columns.Complete());
+    ASSERT_TRUE(rows.Complete());
+    const TQuantumWindow source = WindowOf(rgba, c.FromW, c.FromH);
+    // The whole result, then windows away from every edge and at the far corner.
+    const uint32_t qw = c.ToW / 4, qh = c.ToH / 4;
+    const struct {
+      uint32_t X, Y, W, H;
+    } windows[] = {{0, 0, c.ToW, c.ToH}, {qw, qh, qw + 1, qh + 3}, {c.ToW - qw, c.ToH - qh, qw, qh}};
+    for (const auto& w : windows) {
+      // Only the source pixels the window reads: a window must not need the rest.
+      uint32_t x0, x1, y0, y1;
+      columns.SourceSpan(w.X, w.X + w.W, x0, x1);
+      rows.SourceSpan(w.Y, w.Y + w.H, y0, y1);
+      TQuantumWindow part(x0, y0, x1 - x0, y1 - y0);
+      for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x) part.At(x, y) = source.At(x, y);
+      const TQuantumWindow ours = BoxScaleWindow(columns, rows, part, w.X, w.Y, w.W, w.H);
+      int differences = 0;
+      for (uint32_t y = w.Y; y < w.Y + w.H; ++y)
+        for (uint32_t x = w.X; x < w.X + w.W; ++x) {
+          const size_t i = (static_cast<size_t>(y) * c.ToW + x) * 4;
+          const TQuantumPixel& p = ours.At(x, y);
+          uint8_t rgba8[4];
+          PixelToRgba(p, rgba8);
+          if (p.Red != library[i] || p.Green != library[i + 1] || p.Blue != library[i + 2] ||
+              p.Opacity != library[i + 3] || std::memcmp(rgba8, &library8[i], 4) != 0)
+            ++differences;
+        }
+      EXPECT_EQ(differences, 0) << "window at " << w.X << "," << w.Y;
+    }
+  }
+}
+
+TEST_F(BoxScaleTest, TheInstalledLibraryPassesTheCheckTheLayerChainReliesOn) { EXPECT_TRUE(BoxScaleMatchesLibrary()); }
+
+TEST(BoxScaleAxisTest, EveryResultReadsItsOwnStretchOfTheSource) {
+  // Down by 2: result k reads source 2k and 2k + 1, half each.
+  const TBoxScaleAxis half(8, 4, false);
+  for (uint32_t k = 0; k < 4; ++k) {
+    uint32_t lo, hi;
+    half.SourceSpan(k, k + 1, lo, hi);
+    EXPECT_EQ(lo, 2 * k);
+    EXPECT_EQ(hi, 2 * k + 2);
+  }
+  const TBoxScaleAxis same(5, 5, true);
+  EXPECT_TRUE(same.Identity());
+  uint32_t lo, hi;
+  same.SourceSpan(1, 3, lo, hi);
+  EXPECT_EQ(lo, 1u);
+  EXPECT_EQ(hi, 3u);
+}
+
+}  // namespace
+}  // namespace brisolt
