@@ -45,10 +45,25 @@ std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagi
   Wand.ExportImagePixels(0, 0, width, height, "RGBA", StorageType::CharPixel, rgba.data());
   auto settled = NewStageWand(Env, Background);
   settled->ReadRgbaPixels(width, height, rgba.data());
-  Cache.Store(Key, [rgba = std::move(rgba), width, height] {
-    return EncodeRgbaPng(rgba.data(), static_cast<int>(width), static_cast<int>(height));
-  });
+  StoreStagePixels(Cache, Key, std::move(rgba), width, height);
   return settled;
+}
+
+void StoreStagePixels(const TCacheSlot& Cache, const TCacheKey& Key, std::vector<uint8_t> Rgba, uint32_t Width,
+                      uint32_t Height) {
+  Cache.Store(Key, [rgba = std::move(Rgba), Width, Height] {
+    return EncodeRgbaPng(rgba.data(), static_cast<int>(Width), static_cast<int>(Height));
+  });
+}
+
+bool ReadCachedStagePixels(const TCacheSlot& Cache, const TCacheKey& Key, uint32_t Width, uint32_t Height,
+                           std::vector<uint8_t>& Rgba) {
+  if (!Cache.On()) return false;
+  std::vector<uint8_t> png;
+  if (!ReadCacheFile(Cache.FileFor(Key), png)) return false;
+  int width = 0, height = 0;
+  return DecodeRgbaPng(png.data(), png.size(), width, height, Rgba) && static_cast<uint32_t>(width) == Width &&
+         static_cast<uint32_t>(height) == Height;
 }
 
 std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const TCacheSlot& Cache,

@@ -12,6 +12,7 @@
 #include "conversion/Compositing.h"
 #include "conversion/FileChecks.h"
 #include "conversion/FitSize.h"
+#include "conversion/LayerWindows.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/SegmentLayers.h"
 #include "conversion/WandFactory.h"
@@ -20,13 +21,17 @@
 #include "imaging/ImageMagickLoader.h"
 #include "imaging/MagickWand.h"
 #include "imaging/PixelWand.h"
+#include "imaging/SvgRender.h"
 #include "svg/SegmentSet.h"
 #include "svg/SvgDocument.h"
 
 namespace brisolt {
 
-void RenderSegmentsToStage(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
-                           TPixelWand& Transparent, const std::string& SvgText) {
+namespace {
+
+// The SVG rendered at the segment rectangle's width, on a clear ground.
+void RenderSegmentRaster(const TScreenBuild& Build, TMagickWand& Wand, TPixelWand& Transparent,
+                         const std::string& SvgText) {
   const TMameRect& s = Build.Layout.SegmentRect;
   const TMameRect& v = Build.Layout.ViewRect;
   if (s.W <= 0 || s.H <= 0) throw Exception("Invalid segment rectangle.");
@@ -34,7 +39,14 @@ void RenderSegmentsToStage(const TConversionEnv& Env, const TScreenBuild& Build,
   Wand.SetBackgroundColor(Transparent);
   Wand.SetSize(s.W, 0);
   Wand.ReadImageBlob(SvgText.data(), SvgText.size());
-  PlaceOnStage(Env, Wand, Transparent, s, v);
+}
+
+}  // namespace
+
+void RenderSegmentsToStage(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
+                           TPixelWand& Transparent, const std::string& SvgText) {
+  RenderSegmentRaster(Build, Wand, Transparent, SvgText);
+  PlaceOnStage(Env, Wand, Transparent, Build.Layout.SegmentRect, Build.Layout.ViewRect);
 }
 
 TCacheKey SegmentStageKey(const TConversionEnv& Env, const TScreenBuild& Build, const std::string& SvgBytes) {
@@ -157,6 +169,7 @@ TAlphaBounds AlphaBoundsWithin(const TPngImage& Picture, const TPixelBox& Region
 // and the layers. Empty when the document holds something that the batched
 // rendering could not reproduce exactly.
 struct TBatchPlan {
+  uint32_t RasterW = 0, RasterH = 0;  // the SVG's raster
   std::vector<std::string> Titles;  // distinct, in list order
   std::vector<TBoxTrace> Traces;
   std::vector<std::vector<size_t>> Layers;
@@ -205,6 +218,8 @@ bool PlanBatches(const TConversionEnv& Env, const TScreenBuild& Build, const TSv
       box.Y1 = std::max(box.Y1, ink.Y1);
     }
   }
+  Plan.RasterW = rasterW;
+  Plan.RasterH = rasterH;
   for (const std::string& title : Plan.Titles)
     Plan.Traces.push_back(TraceInkBox(Env, Build, rasterW, rasterH, byTitle[title]));
   Plan.Layers = GroupIntoLayers(Plan.Traces);
@@ -228,14 +243,40 @@ bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const 
   TCacheKey key = TCacheKey(StageKey).Add("segment set").Add(static_cast<int64_t>(titles.size()));
   for (const std::string& title : titles) key.Add(title);
   const TCacheSlot cache = Build.CacheSlot("image-3-layer-" + std::to_string(titles.size()));
-  const auto wand = SegmentStagePicture(Env, Build, cache, key, transparent, [&] {
+  auto layerSvg = [&] {
     auto document = CopySvg(Original);
     IsolateSegmentSet(*document, Env.Game.DriverName, {titles.begin(), titles.end()}, false);
     return SaveSvgToString(*document);
-  });
-  const TScreenPlacement place = FitStageToScreen(Env, Build, *wand, transparent);
-  auto picture = wand->CreatePngImage();
-  if (!picture->HasAlpha()) return false;
+  };
+  std::unique_ptr<TPngImage> picture;
+  TScreenPlacement place;
+  const TLayerWindowPlan windows = PlanLayerWindows(Env, Build, Plan.RasterW, Plan.RasterH);
+  if (windows.Usable) {
+    // Only the windows of the layer's segments are computed; their stage
+    // pictures are cached apart from whole ones.
+    std::vector<TPixelBox> boxes;
+    for (size_t index : Layer) boxes.push_back(Plan.Traces[index].back());
+    key.Add("windows").Add(static_cast<int64_t>(windows.ScreenW)).Add(static_cast<int64_t>(windows.ScreenH));
+    std::vector<uint8_t> stage;
+    if (!ReadCachedStagePixels(cache, key, windows.StageW, windows.StageH, stage)) {
+      const std::string svg = layerSvg();
+      TSvgRaster raster;
+      TSvgError error;
+      if (!RenderSvg(svg.data(), svg.size(), static_cast<uint32_t>(Build.Layout.SegmentRect.W), 0, "", raster, error) ||
+          raster.Width != windows.RasterW || raster.Height != windows.RasterH)
+        return false;  // the reference renders it again and reports what went wrong
+      Env.CheckCancelled();
+      stage = SettleStageWindows(windows, raster, boxes);
+      StoreStagePixels(cache, key, stage, windows.StageW, windows.StageH);
+    }
+    picture = ScreenPictureFromStage(windows, stage, boxes);
+    place = {CentreX(static_cast<int>(windows.ScreenW)), CentreY(static_cast<int>(windows.ScreenH))};
+  } else {
+    const auto wand = SegmentStagePicture(Env, Build, cache, key, transparent, layerSvg);
+    place = FitStageToScreen(Env, Build, *wand, transparent);
+    picture = wand->CreatePngImage();
+    if (!picture->HasAlpha()) return false;
+  }
   for (size_t index : Layer) {
     TRasterSegment& segment = Results[index];
     segment.Place = place;
