@@ -269,6 +269,7 @@ bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const 
       stage = SettleStageWindows(windows, raster, boxes);
       StoreStagePixels(cache, key, stage, windows.StageW, windows.StageH);
     }
+    Env.DebugLog("Layer of " + std::to_string(boxes.size()) + " segments computed on their windows");
     picture = ScreenPictureFromStage(windows, stage, boxes);
     place = {CentreX(static_cast<int>(windows.ScreenW)), CentreY(static_cast<int>(windows.ScreenH))};
   } else {
