@@ -5,6 +5,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "conversion/CachePicture.h"
 #include "conversion/FileChecks.h"
 #include "conversion/FitSize.h"
 #include "conversion/OutputFiles.h"
@@ -46,7 +47,7 @@ std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagi
   auto settled = NewStageWand(Env, Background);
   settled->ReadRgbaPixels(width, height, rgba.data());
   Cache.Store(Key, [rgba = std::move(rgba), width, height] {
-    return EncodeRgbaPng(rgba.data(), static_cast<int>(width), static_cast<int>(height));
+    return EncodeCachePicture(rgba.data(), static_cast<int>(width), static_cast<int>(height));
   });
   return settled;
 }
@@ -55,20 +56,18 @@ std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, c
                                                     const TCacheKey& Key, const std::string& Background) {
   if (!Cache.On()) return nullptr;
   const std::string fileName = Cache.FileFor(Key);
-  std::vector<uint8_t> png;
-  if (!ReadCacheFile(fileName, png)) return nullptr;
+  std::vector<uint8_t> stored;
+  if (!ReadCacheFile(fileName, stored)) return nullptr;
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  if (!DecodeCachePicture(stored.data(), stored.size(), width, height, rgba)) return nullptr;
   try {
     auto wand = NewStageWand(Env, Background);
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    if (DecodeRgbaPng(png.data(), png.size(), width, height, rgba))
-      wand->ReadRgbaPixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba.data(), fileName);
-    else
-      wand->ReadImageBlob(png.data(), png.size(), fileName);
+    wand->ReadRgbaPixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba.data(), fileName);
     return wand;
   } catch (const Exception&) {
     Env.CheckCancelled();
-    return nullptr;  // undecodable: built anew and stored again
+    return nullptr;  // not taken in: built anew and stored again
   }
 }
 
