@@ -35,24 +35,38 @@ struct TBox {
   int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
+bool BlankRow(const uint8_t* Row, size_t Bytes) {
+  uint64_t any = 0;  // an OR over whole words, which the compiler vectorises
+  size_t i = 0;
+  for (; i + 8 <= Bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, Row + i, 8);
+    any |= word;
+  }
+  for (; i < Bytes; ++i) any |= Row[i];
+  return any == 0;
+}
+
 // The box around the pixels that are not all zero; empty when there are none.
+// Most stage pictures are mostly blank: a row is first tested whole, and only
+// the parts of an inked row outside the box found so far are searched.
 TBox InkBox(const uint8_t* Rgba, int Width, int Height) {
   const size_t rowBytes = static_cast<size_t>(Width) * 4;
   int left = Width, right = 0, top = Height, bottom = 0;
   for (int y = 0; y < Height; ++y) {
     const uint8_t* row = Rgba + y * rowBytes;
+    if (BlankRow(row, rowBytes)) continue;
     const auto blank = [row](int x) {
       uint32_t pixel;
       std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, 4);
       return pixel == 0;
     };
     int x0 = 0;
-    while (x0 < Width && blank(x0)) ++x0;
-    if (x0 == Width) continue;
+    while (x0 < left && blank(x0)) ++x0;
+    left = x0;
     int x1 = Width;
-    while (blank(x1 - 1)) --x1;
-    left = std::min(left, x0);
-    right = std::max(right, x1);
+    while (x1 > right && blank(x1 - 1)) --x1;
+    right = x1;
     top = std::min(top, y);
     bottom = y + 1;
   }
@@ -62,41 +76,49 @@ TBox InkBox(const uint8_t* Rgba, int Width, int Height) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeCachePicture(const uint8_t* Rgba, int Width, int Height) {
-  if (Width < 0 || Height < 0 || !WithinBounds(static_cast<uint64_t>(Width), static_cast<uint64_t>(Height)))
+TInkedPicture CutInkBox(std::vector<uint8_t>&& Rgba, int Width, int Height) {
+  if (Width < 0 || Height < 0 || !WithinBounds(static_cast<uint64_t>(Width), static_cast<uint64_t>(Height)) ||
+      Rgba.size() != static_cast<size_t>(Width) * Height * 4)
     throw Exception("Cannot store a picture of " + std::to_string(Width) + " x " + std::to_string(Height) +
                     " pixels in the image cache");
-  const TBox box = InkBox(Rgba, Width, Height);
+  const TBox box = InkBox(Rgba.data(), Width, Height);
+  TInkedPicture picture{Width, Height, box.Left, box.Top, box.Width, box.Height, {}};
+  if (box.Width == Width && box.Height == Height) {
+    picture.Pixels = std::move(Rgba);
+    return picture;
+  }
   const size_t rowBytes = static_cast<size_t>(Width) * 4;
   const size_t boxRowBytes = static_cast<size_t>(box.Width) * 4;
-  const size_t boxBytes = boxRowBytes * box.Height;  // within LZ4_MAX_INPUT_SIZE: at most kMaxPixels × 4
+  picture.Pixels.resize(boxRowBytes * box.Height);
+  for (int y = 0; y < box.Height; ++y)
+    std::memcpy(picture.Pixels.data() + y * boxRowBytes, Rgba.data() + (box.Top + y) * rowBytes + box.Left * 4,
+                boxRowBytes);
+  return picture;
+}
 
-  // The box's rows lie one after the other in the picture when it is as wide
-  // as the picture; otherwise they are gathered first.
-  const uint8_t* source = Rgba + box.Top * rowBytes;
-  std::vector<uint8_t> gathered;
-  if (box.Width != Width) {
-    gathered.resize(boxBytes);
-    for (int y = 0; y < box.Height; ++y)
-      std::memcpy(gathered.data() + y * boxRowBytes, Rgba + (box.Top + y) * rowBytes + box.Left * 4, boxRowBytes);
-    source = gathered.data();
-  }
-
+std::vector<uint8_t> EncodeCachePicture(const TInkedPicture& Picture) {
+  const size_t boxBytes = Picture.Pixels.size();  // within LZ4_MAX_INPUT_SIZE: at most kMaxPixels × 4
   const int bound = boxBytes > 0 ? LZ4_compressBound(static_cast<int>(boxBytes)) : 0;
   std::vector<uint8_t> out(kHeaderSize + static_cast<size_t>(bound));
   std::memcpy(out.data(), kMagic, sizeof kMagic);
-  const uint32_t fields[kFields] = {static_cast<uint32_t>(Width),     static_cast<uint32_t>(Height),
-                                    static_cast<uint32_t>(box.Left),  static_cast<uint32_t>(box.Top),
-                                    static_cast<uint32_t>(box.Width), static_cast<uint32_t>(box.Height)};
-  for (size_t i = 0; i < kFields; ++i) PutU32(out.data() + sizeof kMagic + 4 * i, fields[i]);
+  const int fields[kFields] = {Picture.Width, Picture.Height,   Picture.Left,
+                               Picture.Top,   Picture.BoxWidth, Picture.BoxHeight};
+  for (size_t i = 0; i < kFields; ++i) PutU32(out.data() + sizeof kMagic + 4 * i, static_cast<uint32_t>(fields[i]));
   if (boxBytes > 0) {
     const int n =
-        LZ4_compress_default(reinterpret_cast<const char*>(source), reinterpret_cast<char*>(out.data() + kHeaderSize),
-                             static_cast<int>(boxBytes), bound);
+        LZ4_compress_default(reinterpret_cast<const char*>(Picture.Pixels.data()),
+                             reinterpret_cast<char*>(out.data() + kHeaderSize), static_cast<int>(boxBytes), bound);
     if (n <= 0) throw Exception("LZ4 compression failed (" + std::to_string(boxBytes) + " bytes)");
     out.resize(kHeaderSize + static_cast<size_t>(n));
   }
   return out;
+}
+
+std::vector<uint8_t> EncodeCachePicture(const uint8_t* Rgba, int Width, int Height) {
+  const bool fits =
+      Width > 0 && Height > 0 && WithinBounds(static_cast<uint64_t>(Width), static_cast<uint64_t>(Height));
+  const size_t bytes = fits ? static_cast<size_t>(Width) * Height * 4 : 0;  // CutInkBox refuses the others
+  return EncodeCachePicture(CutInkBox(std::vector<uint8_t>(Rgba, Rgba + bytes), Width, Height));
 }
 
 bool DecodeCachePicture(const uint8_t* Data, size_t Size, int& Width, int& Height, std::vector<uint8_t>& Rgba) {

@@ -15,9 +15,23 @@
 
 namespace brisolt {
 
-// The stored form of Width × Height 8-bit RGBA pixels (4 bytes a pixel, rows
-// from the top). Raises Exception for an empty picture or one over
-// TPngImage's size bounds.
+// A picture cut down to its ink box: the whole picture's size, the box, and
+// the box's pixels (rows from the top, 4 bytes a pixel).
+struct TInkedPicture {
+  int Width = 0, Height = 0;
+  int Left = 0, Top = 0, BoxWidth = 0, BoxHeight = 0;
+  std::vector<uint8_t> Pixels;
+};
+
+// Cuts Width × Height 8-bit RGBA pixels (4 bytes a pixel, rows from the top)
+// down to their ink box; a box that is the whole picture takes Rgba over.
+// Cutting early lets the whole picture's memory go at once. Raises Exception
+// for an empty picture or one over TPngImage's size bounds.
+TInkedPicture CutInkBox(std::vector<uint8_t>&& Rgba, int Width, int Height);
+
+// The stored form of a picture.
+std::vector<uint8_t> EncodeCachePicture(const TInkedPicture& Picture);
+// The same for Width × Height 8-bit RGBA pixels.
 std::vector<uint8_t> EncodeCachePicture(const uint8_t* Rgba, int Width, int Height);
 
 // The pixels that EncodeCachePicture stored, byte for byte (zero around the

@@ -46,9 +46,12 @@ std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagi
   Wand.ExportImagePixels(0, 0, width, height, "RGBA", StorageType::CharPixel, rgba.data());
   auto settled = NewStageWand(Env, Background);
   settled->ReadRgbaPixels(width, height, rgba.data());
-  Cache.Store(Key, [rgba = std::move(rgba), width, height] {
-    return EncodeCachePicture(rgba.data(), static_cast<int>(width), static_cast<int>(height));
-  });
+  // Only the ink box waits for the writer: the whole picture's memory goes now.
+  if (Cache.On()) {
+    Cache.Store(Key, [inked = CutInkBox(std::move(rgba), static_cast<int>(width), static_cast<int>(height))] {
+      return EncodeCachePicture(inked);
+    });
+  }
   return settled;
 }
 

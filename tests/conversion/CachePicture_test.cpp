@@ -49,17 +49,27 @@ TEST(CachePicture, EveryPictureComesBackByteForByte) {
       {"full frame, opaque", 640, 480, 0, 0, 640, 480, true},
       {"full frame, any alpha", 37, 5, 0, 0, 37, 5, false},
   };
-  for (const TPictureCase& c : cases) {
-    SCOPED_TRACE(c.What);
-    const std::vector<uint8_t> rgba = Pattern(c.Width, c.Height, c.X, c.Y, c.W, c.H, c.Opaque);
-    const std::vector<uint8_t> stored = EncodeCachePicture(rgba.data(), c.Width, c.Height);
+  const auto roundTrip = [](const std::vector<uint8_t>& Rgba, int Width, int Height) {
+    const std::vector<uint8_t> stored = EncodeCachePicture(Rgba.data(), Width, Height);
     int width = 0, height = 0;
     std::vector<uint8_t> back;
     ASSERT_TRUE(DecodeCachePicture(stored.data(), stored.size(), width, height, back));
-    EXPECT_EQ(width, c.Width);
-    EXPECT_EQ(height, c.Height);
-    EXPECT_TRUE(back == rgba) << "pixels differ";
+    EXPECT_EQ(width, Width);
+    EXPECT_EQ(height, Height);
+    EXPECT_TRUE(back == Rgba) << "pixels differ";
+  };
+  for (const TPictureCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    roundTrip(Pattern(c.Width, c.Height, c.X, c.Y, c.W, c.H, c.Opaque), c.Width, c.Height);
   }
+  // Ink that widens the box row after row: single pixels down a diagonal,
+  // then one far to the left and one far to the right below them.
+  std::vector<uint8_t> scattered(200 * 100 * 4, 0);
+  for (int i = 0; i < 50; ++i) scattered[((10 + i) * 200 + 100 + i) * 4 + 3] = 1;  // transparent black, alpha 1
+  scattered[(70 * 200 + 3) * 4] = 9;                                               // red only, alpha 0
+  scattered[(80 * 200 + 199) * 4 + 2] = 200;
+  SCOPED_TRACE("scattered ink");
+  roundTrip(scattered, 200, 100);
 }
 
 TEST(CachePicture, OnlyTheInkedBoxTakesRoom) {
