@@ -38,9 +38,10 @@ case "$kind" in
              gamefile/test_gamefile svg/test_svg imaging/imaging_tests mame/test_layoutfile mame/test_import \
              mame/test_drivertitles mame/test_picturesize conversion/test_filechecks conversion/test_repairs \
              conversion/test_runs conversion/test_fitsize conversion/test_outputfolder \
-             conversion/test_segmentlayers conversion/test_imagecache conversion/test_svgentities \
-             conversion/test_archiveinput conversion/test_conversion conversion/test_optiontable \
-             conversion/test_convertall conversion/test_screenbuild platform/test_platform; do
+             conversion/test_segmentlayers conversion/test_imagecache conversion/test_cachepicture \
+             conversion/test_svgentities conversion/test_archiveinput conversion/test_conversion \
+             conversion/test_optiontable conversion/test_convertall conversion/test_screenbuild \
+             platform/test_platform; do
       runs+=("tests/$t:*")
     done
     targets=()

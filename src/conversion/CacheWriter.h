@@ -15,7 +15,7 @@ namespace brisolt {
 
 class TCacheWriter {
  public:
-  // Gives the bytes of a cache picture (e.g. its PNG encoding); may raise Exception.
+  // Gives the bytes of a cache picture (EncodeCachePicture); may raise Exception.
   using TEncode = std::function<std::vector<uint8_t>()>;
 
   TCacheWriter() = default;

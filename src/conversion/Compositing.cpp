@@ -5,6 +5,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "conversion/CachePicture.h"
 #include "conversion/FileChecks.h"
 #include "conversion/FitSize.h"
 #include "conversion/OutputFiles.h"
@@ -51,39 +52,39 @@ std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagi
 
 void StoreStagePixels(const TCacheSlot& Cache, const TCacheKey& Key, std::vector<uint8_t> Rgba, uint32_t Width,
                       uint32_t Height) {
-  Cache.Store(Key, [rgba = std::move(Rgba), Width, Height] {
-    return EncodeRgbaPng(rgba.data(), static_cast<int>(Width), static_cast<int>(Height));
+  // Only the ink box waits for the writer: the whole picture's memory goes now.
+  if (!Cache.On()) return;
+  Cache.Store(Key, [inked = CutInkBox(std::move(Rgba), static_cast<int>(Width), static_cast<int>(Height))] {
+    return EncodeCachePicture(inked);
   });
 }
 
 bool ReadCachedStagePixels(const TCacheSlot& Cache, const TCacheKey& Key, uint32_t Width, uint32_t Height,
                            std::vector<uint8_t>& Rgba) {
   if (!Cache.On()) return false;
-  std::vector<uint8_t> png;
-  if (!ReadCacheFile(Cache.FileFor(Key), png)) return false;
+  std::vector<uint8_t> stored;
+  if (!ReadCacheFile(Cache.FileFor(Key), stored)) return false;
   int width = 0, height = 0;
-  return DecodeRgbaPng(png.data(), png.size(), width, height, Rgba) && static_cast<uint32_t>(width) == Width &&
-         static_cast<uint32_t>(height) == Height;
+  return DecodeCachePicture(stored.data(), stored.size(), width, height, Rgba) &&
+         static_cast<uint32_t>(width) == Width && static_cast<uint32_t>(height) == Height;
 }
 
 std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const TCacheSlot& Cache,
                                                     const TCacheKey& Key, const std::string& Background) {
   if (!Cache.On()) return nullptr;
   const std::string fileName = Cache.FileFor(Key);
-  std::vector<uint8_t> png;
-  if (!ReadCacheFile(fileName, png)) return nullptr;
+  std::vector<uint8_t> stored;
+  if (!ReadCacheFile(fileName, stored)) return nullptr;
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  if (!DecodeCachePicture(stored.data(), stored.size(), width, height, rgba)) return nullptr;
   try {
     auto wand = NewStageWand(Env, Background);
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    if (DecodeRgbaPng(png.data(), png.size(), width, height, rgba))
-      wand->ReadRgbaPixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba.data(), fileName);
-    else
-      wand->ReadImageBlob(png.data(), png.size(), fileName);
+    wand->ReadRgbaPixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba.data(), fileName);
     return wand;
   } catch (const Exception&) {
     Env.CheckCancelled();
-    return nullptr;  // undecodable: built anew and stored again
+    return nullptr;  // not taken in: built anew and stored again
   }
 }
 

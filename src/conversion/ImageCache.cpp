@@ -22,8 +22,13 @@ namespace brisolt {
 namespace {
 
 // Raised whenever what a key covers, or how a cache file is laid out, changes.
-constexpr std::string_view kCacheFormat = "brisolt image cache 3";
-constexpr char kTrailerMagic[8] = {'B', 'R', 'S', 'L', 'T', 'C', 'H', '2'};
+constexpr std::string_view kCacheFormat = "brisolt image cache 4";
+constexpr char kTrailerMagic[8] = {'B', 'R', 'S', 'L', 'T', 'C', 'H', '3'};
+// A cache picture's file name ends in its key and kPictureTail; files of
+// earlier builds end in kEarlierPictureTail. Both count for the size bound
+// and are cleared, but only kPictureTail is ever read.
+constexpr std::string_view kPictureTail = ".pix";
+constexpr std::string_view kEarlierPictureTail = ".png";
 constexpr size_t kTrailerSize = sizeof kTrailerMagic + sizeof(XXH128_hash_t);
 
 // The libraries that render and scale the pictures; fixed for the process.
@@ -81,36 +86,39 @@ std::string TCacheKey::Hex() const {
   return hex;
 }
 
-std::string TCacheSlot::FileFor(const TCacheKey& Key) const { return FStem + "." + Key.Hex() + ".png"; }
+std::string TCacheSlot::FileFor(const TCacheKey& Key) const {
+  return FStem + "." + Key.Hex() + std::string(kPictureTail);
+}
 
 void TCacheSlot::Store(const TCacheKey& Key, TCacheWriter::TEncode Encode) const {
   if (On()) FWriter->Write(FileFor(Key), std::move(Encode));
 }
 
-bool ReadCacheFile(const std::string& FileName, std::vector<uint8_t>& Png) {
-  std::ifstream in(FileName, std::ios::binary);
+bool ReadCacheFile(const std::string& FileName, std::vector<uint8_t>& Picture) {
+  std::ifstream in(FileName, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.size() <= kTrailerSize) return false;
+  const std::streamoff length = in.tellg();
+  if (length <= static_cast<std::streamoff>(kTrailerSize)) return false;
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return false;
   const size_t size = bytes.size() - kTrailerSize;
   if (std::memcmp(bytes.data() + size, kTrailerMagic, sizeof kTrailerMagic) != 0) return false;
   std::string digest;
   AppendDigest(digest, bytes.data(), size);
   if (std::memcmp(bytes.data() + size + sizeof kTrailerMagic, digest.data(), digest.size()) != 0) return false;
   bytes.resize(size);
-  Png = std::move(bytes);
+  Picture = std::move(bytes);
   std::error_code ec;  // marks the picture as recently used; a failure only ages it
   fs::last_write_time(FileName, fs::file_time_type::clock::now(), ec);
   return true;
 }
 
-std::string WriteCacheFile(const std::string& FileName, const std::vector<uint8_t>& Png) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(Png.size() + kTrailerSize);
-  bytes = Png;
-  bytes.insert(bytes.end(), kTrailerMagic, kTrailerMagic + sizeof kTrailerMagic);
+std::string WriteCacheFile(const std::string& FileName, std::vector<uint8_t> Picture) {
   std::string digest;
-  AppendDigest(digest, Png.data(), Png.size());
+  AppendDigest(digest, Picture.data(), Picture.size());
+  std::vector<uint8_t> bytes = std::move(Picture);
+  bytes.insert(bytes.end(), kTrailerMagic, kTrailerMagic + sizeof kTrailerMagic);
   bytes.insert(bytes.end(), digest.begin(), digest.end());
   try {
     WriteFileAtomic(FileName, bytes, TSync::None);  // the cache only saves time
@@ -122,12 +130,13 @@ std::string WriteCacheFile(const std::string& FileName, const std::vector<uint8_
 
 bool IsCachePictureName(const std::string& Name) {
   constexpr size_t kHex = 32;
-  const std::string tail = ".png";
-  if (Name.size() < 1 + kHex + tail.size() + 1 || Name[0] == '.') return false;
-  if (Name.compare(Name.size() - tail.size(), tail.size(), tail) != 0) return false;
-  const size_t start = Name.size() - tail.size() - kHex;
-  if (Name[start - 1] != '.') return false;
-  return std::all_of(Name.begin() + start, Name.begin() + start + kHex, IsHex);
+  const std::string_view name = Name;
+  for (const std::string_view tail : {kPictureTail, kEarlierPictureTail}) {
+    if (name.size() < 1 + kHex + tail.size() + 1 || name[0] == '.' || !name.ends_with(tail)) continue;
+    const size_t start = name.size() - tail.size() - kHex;
+    if (name[start - 1] == '.' && std::all_of(name.begin() + start, name.begin() + start + kHex, IsHex)) return true;
+  }
+  return false;
 }
 
 namespace {

@@ -4,9 +4,9 @@
 // libraries and the cache's own format). A change in any of them is a miss,
 // so a cached picture is never one that the same build would not compute.
 //
-// A cache file is the picture's PNG bytes followed by a trailer (a magic and
-// a digest of those bytes): a damaged file is seen as such and counts as a
-// miss. Reads and writes never fail a build; a write that fails is reported
+// A cache file is the picture's stored form (CachePicture) followed by a
+// trailer (a magic and a digest of those bytes): a damaged file is seen as
+// such and counts as a miss. Reads and writes never fail a build; a write that fails is reported
 // once per build as a warning. A build's writes run beside it (TCacheWriter).
 //
 // The cache keeps to a size bound by removing the least recently used
@@ -53,7 +53,7 @@ class TCacheSlot {
       : FStem(std::move(Stem)), FWriter(std::move(Writer)) {}
 
   bool On() const { return !FStem.empty() && FWriter; }
-  // The file of the picture with Key: Stem + "." + key + ".png".
+  // The file of the picture with Key: Stem + "." + key + ".pix".
   std::string FileFor(const TCacheKey& Key) const;
   // Queues the picture that Encode gives to be stored under Key (only when On).
   void Store(const TCacheKey& Key, TCacheWriter::TEncode Encode) const;
@@ -63,15 +63,16 @@ class TCacheSlot {
   std::shared_ptr<TCacheWriter> FWriter;
 };
 
-// The PNG bytes of a cache file; false when it is missing, unreadable or
-// damaged. A hit marks the file as recently used.
-bool ReadCacheFile(const std::string& FileName, std::vector<uint8_t>& Png);
+// The picture bytes of a cache file (without its trailer); false when it is
+// missing, unreadable or damaged. A hit marks the file as recently used.
+bool ReadCacheFile(const std::string& FileName, std::vector<uint8_t>& Picture);
 
-// Stores Png as FileName (atomically). Returns the reason of a failure, or
-// empty on success.
-std::string WriteCacheFile(const std::string& FileName, const std::vector<uint8_t>& Png);
+// Stores Picture with its trailer as FileName (atomically). Returns the reason
+// of a failure, or empty on success.
+std::string WriteCacheFile(const std::string& FileName, std::vector<uint8_t> Picture);
 
-// True for the name (without folder) of a cached picture.
+// True for the name (without folder) of a cached picture, also of the ".png"
+// pictures that earlier builds stored (never read, but bounded and cleared).
 bool IsCachePictureName(const std::string& Name);
 
 // What the cache below Base holds.

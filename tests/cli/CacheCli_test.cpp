@@ -84,6 +84,8 @@ TEST(CliCache, ShowsWhereItIsAndWhatItHoldsAndClears) {
   EXPECT_NE(r.Out.find("of at most 50.0 MiB"), std::string::npos) << r.Out;
 
   test::WriteFile(cache.folder() + "keep.txt", "not the cache's");
+  // A picture in the form of earlier versions goes as well.
+  test::WriteFile(cache.folder() + "demo_kitchen/c1-image-1.0123456789abcdef0123456789abcdef.png", "earlier");
   r = RunCli({"cache", "--cache-dir", cache.folder(), "--clear"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_NE(r.Out.find("Removed "), std::string::npos) << r.Out;

@@ -39,6 +39,7 @@
 #include "common/FileLock.h"
 #include "common/PngImage.h"
 #include "common/PreviewCanvas.h"
+#include "conversion/CachePicture.h"
 #include "conversion/ConvertAll.h"
 #include "conversion/ImageCache.h"
 #include "conversion/OutputFiles.h"
@@ -137,11 +138,11 @@ std::set<std::string> FilesBelow(const std::string& Folder) {
   return out;
 }
 
-// A cache picture's name without its key ("c1-image-1.<key>.png" becomes
-// "c1-image-1.png"); other names as they are.
+// A cache picture's name without its key ("c1-image-1.<key>.pix" becomes
+// "c1-image-1.pix"); other names as they are.
 std::string WithoutKey(const std::string& Name) {
-  static const std::regex key("\\.[0-9a-f]{32}\\.png$");
-  return std::regex_replace(Name, key, ".png");
+  static const std::regex key("\\.[0-9a-f]{32}\\.pix$");
+  return std::regex_replace(Name, key, ".pix");
 }
 
 // Every file below Folder, cache pictures without their keys.
@@ -696,31 +697,28 @@ TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedForTheSameInputs) {
 
   const std::string cache = out.folder() + "cache/demo_twinbridge/";
   const std::vector<std::string> titles = TitlesOf(input.folder() + "demo_twinbridge/bottom/bridge_bottom.svg");
-  std::set<std::string> expected{"c1-b-image-1.png"};
-  for (const std::string& t : titles) expected.insert("c1-b-image-3-seg-" + CacheName(t) + ".png");
+  std::set<std::string> expected{"c1-b-image-1.pix"};
+  for (const std::string& t : titles) expected.insert("c1-b-image-3-seg-" + CacheName(t) + ".pix");
   EXPECT_EQ(NamesBelow(cache), expected);
-  ASSERT_TRUE(expected.count("c1-b-image-3-seg-0-1-0.png"));
-  // Every cache picture is stored as 8-bit RGB with alpha, whatever it shows
-  // (a black segment would otherwise come back as a grey picture).
+  ASSERT_TRUE(expected.count("c1-b-image-3-seg-0-1-0.pix"));
+  // Every cache picture holds the whole 640×480 stage, whatever it shows.
   for (const std::string& name : expected) {
-    std::vector<uint8_t> png;
-    ASSERT_TRUE(ReadCacheFile(KeyedFile(cache, name), png)) << name;
-    TPngImage picture;
-    picture.LoadFromMemory(png.data(), png.size());
-    EXPECT_EQ(picture.ColorType(), COLOR_RGBALPHA) << name;
+    std::vector<uint8_t> stored, rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadCacheFile(KeyedFile(cache, name), stored)) << name;
+    ASSERT_TRUE(DecodeCachePicture(stored.data(), stored.size(), width, height, rgba)) << name;
+    EXPECT_EQ(width, 640) << name;
+    EXPECT_EQ(height, 480) << name;
   }
 
   // The next conversion of the same inputs takes its pictures from the cache:
   // a segment picture replaced there shows up in the game file (a 20×20
   // block in the corner of the 640×480 stage becomes a 10×10 segment at 0, 0).
-  TPngImage block(COLOR_RGBALPHA, 8, 640, 480);
+  std::vector<uint8_t> block(640 * 480 * 4, 0);
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 20; ++x) block.SetPixel(x, y, {0, 0, 0, 255});
-  TempDir scratch;
-  block.SaveToFile(scratch.folder() + "block.png");
-  ASSERT_EQ(
-      WriteCacheFile(KeyedFile(cache, "c1-b-image-3-seg-0-1-0.png"), test::ReadFile(scratch.folder() + "block.png")),
-      "");
+    for (int x = 0; x < 20; ++x) block[(y * 640 + x) * 4 + 3] = 255;  // opaque black
+  ASSERT_EQ(WriteCacheFile(KeyedFile(cache, "c1-b-image-3-seg-0-1-0.pix"), EncodeCachePicture(block.data(), 640, 480)),
+            "");
 
   std::vector<uint8_t> second;
   ASSERT_NO_THROW(second = convert());
@@ -808,20 +806,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TCacheNameCase{"FishingPlain",
                                      "demo_fishing",
                                      false,
-                                     {"c1-image-1.png", "c1-image-3-seg-0-0-0.png", "c1-image-3-seg-0-0-1.png"}},
+                                     {"c1-image-1.pix", "c1-image-3-seg-0-0-0.pix", "c1-image-3-seg-0-0-1.pix"}},
                       TCacheNameCase{"FishingUnit",
                                      "demo_fishing",
                                      true,
-                                     {"c2-image-1.png", "c2-image-3-seg-0-0-0.png", "c2-image-3-seg-0-0-1.png"}},
+                                     {"c2-image-1.pix", "c2-image-3-seg-0-0-0.pix", "c2-image-3-seg-0-0-1.pix"}},
                       TCacheNameCase{"JugglerMode1",
                                      "demo_juggler",
                                      false,
-                                     {"c1-image-2.png", "c1-image-3-seg-0-0-0.png", "c1-image-3-seg-0-0-1.png"}},
+                                     {"c1-image-2.pix", "c1-image-3-seg-0-0-0.pix", "c1-image-3-seg-0-0-1.pix"}},
                       TCacheNameCase{"KitchenMode2",
                                      "demo_kitchen",
                                      false,
-                                     {"c1-image-1.png", "c1-image-2.png", "c1-image-3-seg-0-0-0.png",
-                                      "c1-image-3-seg-0-0-1.png"}}),
+                                     {"c1-image-1.pix", "c1-image-2.pix", "c1-image-3-seg-0-0-0.pix",
+                                      "c1-image-3-seg-0-0-1.pix"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------
@@ -1386,9 +1384,9 @@ TEST(TemporaryFilesTest, ConversionRemovesLeftoversOfKilledRunsInItsFoldersOnly)
   ASSERT_NO_THROW(rig.Convert());
 
   std::set<std::string> expected = kept;
-  expected.insert({"demo_twinbridge.bin", "demo_twinbridge.jpg", "cache/demo_twinbridge/c1-b-image-1.png"});
+  expected.insert({"demo_twinbridge.bin", "demo_twinbridge.jpg", "cache/demo_twinbridge/c1-b-image-1.pix"});
   for (const std::string& t : TitlesOf(kInput + "demo_twinbridge/bottom/bridge_bottom.svg"))
-    expected.insert("cache/demo_twinbridge/c1-b-image-3-seg-" + CacheName(t) + ".png");
+    expected.insert("cache/demo_twinbridge/c1-b-image-3-seg-" + CacheName(t) + ".pix");
   EXPECT_EQ(NamesBelow(out.folder()), expected);
 }
 
@@ -1400,9 +1398,9 @@ class PlainNameTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(PlainNameTest, DriverNameIsUsedAsItStands) {
   const std::string driver = GetParam();
   TempDir out;
-  std::set<std::string> cacheFiles{"c1-b-image-1.png"};
+  std::set<std::string> cacheFiles{"c1-b-image-1.pix"};
   for (const std::string& t : TitlesOf(kInput + "demo_twinbridge/bottom/bridge_bottom.svg"))
-    cacheFiles.insert("c1-b-image-3-seg-" + CacheName(t) + ".png");
+    cacheFiles.insert("c1-b-image-3-seg-" + CacheName(t) + ".pix");
   std::set<std::string> expected{driver + ".bin", driver + ".jpg"};
   for (const std::string& f : cacheFiles) expected.insert("cache/" + driver + "/" + f);
 
@@ -1425,7 +1423,7 @@ TEST_P(PlainNameTest, DriverNameIsUsedAsItStands) {
   // The second conversion reads its cache pictures back by those names.
   std::unique_ptr<TConversionRig> again;
   ASSERT_NO_THROW(again = convert(true));
-  for (const std::string& f : {std::string("c1-b-image-1.png"), std::string("c1-b-image-3-seg-0-1-0.png")}) {
+  for (const std::string& f : {std::string("c1-b-image-1.pix"), std::string("c1-b-image-3-seg-0-1-0.pix")}) {
     const std::string line = "MagickReadImage \"" + KeyedFile(out.folder() + "cache/" + driver + "/", f) + "\"";
     EXPECT_NE(std::find(again->Log.begin(), again->Log.end(), line), again->Log.end()) << line;
   }
@@ -1453,12 +1451,12 @@ TEST(PlainNameTest, SegmentTitlesAndArtworkNamesAreUsedAsTheyStand) {
   fs::rename(folder + "bridge_bottom.png", folder + "png:bridge[0]%d.png");
 
   std::set<std::string> expected{"demo_twinbridge.bin", "demo_twinbridge.jpg",
-                                 "cache/demo_twinbridge/c1-b-image-1.png"};
+                                 "cache/demo_twinbridge/c1-b-image-1.pix"};
   const std::vector<std::string> titles = TitlesOf(folder + "png:%d[0].svg");
   for (const std::string& t : titles)
-    expected.insert("cache/demo_twinbridge/c1-b-image-3-seg-" + SegmentCacheName(t) + ".png");
+    expected.insert("cache/demo_twinbridge/c1-b-image-3-seg-" + SegmentCacheName(t) + ".pix");
   for (const char* name : {"0-1-0-%d", "0-1-1-[0]", "0-1-2-png_x", "0-1-3-a_b"})
-    EXPECT_TRUE(expected.count("cache/demo_twinbridge/c1-b-image-3-seg-" + std::string(name) + ".png")) << name;
+    EXPECT_TRUE(expected.count("cache/demo_twinbridge/c1-b-image-3-seg-" + std::string(name) + ".pix")) << name;
 
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "filling the cache" : "reading the cache");

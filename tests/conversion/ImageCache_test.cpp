@@ -25,6 +25,7 @@
 #include "common/Error.h"
 #include "common/PngImage.h"
 #include "common/PreviewCanvas.h"
+#include "conversion/CachePicture.h"
 #include "conversion/Conversion.h"
 #include "conversion/OutputFiles.h"
 
@@ -84,7 +85,7 @@ TEST(CacheKeyTest, EveryFieldChangesTheKey) {
 
 TEST(CacheFileTest, ReadsWhatWasWrittenAndRefusesEveryDamage) {
   TempDir dir;
-  const std::string file = dir.folder() + "c1-image-1." + TCacheKey("x").Hex() + ".png";
+  const std::string file = dir.folder() + "c1-image-1." + TCacheKey("x").Hex() + ".pix";
   const std::vector<uint8_t> png = test::ReadFile(kInput + "demo_fishing/artwork/Fishing_Background.png");
   ASSERT_EQ(WriteCacheFile(file, png), "");
   std::vector<uint8_t> back;
@@ -113,21 +114,28 @@ TEST(CacheFileTest, ReadsWhatWasWrittenAndRefusesEveryDamage) {
 
 TEST(CacheFileTest, PictureNamesAreTellFromOtherFiles) {
   const std::string key = TCacheKey("x").Hex();
-  for (const std::string& name : {"c1-image-1." + key + ".png", "p2-b-image-3-seg-0-1-0." + key + ".png"})
+  TCacheSlot slot("/cache/game/c1-image-1", std::make_shared<TCacheWriter>());
+  EXPECT_EQ(slot.FileFor(TCacheKey("x")), "/cache/game/c1-image-1." + key + ".pix");
+  // The pictures of this build and the ".png" ones of earlier builds.
+  for (const std::string& name : {"c1-image-1." + key + ".pix", "p2-b-image-3-seg-0-1-0." + key + ".pix",
+                                  "c1-image-1." + key + ".png", "p2-b-image-3-seg-0-1-0." + key + ".png"})
     EXPECT_TRUE(IsCachePictureName(name)) << name;
-  for (const std::string& name : {std::string("c1-image-1.png"), std::string("image1.png"), "." + key + ".png",
-                                  "c1-image-1." + key + ".png~12-abc.partial", "c1-image-1." + key.substr(1) + ".png",
-                                  "c1-image-1." + key + ".jpg"})
+  for (const std::string& name :
+       {std::string("c1-image-1.png"), std::string("c1-image-1.pix"), std::string("image1.png"), "." + key + ".png",
+        "." + key + ".pix", "c1-image-1." + key + ".png~12-abc.partial", "c1-image-1." + key + ".pix~12-abc.partial",
+        "c1-image-1." + key.substr(1) + ".pix", "c1-image-1." + key + ".jpg", "c1-image-1." + key + ".pixx"})
     EXPECT_FALSE(IsCachePictureName(name)) << name;
 }
 
-// Cache pictures of Size bytes, the first the least recently used.
+// Cache pictures of Size bytes, the first the least recently used; the
+// second, fifth, … named as the ".png" pictures of earlier builds, which the
+// bound and the clearing remove just the same.
 std::vector<std::string> SeedPictures(const TempDir& Dir, int Count, size_t Size) {
   std::vector<std::string> files;
   const auto now = fs::file_time_type::clock::now();
   for (int i = 0; i < Count; ++i) {
     const std::string name = "game" + std::to_string(i % 2) + "/c1-image-" + std::to_string(i) + "." +
-                             TCacheKey(std::to_string(i)).Hex() + ".png";
+                             TCacheKey(std::to_string(i)).Hex() + (i % 3 == 1 ? ".png" : ".pix");
     test::WriteFile(Dir.folder() + name, std::string(Size, 'x'));
     fs::last_write_time(Dir.folder() + name, now - std::chrono::hours(Count - i));
     files.push_back(name);
@@ -139,7 +147,7 @@ TEST(CacheBoundTest, LeastRecentlyUsedPicturesGoFirst) {
   TempDir dir;
   std::vector<std::string> files = SeedPictures(dir, 5, 1000);
   // A real picture read from the cache counts as used now.
-  const std::string used = "game1/c1-image-used." + TCacheKey("used").Hex() + ".png";
+  const std::string used = "game1/c1-image-used." + TCacheKey("used").Hex() + ".pix";
   ASSERT_EQ(WriteCacheFile(dir.folder() + used, std::vector<uint8_t>(976, 'y')), "");
   fs::last_write_time(dir.folder() + used, fs::file_time_type::clock::now() - std::chrono::hours(10));
   std::vector<uint8_t> bytes;
@@ -365,8 +373,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// Every cache file damaged: each is a miss, rebuilt and replaced, and the
-// result is what no cache gives.
+// Every cache file damaged or of an earlier form: each is a miss, rebuilt and
+// replaced, and the result is what no cache gives.
 TEST(CacheDamageTest, DamagedCacheFilesAreRebuilt) {
   for (const bool oneAtATime : {false, true}) {
     SCOPED_TRACE(oneAtATime ? "one segment at a time" : "segment layers");
@@ -376,10 +384,17 @@ TEST(CacheDamageTest, DamagedCacheFilesAreRebuilt) {
     std::vector<fs::path> files;
     for (const auto& e : fs::recursive_directory_iterator(cache.path()))
       if (e.is_regular_file()) files.push_back(e.path());
-    ASSERT_GE(files.size(), 3u);
+    ASSERT_GE(files.size(), 4u);
     for (size_t i = 0; i < files.size(); ++i) {
+      if (i % 4 == 3) {
+        // A sound file holding the PNG form of earlier builds (another
+        // picture): never taken for a picture of this build.
+        const std::vector<uint8_t> white(640 * 480 * 4, 0xff);
+        ASSERT_EQ(WriteCacheFile(files[i].string(), EncodeRgbaPng(white.data(), 640, 480)), "");
+        continue;
+      }
       std::vector<uint8_t> bytes = test::ReadFile(files[i].string());
-      switch (i % 3) {
+      switch (i % 4) {
         case 0:
           bytes.resize(bytes.size() / 2);
           break;
@@ -394,8 +409,13 @@ TEST(CacheDamageTest, DamagedCacheFilesAreRebuilt) {
     }
     const TOutcome cached = Convert(game, kInput, cache.folder(), true, oneAtATime);
     ExpectSameOutcome(cached, Convert(game, kInput, "", false, oneAtATime));
-    std::vector<uint8_t> png;
-    for (const fs::path& file : files) EXPECT_TRUE(ReadCacheFile(file.string(), png)) << file << " not rebuilt";
+    for (const fs::path& file : files) {
+      std::vector<uint8_t> stored, rgba;
+      int width = 0, height = 0;
+      EXPECT_TRUE(ReadCacheFile(file.string(), stored) &&
+                  DecodeCachePicture(stored.data(), stored.size(), width, height, rgba))
+          << file << " not rebuilt";
+    }
   }
 }
 
