@@ -1,3 +1,4 @@
+#include "conversion/BlockCache.h"
 #include "conversion/Conversion.h"
 
 #include <filesystem>
@@ -69,6 +70,8 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   TGameData data;
   data.SetOnLog(DebugLogEvent(Env));
   data.SetDrawMode(static_cast<uint8_t>(game.ScreenType & 0xFF));  // the low byte of the drawing mode
+  data.SetBlobCompressor(
+      CachedBlobCompressor([&build](int Blob) { return build.CacheSlot("lz4-block-" + std::to_string(Blob)); }));
   if (!game.FileRomProgram.Name.empty()) {
     const auto bytes =
         ReadRomFile(Env, build.InputFile(game.FileRomProgram.Name), game.FileRomProgram.Hash, "program ROM");

@@ -186,7 +186,11 @@ void TGameData::SaveToStream(TMemoryStream& Stream) {
     if (limit && content.Size() > limit->Raw) throw Exception(Format(limit->RawMessage, content.Size()));
     uint32_t rawSize = 0, storedSize = 0;
     if (FCompress) {
-      CompressBlob(content, stored, rawSize, storedSize);
+      CompressBlob(content, stored, rawSize, storedSize,
+                   FBlobCompressor ? TBlockCompressor([this, i](const TMemoryStream& Source, TMemoryStream& Dest) {
+                     FBlobCompressor(i, Source, Dest);
+                   })
+                                   : TBlockCompressor());
     } else {
       stored.Clear();
       AppendStream(stored, content);

@@ -14,6 +14,7 @@
 #include "common/LogEvent.h"
 #include "common/MemoryStream.h"
 #include "gamefile/GameFormat.h"
+#include "gamefile/Lz4.h"
 
 namespace brisolt {
 
@@ -58,6 +59,10 @@ class TGameData {
   void SetOnLog(TLogEvent OnLog) { FOnLog = std::move(OnLog); }
   uint8_t DrawMode() const { return FDrawMode; }
   void SetDrawMode(uint8_t DrawMode) { FDrawMode = DrawMode; }
+  // Where SaveToStream takes the LZ4 block of blob number Blob (kBlob…) from
+  // (the compressor itself when not set); the blocks must be the compressor's.
+  using TBlobCompressor = std::function<void(int Blob, const TMemoryStream& Source, TMemoryStream& Dest)>;
+  void SetBlobCompressor(TBlobCompressor Compressor) { FBlobCompressor = std::move(Compressor); }
 
   // The header as the last SaveToStream built it.
   const TGnwFileHeader& Header() const { return FHeader; }
@@ -76,6 +81,7 @@ class TGameData {
   TMemoryStream FSegmentBitmaps;
   TMemoryStream FSegmentInfo;
   bool FCompress = true;
+  TBlobCompressor FBlobCompressor;
   TLogEvent FOnLog;
   uint8_t FDrawMode = 0;
 };

@@ -34,12 +34,18 @@ void LZ4CompressStream(const TMemoryStream& Source, TMemoryStream& Dest) {
   Dest.Write(block.data(), static_cast<size_t>(n));
 }
 
-void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& RawSize, uint32_t& StoredSize) {
+std::string Lz4Version() { return LZ4_versionString(); }
+
+void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& RawSize, uint32_t& StoredSize,
+                  const TBlockCompressor& Compressor) {
   if (Source.Size() > UINT32_MAX) {
     throw Exception("blob size is too large (" + std::to_string(Source.Size()) + " bytes)");
   }
   Dest.Clear();
-  LZ4CompressStream(Source, Dest);
+  if (Compressor)
+    Compressor(Source, Dest);
+  else
+    LZ4CompressStream(Source, Dest);
   if (Dest.Size() >= Source.Size()) {
     Dest.Clear();
     Dest.Write(Source.Data(), Source.Size());

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "common/MemoryStream.h"
@@ -23,10 +25,18 @@ int LZ4CompressBlock(const uint8_t* Source, int SourceSize, uint8_t* Dest, int D
 // position.
 void LZ4CompressStream(const TMemoryStream& Source, TMemoryStream& Dest);
 
-// A blob's stored form: Dest is emptied and receives the LZ4 block when that
-// is strictly shorter than Source, otherwise a copy of Source. RawSize is
-// Source's length, StoredSize Dest's length.
-void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& RawSize, uint32_t& StoredSize);
+// Writes the LZ4 block of Source into Dest exactly as LZ4CompressStream does;
+// it may take the block from elsewhere, e.g. a cache of earlier blocks.
+using TBlockCompressor = std::function<void(const TMemoryStream& Source, TMemoryStream& Dest)>;
+
+// A blob's stored form: Dest is emptied and receives the LZ4 block (from
+// Compressor when given) when that is strictly shorter than Source, otherwise
+// a copy of Source. RawSize is Source's length, StoredSize Dest's length.
+void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& RawSize, uint32_t& StoredSize,
+                  const TBlockCompressor& Compressor = nullptr);
+
+// The linked liblz4's version, e.g. "1.9.4".
+std::string Lz4Version();
 
 // Decompresses one block that must yield exactly RawSize bytes. Returns false
 // (Out then holds garbage) for a damaged block or one of another length. The caller

@@ -152,6 +152,22 @@ std::set<std::string> NamesBelow(const std::string& Folder) {
   return out;
 }
 
+// The cache's names of the LZ4 blocks of the blobs that the game file BinFile
+// holds (one cache file each), with Prefix in front.
+std::set<std::string> BlockNames(const std::string& BinFile, const std::string& Prefix) {
+  TGameFileReader reader;
+  reader.LoadFromFile(BinFile);
+  std::set<std::string> names;
+  for (int i = 0; i < kBlobCount; ++i)
+    if (reader.Header().Blobs[i].Size1 > 0) names.insert(Prefix + "lz4-block-" + std::to_string(i) + ".pix");
+  return names;
+}
+
+std::set<std::string> Joined(std::set<std::string> A, const std::set<std::string>& B) {
+  A.insert(B.begin(), B.end());
+  return A;
+}
+
 // The file below Folder whose name without its key is Name.
 std::string KeyedFile(const std::string& Folder, const std::string& Name) {
   for (const std::string& name : FilesBelow(Folder))
@@ -699,7 +715,7 @@ TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedForTheSameInputs) {
   const std::vector<std::string> titles = TitlesOf(input.folder() + "demo_twinbridge/bottom/bridge_bottom.svg");
   std::set<std::string> expected{"c1-b-image-1.pix"};
   for (const std::string& t : titles) expected.insert("c1-b-image-3-seg-" + CacheName(t) + ".pix");
-  EXPECT_EQ(NamesBelow(cache), expected);
+  EXPECT_EQ(NamesBelow(cache), Joined(expected, BlockNames(out.file("demo_twinbridge.bin"), "c1-b-")));
   ASSERT_TRUE(expected.count("c1-b-image-3-seg-0-1-0.pix"));
   // Every cache picture holds the whole 640×480 stage, whatever it shows.
   for (const std::string& name : expected) {
@@ -1387,7 +1403,8 @@ TEST(TemporaryFilesTest, ConversionRemovesLeftoversOfKilledRunsInItsFoldersOnly)
   expected.insert({"demo_twinbridge.bin", "demo_twinbridge.jpg", "cache/demo_twinbridge/c1-b-image-1.pix"});
   for (const std::string& t : TitlesOf(kInput + "demo_twinbridge/bottom/bridge_bottom.svg"))
     expected.insert("cache/demo_twinbridge/c1-b-image-3-seg-" + CacheName(t) + ".pix");
-  EXPECT_EQ(NamesBelow(out.folder()), expected);
+  EXPECT_EQ(NamesBelow(out.folder()),
+            Joined(expected, BlockNames(rig.BinFile(), "cache/demo_twinbridge/c1-b-")));
 }
 
 // Characters that the imaging library would read as a scene number ("%d"),
@@ -1415,6 +1432,7 @@ TEST_P(PlainNameTest, DriverNameIsUsedAsItStands) {
     return rig;
   };
   ASSERT_NO_THROW(convert(false));
+  expected = Joined(expected, BlockNames(out.file(driver + ".bin"), "cache/" + driver + "/c1-b-"));
   EXPECT_EQ(NamesBelow(out.folder()), expected);
   TGameFileReader reader;
   EXPECT_NO_THROW(reader.LoadFromFile(out.file(driver + ".bin")));
@@ -1467,7 +1485,8 @@ TEST(PlainNameTest, SegmentTitlesAndArtworkNamesAreUsedAsTheyStand) {
     rig.Request.Game.Screen[1].FileSegments = {"demo_twinbridge\\bottom\\png:%d[0].svg", ""};
     rig.Request.Game.Screen[1].FileImage1 = {"demo_twinbridge\\bottom\\png:bridge[0]%d.png", ""};
     ASSERT_NO_THROW(rig.Convert());
-    EXPECT_EQ(NamesBelow(out.folder()), expected);
+    EXPECT_EQ(NamesBelow(out.folder()),
+              Joined(expected, BlockNames(rig.BinFile(), "cache/demo_twinbridge/c1-b-")));
     TGameFileReader reader;
     ASSERT_NO_THROW(reader.LoadFromFile(rig.BinFile()));
     // The game file keeps the three numbers of each title.

@@ -412,8 +412,10 @@ TEST(CacheDamageTest, DamagedCacheFilesAreRebuilt) {
     for (const fs::path& file : files) {
       std::vector<uint8_t> stored, rgba;
       int width = 0, height = 0;
+      // Game-file blocks are checked against their blob when read (BlockCache).
+      const bool block = file.filename().string().find("lz4-block") != std::string::npos;
       EXPECT_TRUE(ReadCacheFile(file.string(), stored) &&
-                  DecodeCachePicture(stored.data(), stored.size(), width, height, rgba))
+                  (block || DecodeCachePicture(stored.data(), stored.size(), width, height, rgba)))
           << file << " not rebuilt";
     }
   }

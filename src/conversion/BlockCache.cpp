@@ -1,0 +1,29 @@
+#include "conversion/BlockCache.h"
+
+#include <cstring>
+
+namespace brisolt {
+
+TGameData::TBlobCompressor CachedBlobCompressor(std::function<TCacheSlot(int Blob)> SlotOf) {
+  return [SlotOf = std::move(SlotOf)](int Blob, const TMemoryStream& Source, TMemoryStream& Dest) {
+    const TCacheSlot cache = SlotOf(Blob);
+    if (!cache.On()) {
+      LZ4CompressStream(Source, Dest);
+      return;
+    }
+    TCacheKey key("lz4 block");
+    key.Add(Lz4Version()).Add(kLz4Level).AddContent(Source.Data(), Source.Size());
+    std::vector<uint8_t> block, content;
+    if (ReadCacheFile(cache.FileFor(key), block) &&
+        LZ4DecompressBlock(block.data(), block.size(), Source.Size(), content) &&
+        std::memcmp(content.data(), Source.Data(), Source.Size()) == 0) {
+      Dest.Write(block.data(), block.size());
+      return;
+    }
+    const size_t start = Dest.Position();
+    LZ4CompressStream(Source, Dest);
+    cache.Store(key, [stored = std::vector<uint8_t>(Dest.Data() + start, Dest.Data() + Dest.Size())] { return stored; });
+  };
+}
+
+}  // namespace brisolt
