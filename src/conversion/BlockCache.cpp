@@ -6,7 +6,9 @@ namespace brisolt {
 
 TGameData::TBlobCompressor CachedBlobCompressor(std::function<TCacheSlot(int Blob)> SlotOf) {
   return [SlotOf = std::move(SlotOf)](int Blob, const TMemoryStream& Source, TMemoryStream& Dest) {
-    const TCacheSlot cache = SlotOf(Blob);
+    // A small blob compresses in less time than its cache file takes.
+    constexpr size_t kSmallBlob = 16 * 1024;
+    const TCacheSlot cache = Source.Size() < kSmallBlob ? TCacheSlot() : SlotOf(Blob);
     if (!cache.On()) {
       LZ4CompressStream(Source, Dest);
       return;

@@ -15,7 +15,8 @@
 namespace brisolt {
 
 // A compressor for TGameData that reads and fills the slot that SlotOf gives
-// for each blob (the compressor itself when that slot is off).
+// for each blob (the compressor itself when that slot is off, and for blobs
+// under 16 KiB).
 TGameData::TBlobCompressor CachedBlobCompressor(std::function<TCacheSlot(int Blob)> SlotOf);
 
 }  // namespace brisolt

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,6 +15,8 @@
 #include "conversion/FitSize.h"
 #include "conversion/LayerWindows.h"
 #include "conversion/OutputFiles.h"
+#include "conversion/ImageCache.h"
+#include "conversion/SegmentCuts.h"
 #include "conversion/SegmentLayers.h"
 #include "conversion/WandFactory.h"
 #include "gamefile/GameData.h"
@@ -105,11 +108,7 @@ namespace {
 
 // One segment as the game file stores it: its box on the fitted screen
 // picture, its picture cut to that box, and where the fitted picture lies.
-struct TRasterSegment {
-  TAlphaBounds Bounds;
-  std::unique_ptr<TPngImage> Picture;
-  TScreenPlacement Place;
-};
+using TRasterSegment = TSegmentCut;
 
 // Packs one segment into the stream and the table and draws it.
 void PackSegment(const TConversionEnv& Env, const std::string& Title, const TPngImage* ColourPicture, int Bits,
@@ -119,7 +118,7 @@ void PackSegment(const TConversionEnv& Env, const std::string& Title, const TPng
   GameData.AddSegmentInfo(Title, Segment.Bounds.Left, Segment.Bounds.Top, static_cast<uint32_t>(Stream.Position()));
   WriteSegmentBitmap(*picture, static_cast<uint8_t>(Bits), Stream);
   ReduceSegmentAlpha(*picture, Bits);
-  DrawSegmentByMode(Env, ColourPicture, Segment.Place.X + Segment.Bounds.Left, Segment.Place.Y + Segment.Bounds.Top,
+  DrawSegmentByMode(Env, ColourPicture, Segment.PlaceX + Segment.Bounds.Left, Segment.PlaceY + Segment.Bounds.Top,
                     *picture);
 }
 
@@ -147,7 +146,9 @@ void RasteriseOneAtATime(const TConversionEnv& Env, const TScreenBuild& Build, c
     });
 
     TRasterSegment segment;
-    segment.Place = FitStageToScreen(Env, Build, *wand, transparent);
+    const TScreenPlacement place = FitStageToScreen(Env, Build, *wand, transparent);
+    segment.PlaceX = place.X;
+    segment.PlaceY = place.Y;
     auto picture = wand->CreatePngImage();
     segment.Bounds = GetAlphaBounds(*picture);
     segment.Picture = CropPngImage(*picture, segment.Bounds);
@@ -252,25 +253,19 @@ bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const 
   TScreenPlacement place;
   const TLayerWindowPlan windows = PlanLayerWindows(Env, Build, Plan.RasterW, Plan.RasterH);
   if (windows.Usable) {
-    // Only the windows of the layer's segments are computed; their stage
-    // pictures are cached apart from whole ones.
+    // Only the windows of the layer's segments are computed, which costs
+    // less than reading a cached stage; the screen's cuts are cached instead.
     std::vector<TPixelBox> boxes;
     for (size_t index : Layer) boxes.push_back(Plan.Traces[index].back());
-    key.Add("windows").Add(static_cast<int64_t>(windows.ScreenW)).Add(static_cast<int64_t>(windows.ScreenH));
-    std::vector<uint8_t> stage;
-    if (!ReadCachedStagePixels(cache, key, windows.StageW, windows.StageH, stage)) {
-      const std::string svg = layerSvg();
-      TSvgRaster raster;
-      TSvgError error;
-      if (!RenderSvg(svg.data(), svg.size(), static_cast<uint32_t>(Build.Layout.SegmentRect.W), 0, "", raster, error) ||
-          raster.Width != windows.RasterW || raster.Height != windows.RasterH)
-        return false;  // the reference renders it again and reports what went wrong
-      Env.CheckCancelled();
-      stage = SettleStageWindows(windows, raster, boxes);
-      StoreStagePixels(cache, key, stage, windows.StageW, windows.StageH);
-    }
+    const std::string svg = layerSvg();
+    TSvgRaster raster;
+    TSvgError error;
+    if (!RenderSvg(svg.data(), svg.size(), static_cast<uint32_t>(Build.Layout.SegmentRect.W), 0, "", raster, error) ||
+        raster.Width != windows.RasterW || raster.Height != windows.RasterH)
+      return false;  // the reference renders it again and reports what went wrong
+    Env.CheckCancelled();
     Env.DebugLog("Layer of " + std::to_string(boxes.size()) + " segments computed on their windows");
-    picture = ScreenPictureFromStage(windows, stage, boxes);
+    picture = ScreenPictureFromStage(windows, SettleStageWindows(windows, raster, boxes), boxes);
     place = {CentreX(static_cast<int>(windows.ScreenW)), CentreY(static_cast<int>(windows.ScreenH))};
   } else {
     const auto wand = SegmentStagePicture(Env, Build, cache, key, transparent, layerSvg);
@@ -280,7 +275,8 @@ bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const 
   }
   for (size_t index : Layer) {
     TRasterSegment& segment = Results[index];
-    segment.Place = place;
+    segment.PlaceX = place.X;
+    segment.PlaceY = place.Y;
     segment.Bounds = AlphaBoundsWithin(*picture, Plan.Traces[index].back());
     segment.Picture = CropPngImage(*picture, segment.Bounds);
   }
@@ -300,14 +296,12 @@ class TLayerLog : public TReporter {
   const TReporter* FBuild;
 };
 
-bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
-                      const TCacheKey& StageKey, const std::vector<std::string>& Titles, const TPngImage* ColourPicture,
-                      int Bits, TGameData& GameData) {
-  TBatchPlan plan;
-  if (!PlanBatches(Env, Build, Original, Titles, plan)) return false;
-  Env.CheckCancelled();
-  std::vector<TRasterSegment> results(plan.Titles.size());
-  const size_t layerCount = plan.Layers.size();
+// Renders the plan's layers, on every core given, into Cuts (by title).
+// False when a layer could not be rendered exactly.
+bool RasteriseLayers(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
+                     const TCacheKey& StageKey, const TBatchPlan& Plan, TSegmentCuts& Cuts) {
+  std::vector<TRasterSegment> results(Plan.Titles.size());
+  const size_t layerCount = Plan.Layers.size();
   const int jobs = std::min(EffectiveJobs(Env.Options.Jobs), static_cast<int>(layerCount));
 
   // Every layer logs into its own list; the lists are written in layer order.
@@ -322,30 +316,70 @@ bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, cons
     for (; written < layerCount && finished[written]; ++written)
       for (const std::string& line : logs[written].Lines) Env.AddLog(line);
   };
-  const int total = static_cast<int>(plan.Titles.size());
+  const int total = static_cast<int>(Plan.Titles.size());
   ParallelFor(
       jobs, layerCount,
       [&](size_t k) {
         Env.CheckCancelled();
         const TConversionEnv local(Env, logs[k]);
-        exact[k] = RasteriseLayer(local, Build, Original, StageKey, plan, plan.Layers[k], results);
+        exact[k] = RasteriseLayer(local, Build, Original, StageKey, Plan, Plan.Layers[k], results);
         finished[k] = true;
       },
       [&](size_t) {
         writeFinishedLogs();
         int done = 0;
         for (size_t k = 0; k < layerCount; ++k)
-          if (finished[k]) done += static_cast<int>(plan.Layers[k].size());
+          if (finished[k]) done += static_cast<int>(Plan.Layers[k].size());
         Env.ReportSegments(done, total);
       });
   writeFinishedLogs();
   if (std::find(exact.begin(), exact.end(), 0) != exact.end()) return false;
-  std::unordered_map<std::string, size_t> indexOf;
-  for (size_t i = 0; i < plan.Titles.size(); ++i) indexOf.emplace(plan.Titles[i], i);
+  for (size_t i = 0; i < Plan.Titles.size(); ++i) Cuts.emplace(Plan.Titles[i], std::move(results[i]));
+  return true;
+}
+
+// The screen's cuts from the image cache: every title must be there.
+bool ReadCachedCuts(const TCacheSlot& Cache, const TCacheKey& Key, const std::vector<std::string>& Titles,
+                    TSegmentCuts& Cuts) {
+  if (!Cache.On()) return false;
+  std::vector<uint8_t> stored;
+  if (!ReadCacheFile(Cache.FileFor(Key), stored) || !DecodeSegmentCuts(stored.data(), stored.size(), Cuts))
+    return false;
+  for (const std::string& title : Titles)
+    if (!Cuts.count(title)) return false;
+  return true;
+}
+
+bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
+                      const TCacheKey& StageKey, const std::vector<std::string>& Titles, const TPngImage* ColourPicture,
+                      int Bits, TGameData& GameData) {
+  for (const std::string& title : Titles)
+    if (title.empty()) return false;  // an empty title keeps every segment in its own picture
+  // The cuts depend on the stage and on how it is fitted to the screen.
+  const TCropRect& crop = Build.Layout.Crop;
+  TCacheKey cutsKey = TCacheKey(StageKey).Add("segment cuts");
+  cutsKey.Add(crop.L).Add(crop.T).Add(crop.R).Add(crop.B).Add(Env.Options.Stretch ? 1 : 0);
+  const TCacheSlot cutsCache = Build.CacheSlot("image-3-cuts");
+  TSegmentCuts cuts;
+  const bool cached = ReadCachedCuts(cutsCache, cutsKey, Titles, cuts);
+  if (cached) {
+    Env.DebugLog("Segments cut as the image cache holds them");
+    Env.ReportSegments(static_cast<int>(cuts.size()), static_cast<int>(cuts.size()));
+  } else {
+    cuts.clear();
+    TBatchPlan plan;
+    if (!PlanBatches(Env, Build, Original, Titles, plan)) return false;
+    Env.CheckCancelled();
+    if (!RasteriseLayers(Env, Build, Original, StageKey, plan, cuts)) return false;
+  }
   TMemoryStream segments;
   for (const std::string& title : Titles)
-    PackSegment(Env, title, ColourPicture, Bits, results[indexOf.at(title)], segments, GameData);
+    PackSegment(Env, title, ColourPicture, Bits, cuts.at(title), segments, GameData);
   GameData.SetSegmentBitmaps(segments.Data(), segments.Size());
+  if (!cached && cutsCache.On())
+    cutsCache.Store(cutsKey, [cuts = std::make_shared<TSegmentCuts>(std::move(cuts))] {
+      return EncodeSegmentCuts(*cuts);
+    });
   return true;
 }
 

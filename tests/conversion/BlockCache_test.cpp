@@ -53,9 +53,16 @@ TMemoryStream Compressed(const TCacheSlot& Slot, const TMemoryStream& Content) {
   return block;
 }
 
-TEST(BlockCacheTest, CacheOffIsTheCompressorItself) {
+TEST(BlockCacheTest, CacheOffOrSmallBlobIsTheCompressorItself) {
   const TMemoryStream content = Blob("segments of a screen ", 100);
   EXPECT_EQ(Bytes(Compressed(TCacheSlot(), content)), CompressorsBlock(content));
+  test::TempDir folder;
+  auto writer = std::make_shared<TCacheWriter>();
+  const TCacheSlot slot(folder.folder() + "c1-lz4-block", writer);
+  const TMemoryStream small = Blob("ROM ", 1000);  // 5 KB
+  EXPECT_EQ(Bytes(Compressed(slot, small)), CompressorsBlock(small));
+  ASSERT_EQ(writer->Finish(), "");
+  EXPECT_TRUE(Files(folder.path()).empty());
 }
 
 TEST(BlockCacheTest, ColdAndWarmGiveTheCompressorsBlock) {
@@ -85,9 +92,9 @@ TEST(BlockCacheTest, ColdAndWarmGiveTheCompressorsBlock) {
 }
 
 TEST(BlockCacheTest, AStoredBlockThatDoesNotGiveTheBlobBackIsRebuilt) {
-  const TMemoryStream content = Blob("program ROM ", 500);
+  const TMemoryStream content = Blob("program ROM ", 2000);
   const std::vector<uint8_t> expected = CompressorsBlock(content);
-  const TMemoryStream other = Blob("melody ROM ", 500);
+  const TMemoryStream other = Blob("melody ROM ", 2000);
   const struct {
     const char* Name;
     std::vector<uint8_t> Stored;

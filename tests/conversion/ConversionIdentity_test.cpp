@@ -119,15 +119,16 @@ INSTANTIATE_TEST_SUITE_P(DemoGames, CacheIndependence, ::testing::ValuesIn(DemoS
 
 class Batching : public ::testing::TestWithParam<TScreenCase> {};
 
-// Layer cache files and one-segment cache files in a cache folder.
-std::pair<int, int> CachedLayersAndSegments(const std::string& Folder) {
-  int layers = 0, segments = 0;
+// Cache files of a screen's cuts (written only when its segments were cut
+// from layers) and one-segment cache files in a cache folder.
+std::pair<int, int> CachedCutsAndSegments(const std::string& Folder) {
+  int cuts = 0, segments = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder)) {
     const std::string name = entry.path().filename().string();
-    if (name.find("image-3-layer-") != std::string::npos) ++layers;
+    if (name.find("image-3-cuts") != std::string::npos) ++cuts;
     if (name.find("image-3-seg-") != std::string::npos) ++segments;
   }
-  return {layers, segments};
+  return {cuts, segments};
 }
 
 // Rendered together in layers, on one thread or two, the segments come out
@@ -152,12 +153,12 @@ TEST_P(Batching, LayersGiveTheBytesOfOneSegmentAtATimeWhateverTheCacheAndThreads
     EXPECT_TRUE(runs[i].Bin == runs[0].Bin) << "game file: " << names[i];
     EXPECT_TRUE(runs[i].Jpg == runs[0].Jpg) << "thumbnail: " << names[i];
   }
-  // The segments of the demo games were indeed rendered in layers, fewer than
-  // the segments.
-  const auto [layers, segments] = CachedLayersAndSegments(layerCache.folder());
-  EXPECT_GT(layers, 0);
+  // The segments of the demo games were indeed cut from layers: the screen's
+  // cuts were cached, and no segment was rendered on its own.
+  const auto [cuts, segments] = CachedCutsAndSegments(layerCache.folder());
+  EXPECT_EQ(cuts, 1);
   EXPECT_EQ(segments, 0);
-  EXPECT_GT(CachedLayersAndSegments(oneCache.folder()).second, 2 * layers);
+  EXPECT_GT(CachedCutsAndSegments(oneCache.folder()).second, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoGames, Batching, ::testing::ValuesIn(DemoScreens()), CaseName);

@@ -152,14 +152,14 @@ std::set<std::string> NamesBelow(const std::string& Folder) {
   return out;
 }
 
-// The cache's names of the LZ4 blocks of the blobs that the game file BinFile
-// holds (one cache file each), with Prefix in front.
+// The cache's names of the LZ4 blocks of the blobs of 16 KiB or more that
+// the game file BinFile holds (one cache file each), with Prefix in front.
 std::set<std::string> BlockNames(const std::string& BinFile, const std::string& Prefix) {
   TGameFileReader reader;
   reader.LoadFromFile(BinFile);
   std::set<std::string> names;
   for (int i = 0; i < kBlobCount; ++i)
-    if (reader.Header().Blobs[i].Size1 > 0) names.insert(Prefix + "lz4-block-" + std::to_string(i) + ".pix");
+    if (reader.Header().Blobs[i].Size1 >= 16 * 1024) names.insert(Prefix + "lz4-block-" + std::to_string(i) + ".pix");
   return names;
 }
 

@@ -28,6 +28,7 @@
 #include "conversion/CachePicture.h"
 #include "conversion/Conversion.h"
 #include "conversion/OutputFiles.h"
+#include "conversion/SegmentCuts.h"
 
 namespace brisolt {
 namespace {
@@ -412,11 +413,17 @@ TEST(CacheDamageTest, DamagedCacheFilesAreRebuilt) {
     for (const fs::path& file : files) {
       std::vector<uint8_t> stored, rgba;
       int width = 0, height = 0;
-      // Game-file blocks are checked against their blob when read (BlockCache).
-      const bool block = file.filename().string().find("lz4-block") != std::string::npos;
-      EXPECT_TRUE(ReadCacheFile(file.string(), stored) &&
-                  (block || DecodeCachePicture(stored.data(), stored.size(), width, height, rgba)))
-          << file << " not rebuilt";
+      // Game-file blocks are checked against their blob when read (BlockCache);
+      // a screen's cuts and pictures have forms of their own.
+      const std::string name = file.filename().string();
+      TSegmentCuts cuts;
+      const bool sound =
+          ReadCacheFile(file.string(), stored) &&
+          (name.find("lz4-block") != std::string::npos ? true
+           : name.find("image-3-cuts") != std::string::npos
+               ? DecodeSegmentCuts(stored.data(), stored.size(), cuts)
+               : DecodeCachePicture(stored.data(), stored.size(), width, height, rgba));
+      EXPECT_TRUE(sound) << file << " not rebuilt";
     }
   }
 }
