@@ -41,6 +41,7 @@ case "$kind" in
              conversion/test_segmentlayers conversion/test_imagecache conversion/test_cachepicture \
              conversion/test_svgentities conversion/test_archiveinput conversion/test_conversion \
              conversion/test_optiontable conversion/test_convertall conversion/test_screenbuild \
+             conversion/test_layerwindows conversion/test_blockcache conversion/test_segmentcuts \
              platform/test_platform; do
       runs+=("tests/$t:*")
     done
