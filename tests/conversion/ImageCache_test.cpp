@@ -340,6 +340,21 @@ INSTANTIATE_TEST_SUITE_P(
                                     return in.folder();
                                   },
                                   true},
+                      TChangeCase{"EditedSegmentSvg", "demo_kitchen",
+                                  [](TMameGame& g, const TempDir& in, const TempDir&) {
+                                    // One segment (the first path after the white ground) drawn a
+                                    // few pixels further on.
+                                    const std::string file = in.folder() + "demo_kitchen/lcd/kitchen.svg";
+                                    const std::vector<uint8_t> bytes = test::ReadFile(file);
+                                    std::string svg(bytes.begin(), bytes.end());
+                                    const size_t at = svg.find("<path", svg.find("<path") + 1);
+                                    EXPECT_NE(at, std::string::npos);
+                                    svg.insert(at + 5, " transform=\"translate(7,3)\"");
+                                    test::WriteFile(file, svg);
+                                    g.Screen[0].FileSegments.Hash.clear();
+                                    return in.folder();
+                                  },
+                                  false},
                       TChangeCase{"MovedSegmentRectangle", "demo_fishing",
                                   [](TMameGame& g, const TempDir& in, const TempDir&) {
                                     g.Screen[0].Screen1.X += 37;
