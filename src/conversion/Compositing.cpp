@@ -52,7 +52,6 @@ std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagi
 
 void StoreStagePixels(const TCacheSlot& Cache, const TCacheKey& Key, std::vector<uint8_t> Rgba, uint32_t Width,
                       uint32_t Height) {
-  // Only the ink box waits for the writer: the whole picture's memory goes now.
   if (!Cache.On()) return;
   Cache.Store(Key, [inked = CutInkBox(std::move(Rgba), static_cast<int>(Width), static_cast<int>(Height))] {
     return EncodeCachePicture(inked);

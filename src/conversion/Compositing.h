@@ -46,7 +46,7 @@ void ReadPicture(TMagickWand& Wand, const std::string& FileName);
 //
 // A new wand holding the 8-bit form of the wand's stage picture (Background:
 // the new wand's background colour, or empty for none). When Cache is on,
-// the pixels are also stored under Key, beside the build.
+// the pixels are also stored under Key.
 std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand, const TCacheSlot& Cache,
                                                 const TCacheKey& Key, const std::string& Background);
 

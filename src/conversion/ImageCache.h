@@ -7,7 +7,7 @@
 // A cache file is the picture's stored form (CachePicture) followed by a
 // trailer (a magic and a digest of those bytes): a damaged file is seen as
 // such and counts as a miss. Reads and writes never fail a build; a write that fails is reported
-// once per build as a warning. A build's writes run beside it (TCacheWriter).
+// once per build as a warning (TCacheWriter).
 //
 // The cache keeps to a size bound by removing the least recently used
 // pictures (a hit marks its file as used).
