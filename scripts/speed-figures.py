@@ -97,7 +97,7 @@ def main():
     parser.add_argument("--first-release", help="the first release's brisolt-cli (built from %s when absent)"
                         % FIRST_RELEASE)
     parser.add_argument("--skip-first-release", action="store_true")
-    parser.add_argument("--runs", type=int, default=5, help="pairs per Convert All measure (default 5)")
+    parser.add_argument("--runs", type=int, default=9, help="pairs per Convert All measure (default 9)")
     parser.add_argument("--game-runs", type=int, default=9, help="pairs per game measure (default 9)")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)

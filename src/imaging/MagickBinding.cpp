@@ -383,9 +383,6 @@ bool MagickExtentImage(PMagickWand Wand, uint32_t Width, uint32_t Height, int32_
 bool MagickCropImage(PMagickWand Wand, uint32_t Width, uint32_t Height, int32_t X, int32_t Y) {
   return IsTrue(::MagickCropImage(Wand, Width, Height, X, Y));
 }
-PMagickWand MagickGetImageRegion(PMagickWand Wand, uint32_t Width, uint32_t Height, int32_t X, int32_t Y) {
-  return ::MagickGetImageRegion(Wand, Width, Height, X, Y);
-}
 bool MagickRotateImage(PMagickWand Wand, PPixelWand Background, double Degrees) {
   return IsTrue(::MagickRotateImage(Wand, Background, Degrees));
 }

@@ -105,7 +105,6 @@ bool MagickSampleImage(PMagickWand Wand, uint32_t Columns, uint32_t Rows);
 bool MagickResampleImage(PMagickWand Wand, double XRes, double YRes, TFilterType Filter);
 bool MagickExtentImage(PMagickWand Wand, uint32_t Width, uint32_t Height, int32_t X, int32_t Y);
 bool MagickCropImage(PMagickWand Wand, uint32_t Width, uint32_t Height, int32_t X, int32_t Y);
-PMagickWand MagickGetImageRegion(PMagickWand Wand, uint32_t Width, uint32_t Height, int32_t X, int32_t Y);
 bool MagickRotateImage(PMagickWand Wand, PPixelWand Background, double Degrees);
 bool MagickCompositeImage(PMagickWand Wand, PMagickWand Source, TCompositeOperator Compose, uint32_t ClipToSelf,
                           uint32_t X, uint32_t Y);

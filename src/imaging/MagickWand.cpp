@@ -151,7 +151,6 @@ TMagickWand::~TMagickWand() {
 void TMagickWand::DoLog(const std::string& Text) { Log(OnLog, this, Text); }
 
 void TMagickWand::SetStopSignal(const TStopSignal* Signal) {
-  FStopSignal = Signal;
   binding::RequireEntry("MagickSetProgressMonitor");
   binding::MagickSetStopSignal(FHandle, Signal);
 }
@@ -416,18 +415,6 @@ void TMagickWand::ResampleImage(double XRes, double YRes, TFilterType Filter) {
 void TMagickWand::ExtentImage(uint32_t Width, uint32_t Height, int32_t X, int32_t Y, bool Always) {
   Operation("MagickExtentImage", D(Width) + " " + D(Height) + " " + D(X) + " " + D(Y), TKind::Image, !Always, Width,
             Height, X == 0 && Y == 0, [&] { return binding::MagickExtentImage(FHandle, Width, Height, X, Y); });
-}
-
-std::unique_ptr<TMagickWand> TMagickWand::ImageRegion(uint32_t Width, uint32_t Height, int32_t X, int32_t Y) {
-  auto region = std::make_unique<TMagickWand>();
-  region->OnLog = OnLog;
-  PMagickWand handle = nullptr;
-  BRISOLT_OPERATION("MagickGetImageRegion", D(Width) + " " + D(Height) + " " + D(X) + " " + D(Y), Timed,
-                    (handle = binding::MagickGetImageRegion(FHandle, Width, Height, X, Y)) != nullptr);
-  binding::DestroyMagickWand(region->FHandle);
-  region->FHandle = handle;
-  if (FStopSignal) region->SetStopSignal(FStopSignal);
-  return region;
 }
 
 void TMagickWand::CropImage(uint32_t Width, uint32_t Height, int32_t X, int32_t Y) {

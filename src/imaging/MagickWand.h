@@ -124,9 +124,6 @@ class TMagickWand {
   // background colour. Unless Always, a same-size extent at 0, 0 is left out.
   void ExtentImage(uint32_t Width, uint32_t Height, int32_t X, int32_t Y, bool Always = false);
   void CropImage(uint32_t Width, uint32_t Height, int32_t X, int32_t Y);
-  // A new wand holding the part Width × Height at X, Y of the picture; it
-  // logs and stops as this one does.
-  std::unique_ptr<TMagickWand> ImageRegion(uint32_t Width, uint32_t Height, int32_t X, int32_t Y);
   void RotateImage(const TPixelWand& Background, double Degrees);
   void CompositeImage(const TMagickWand& SourceWand, TCompositeOperator Compose, uint32_t ClipToSelf, uint32_t X,
                       uint32_t Y);
@@ -178,7 +175,6 @@ class TMagickWand {
   bool ReadEncoded(const std::string& Name, const uint8_t* Data, size_t Size, bool Svg, const std::string& FileName);
 
   PMagickWand FHandle = nullptr;
-  const TStopSignal* FStopSignal = nullptr;
   uint32_t FProfileTickCount1 = 0;
   uint32_t FProfileTickCount2 = 0;
 };
