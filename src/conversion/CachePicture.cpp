@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/Error.h"
+#include "gamefile/Lz4.h"
 #include "common/PngImage.h"
 
 namespace brisolt {
@@ -97,20 +98,13 @@ TInkedPicture CutInkBox(std::vector<uint8_t>&& Rgba, int Width, int Height) {
 }
 
 std::vector<uint8_t> EncodeCachePicture(const TInkedPicture& Picture) {
-  const size_t boxBytes = Picture.Pixels.size();  // within LZ4_MAX_INPUT_SIZE: at most kMaxPixels × 4
-  const int bound = boxBytes > 0 ? LZ4_compressBound(static_cast<int>(boxBytes)) : 0;
-  std::vector<uint8_t> out(kHeaderSize + static_cast<size_t>(bound));
+  std::vector<uint8_t> out(kHeaderSize);
   std::memcpy(out.data(), kMagic, sizeof kMagic);
   const int fields[kFields] = {Picture.Width, Picture.Height,   Picture.Left,
                                Picture.Top,   Picture.BoxWidth, Picture.BoxHeight};
   for (size_t i = 0; i < kFields; ++i) PutU32(out.data() + sizeof kMagic + 4 * i, static_cast<uint32_t>(fields[i]));
-  if (boxBytes > 0) {
-    const int n =
-        LZ4_compress_default(reinterpret_cast<const char*>(Picture.Pixels.data()),
-                             reinterpret_cast<char*>(out.data() + kHeaderSize), static_cast<int>(boxBytes), bound);
-    if (n <= 0) throw Exception("LZ4 compression failed (" + std::to_string(boxBytes) + " bytes)");
-    out.resize(kHeaderSize + static_cast<size_t>(n));
-  }
+  // Within LZ4_MAX_INPUT_SIZE: at most kMaxPixels × 4 bytes.
+  AppendLZ4FastBlock(Picture.Pixels.data(), Picture.Pixels.size(), out);
   return out;
 }
 

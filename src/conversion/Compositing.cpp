@@ -58,28 +58,33 @@ void StoreStagePixels(const TCacheSlot& Cache, const TCacheKey& Key, std::vector
   });
 }
 
-bool ReadCachedStagePixels(const TCacheSlot& Cache, const TCacheKey& Key, uint32_t Width, uint32_t Height,
-                           std::vector<uint8_t>& Rgba) {
+namespace {
+
+// The pixels of the picture that Cache holds under Key; false on a miss.
+bool ReadCachedPixels(const TCacheSlot& Cache, const TCacheKey& Key, int& Width, int& Height,
+                      std::vector<uint8_t>& Rgba) {
   if (!Cache.On()) return false;
   std::vector<uint8_t> stored;
-  if (!ReadCacheFile(Cache.FileFor(Key), stored)) return false;
+  return ReadCacheFile(Cache.FileFor(Key), stored) && DecodeCachePicture(stored.data(), stored.size(), Width, Height, Rgba);
+}
+
+}  // namespace
+
+bool ReadCachedStagePixels(const TCacheSlot& Cache, const TCacheKey& Key, uint32_t Width, uint32_t Height,
+                           std::vector<uint8_t>& Rgba) {
   int width = 0, height = 0;
-  return DecodeCachePicture(stored.data(), stored.size(), width, height, Rgba) &&
-         static_cast<uint32_t>(width) == Width && static_cast<uint32_t>(height) == Height;
+  return ReadCachedPixels(Cache, Key, width, height, Rgba) && static_cast<uint32_t>(width) == Width &&
+         static_cast<uint32_t>(height) == Height;
 }
 
 std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const TCacheSlot& Cache,
                                                     const TCacheKey& Key, const std::string& Background) {
-  if (!Cache.On()) return nullptr;
-  const std::string fileName = Cache.FileFor(Key);
-  std::vector<uint8_t> stored;
-  if (!ReadCacheFile(fileName, stored)) return nullptr;
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
-  if (!DecodeCachePicture(stored.data(), stored.size(), width, height, rgba)) return nullptr;
+  if (!ReadCachedPixels(Cache, Key, width, height, rgba)) return nullptr;
   try {
     auto wand = NewStageWand(Env, Background);
-    wand->ReadRgbaPixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba.data(), fileName);
+    wand->ReadRgbaPixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba.data(), Cache.FileFor(Key));
     return wand;
   } catch (const Exception&) {
     Env.CheckCancelled();

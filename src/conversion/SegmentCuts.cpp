@@ -1,11 +1,9 @@
 #include "conversion/SegmentCuts.h"
 
-#include <lz4.h>
-
-#include <climits>
 #include <cstring>
 
 #include "common/Error.h"
+#include "gamefile/Lz4.h"
 
 namespace brisolt {
 namespace {
@@ -68,12 +66,7 @@ std::vector<uint8_t> EncodeSegmentCuts(const TSegmentCuts& Cuts) {
   if (raw.size() > kMaxRaw) throw Exception("segment cuts too large to store");
   std::vector<uint8_t> out(kMagic, kMagic + sizeof kMagic);
   PutWord(out, static_cast<int64_t>(raw.size()));
-  const size_t head = out.size();
-  out.resize(head + static_cast<size_t>(LZ4_compressBound(static_cast<int>(raw.size()))));
-  const int n = LZ4_compress_default(reinterpret_cast<const char*>(raw.data()), reinterpret_cast<char*>(&out[head]),
-                                     static_cast<int>(raw.size()), static_cast<int>(out.size() - head));
-  if (n <= 0 && !raw.empty()) throw Exception("segment cuts could not be compressed");
-  out.resize(head + static_cast<size_t>(n));
+  AppendLZ4FastBlock(raw.data(), raw.size(), out);
   return out;
 }
 
@@ -83,13 +76,8 @@ bool DecodeSegmentCuts(const uint8_t* Data, size_t Size, TSegmentCuts& Cuts) {
   TReader head(Data + sizeof kMagic, 4);
   uint32_t rawSize = 0;
   if (!head.Word(rawSize) || rawSize == 0 || rawSize > kMaxRaw) return false;
-  std::vector<uint8_t> raw(rawSize);
-  const size_t blockSize = Size - sizeof kMagic - 4;
-  if (blockSize > static_cast<size_t>(INT_MAX)) return false;
-  const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(Data + sizeof kMagic + 4),
-                                    reinterpret_cast<char*>(raw.data()), static_cast<int>(blockSize),
-                                    static_cast<int>(rawSize));
-  if (n < 0 || static_cast<uint32_t>(n) != rawSize) return false;
+  std::vector<uint8_t> raw;
+  if (!LZ4DecompressBlock(Data + sizeof kMagic + 4, Size - sizeof kMagic - 4, rawSize, raw)) return false;
   TReader in(raw.data(), raw.size());
   uint32_t count = 0;
   if (!in.Word(count)) return false;

@@ -36,6 +36,19 @@ void LZ4CompressStream(const TMemoryStream& Source, TMemoryStream& Dest) {
 
 std::string Lz4Version() { return LZ4_versionString(); }
 
+void AppendLZ4FastBlock(const uint8_t* Source, size_t Size, std::vector<uint8_t>& Out) {
+  if (Size == 0) return;
+  if (Size > static_cast<size_t>(LZ4_MAX_INPUT_SIZE))
+    throw Exception("LZ4 compression failed (" + std::to_string(Size) + " bytes)");
+  const size_t start = Out.size();
+  const int bound = LZ4_compressBound(static_cast<int>(Size));
+  Out.resize(start + static_cast<size_t>(bound));
+  const int n = LZ4_compress_default(reinterpret_cast<const char*>(Source), reinterpret_cast<char*>(Out.data() + start),
+                                     static_cast<int>(Size), bound);
+  if (n <= 0) throw Exception("LZ4 compression failed (" + std::to_string(Size) + " bytes)");
+  Out.resize(start + static_cast<size_t>(n));
+}
+
 void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& RawSize, uint32_t& StoredSize,
                   const TBlockCompressor& Compressor) {
   if (Source.Size() > UINT32_MAX) {

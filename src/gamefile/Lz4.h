@@ -35,6 +35,11 @@ using TBlockCompressor = std::function<void(const TMemoryStream& Source, TMemory
 void CompressBlob(const TMemoryStream& Source, TMemoryStream& Dest, uint32_t& RawSize, uint32_t& StoredSize,
                   const TBlockCompressor& Compressor = nullptr);
 
+// Appends Size bytes at Source (at most LZ4_MAX_INPUT_SIZE) to Out as one
+// block of the fast compressor, for stores where speed counts more than
+// size (the image cache). Nothing for Size 0; raises Exception on failure.
+void AppendLZ4FastBlock(const uint8_t* Source, size_t Size, std::vector<uint8_t>& Out);
+
 // The linked liblz4's version, e.g. "1.9.4".
 std::string Lz4Version();
 

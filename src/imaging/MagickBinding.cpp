@@ -173,46 +173,34 @@ void MagickWandGenesis() { ::MagickWandGenesis(); }
 bool MagickSetThreadLimit(uint64_t Threads) {
   return IsTrue(::MagickSetResourceLimit(::ThreadResource, static_cast<MagickSizeType>(Threads)));
 }
-bool MagickSetResourceLimit(TResource Resource, uint64_t Limit) {
-  ResourceType type = UndefinedResource;
+namespace {
+
+ResourceType ToResourceType(TResource Resource) {
   switch (Resource) {
     case TResource::Memory:
-      type = MemoryResource;
-      break;
+      return MemoryResource;
     case TResource::Map:
-      type = MapResource;
-      break;
+      return MapResource;
     case TResource::Disk:
-      type = DiskResource;
-      break;
+      return DiskResource;
     case TResource::Area:
-      type = AreaResource;
-      break;
+      return AreaResource;
     case TResource::Width:
-      type = WidthResource;
-      break;
+      return WidthResource;
     case TResource::Height:
-      type = HeightResource;
-      break;
+      return HeightResource;
   }
-  return IsTrue(::MagickSetResourceLimit(type, static_cast<MagickSizeType>(Limit)));
+  return UndefinedResource;
+}
+
+}  // namespace
+
+bool MagickSetResourceLimit(TResource Resource, uint64_t Limit) {
+  return IsTrue(::MagickSetResourceLimit(ToResourceType(Resource), static_cast<MagickSizeType>(Limit)));
 }
 uint64_t MagickGetResourceLimit(TResource Resource) {
-  switch (Resource) {
-    case TResource::Memory:
-      return ::MagickGetResourceLimit(MemoryResource);
-    case TResource::Map:
-      return ::MagickGetResourceLimit(MapResource);
-    case TResource::Disk:
-      return ::MagickGetResourceLimit(DiskResource);
-    case TResource::Area:
-      return ::MagickGetResourceLimit(AreaResource);
-    case TResource::Width:
-      return ::MagickGetResourceLimit(WidthResource);
-    case TResource::Height:
-      return ::MagickGetResourceLimit(HeightResource);
-  }
-  return 0;
+  const ResourceType type = ToResourceType(Resource);
+  return type == UndefinedResource ? 0 : ::MagickGetResourceLimit(type);
 }
 void MagickWandTerminus() { ::MagickWandTerminus(); }
 
