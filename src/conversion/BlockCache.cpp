@@ -24,7 +24,7 @@ TGameData::TBlobCompressor CachedBlobCompressor(std::function<TCacheSlot(int Blo
     }
     const size_t start = Dest.Position();
     LZ4CompressStream(Source, Dest);
-    cache.Store(key, [stored = std::vector<uint8_t>(Dest.Data() + start, Dest.Data() + Dest.Size())] { return stored; });
+    cache.Store(key, [&] { return std::vector<uint8_t>(Dest.Data() + start, Dest.Data() + Dest.Size()); });
   };
 }
 

@@ -46,42 +46,21 @@ std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagi
   Wand.ExportImagePixels(0, 0, width, height, "RGBA", StorageType::CharPixel, rgba.data());
   auto settled = NewStageWand(Env, Background);
   settled->ReadRgbaPixels(width, height, rgba.data());
-  StoreStagePixels(Cache, Key, std::move(rgba), width, height);
+  if (Cache.On()) {
+    const TInkedPicture inked = CutInkBox(std::move(rgba), static_cast<int>(width), static_cast<int>(height));
+    Cache.Store(Key, [&inked] { return EncodeCachePicture(inked); });
+  }
   return settled;
-}
-
-void StoreStagePixels(const TCacheSlot& Cache, const TCacheKey& Key, std::vector<uint8_t> Rgba, uint32_t Width,
-                      uint32_t Height) {
-  if (!Cache.On()) return;
-  Cache.Store(Key, [inked = CutInkBox(std::move(Rgba), static_cast<int>(Width), static_cast<int>(Height))] {
-    return EncodeCachePicture(inked);
-  });
-}
-
-namespace {
-
-// The pixels of the picture that Cache holds under Key; false on a miss.
-bool ReadCachedPixels(const TCacheSlot& Cache, const TCacheKey& Key, int& Width, int& Height,
-                      std::vector<uint8_t>& Rgba) {
-  if (!Cache.On()) return false;
-  std::vector<uint8_t> stored;
-  return ReadCacheFile(Cache.FileFor(Key), stored) && DecodeCachePicture(stored.data(), stored.size(), Width, Height, Rgba);
-}
-
-}  // namespace
-
-bool ReadCachedStagePixels(const TCacheSlot& Cache, const TCacheKey& Key, uint32_t Width, uint32_t Height,
-                           std::vector<uint8_t>& Rgba) {
-  int width = 0, height = 0;
-  return ReadCachedPixels(Cache, Key, width, height, Rgba) && static_cast<uint32_t>(width) == Width &&
-         static_cast<uint32_t>(height) == Height;
 }
 
 std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const TCacheSlot& Cache,
                                                     const TCacheKey& Key, const std::string& Background) {
+  if (!Cache.On()) return nullptr;
+  std::vector<uint8_t> stored, rgba;
   int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-  if (!ReadCachedPixels(Cache, Key, width, height, rgba)) return nullptr;
+  if (!ReadCacheFile(Cache.FileFor(Key), stored) ||
+      !DecodeCachePicture(stored.data(), stored.size(), width, height, rgba))
+    return nullptr;
   try {
     auto wand = NewStageWand(Env, Background);
     wand->ReadRgbaPixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba.data(), Cache.FileFor(Key));

@@ -56,14 +56,6 @@ std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagi
 std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const TCacheSlot& Cache,
                                                     const TCacheKey& Key, const std::string& Background);
 
-// The same for a stage's 8-bit RGBA pixels themselves: stored under Key
-// (when Cache is on), and read back when Cache holds a Width × Height picture
-// under Key (false otherwise).
-void StoreStagePixels(const TCacheSlot& Cache, const TCacheKey& Key, std::vector<uint8_t> Rgba, uint32_t Width,
-                      uint32_t Height);
-bool ReadCachedStagePixels(const TCacheSlot& Cache, const TCacheKey& Key, uint32_t Width, uint32_t Height,
-                           std::vector<uint8_t>& Rgba);
-
 // Adds to Key what shapes every stage picture besides its inputs: the view,
 // the turn and the scaling filter.
 void AddStageGeometry(const TConversionEnv& Env, const TMameRect& View, TCacheKey& Key);

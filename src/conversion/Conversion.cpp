@@ -1,4 +1,3 @@
-#include "conversion/BlockCache.h"
 #include "conversion/Conversion.h"
 
 #include <filesystem>
@@ -7,6 +6,7 @@
 #include "common/Error.h"
 #include "common/FileLock.h"
 #include "common/MemoryStream.h"
+#include "conversion/BlockCache.h"
 #include "conversion/FileChecks.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/ScreenBuild.h"

@@ -90,8 +90,8 @@ std::string TCacheSlot::FileFor(const TCacheKey& Key) const {
   return FStem + "." + Key.Hex() + std::string(kPictureTail);
 }
 
-void TCacheSlot::Store(const TCacheKey& Key, TCacheWriter::TEncode Encode) const {
-  if (On()) FWriter->Write(FileFor(Key), std::move(Encode));
+void TCacheSlot::Store(const TCacheKey& Key, const TCacheWriter::TEncode& Encode) const {
+  if (On()) FWriter->Write(FileFor(Key), Encode);
 }
 
 bool ReadCacheFile(const std::string& FileName, std::vector<uint8_t>& Picture) {

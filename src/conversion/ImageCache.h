@@ -55,8 +55,8 @@ class TCacheSlot {
   bool On() const { return !FStem.empty() && FWriter; }
   // The file of the picture with Key: Stem + "." + key + ".pix".
   std::string FileFor(const TCacheKey& Key) const;
-  // Queues the picture that Encode gives to be stored under Key (only when On).
-  void Store(const TCacheKey& Key, TCacheWriter::TEncode Encode) const;
+  // Stores the bytes that Encode gives under Key, at once (only when On).
+  void Store(const TCacheKey& Key, const TCacheWriter::TEncode& Encode) const;
 
  private:
   std::string FStem;

@@ -22,6 +22,8 @@
 
 namespace brisolt {
 
+// One segment as the game file stores it: its box on the fitted screen
+// picture, its picture cut to that box, and where the fitted picture lies.
 struct TSegmentCut {
   TAlphaBounds Bounds;
   std::unique_ptr<TPngImage> Picture;

@@ -106,13 +106,9 @@ std::unique_ptr<TSvgDocument> LoadSegmentSvg(const TInputFile& File, const std::
 
 namespace {
 
-// One segment as the game file stores it: its box on the fitted screen
-// picture, its picture cut to that box, and where the fitted picture lies.
-using TRasterSegment = TSegmentCut;
-
 // Packs one segment into the stream and the table and draws it.
 void PackSegment(const TConversionEnv& Env, const std::string& Title, const TPngImage* ColourPicture, int Bits,
-                 const TRasterSegment& Segment, TMemoryStream& Stream, TGameData& GameData) {
+                 const TSegmentCut& Segment, TMemoryStream& Stream, TGameData& GameData) {
   auto picture = CropPngImage(*Segment.Picture, {0, 0, Segment.Picture->Width(), Segment.Picture->Height()});
   AlignStream(Stream, 4, 0);
   GameData.AddSegmentInfo(Title, Segment.Bounds.Left, Segment.Bounds.Top, static_cast<uint32_t>(Stream.Position()));
@@ -145,7 +141,7 @@ void RasteriseOneAtATime(const TConversionEnv& Env, const TScreenBuild& Build, c
       return SaveSvgToString(*document);
     });
 
-    TRasterSegment segment;
+    TSegmentCut segment;
     const TScreenPlacement place = FitStageToScreen(Env, Build, *wand, transparent);
     segment.PlaceX = place.X;
     segment.PlaceY = place.Y;
@@ -171,7 +167,7 @@ TAlphaBounds AlphaBoundsWithin(const TPngImage& Picture, const TPixelBox& Region
 // rendering could not reproduce exactly.
 struct TBatchPlan {
   uint32_t RasterW = 0, RasterH = 0;  // the SVG's raster
-  std::vector<std::string> Titles;  // distinct, in list order
+  std::vector<std::string> Titles;    // distinct, in list order
   std::vector<TBoxTrace> Traces;
   std::vector<std::vector<size_t>> Layers;
 };
@@ -180,7 +176,6 @@ bool PlanBatches(const TConversionEnv& Env, const TScreenBuild& Build, const TSv
                  const std::vector<std::string>& Titles, TBatchPlan& Plan) {
   std::unordered_set<std::string> distinct;
   for (const std::string& title : Titles) {
-    if (title.empty()) return false;  // an empty title keeps every segment in its own picture
     if (distinct.insert(title).second) Plan.Titles.push_back(title);
   }
   // What isolation keeps in every segment's picture shows in every box.
@@ -232,7 +227,7 @@ bool PlanBatches(const TConversionEnv& Env, const TScreenBuild& Build, const TSv
 // as one opaque box.
 bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
                     const TCacheKey& StageKey, const TBatchPlan& Plan, const std::vector<size_t>& Layer,
-                    std::vector<TRasterSegment>& Results) {
+                    std::vector<TSegmentCut>& Results) {
   std::vector<std::string> titles;
   for (size_t index : Layer) titles.push_back(Plan.Titles[index]);
   for (const std::string& title : titles) {
@@ -274,7 +269,7 @@ bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const 
     if (!picture->HasAlpha()) return false;
   }
   for (size_t index : Layer) {
-    TRasterSegment& segment = Results[index];
+    TSegmentCut& segment = Results[index];
     segment.PlaceX = place.X;
     segment.PlaceY = place.Y;
     segment.Bounds = AlphaBoundsWithin(*picture, Plan.Traces[index].back());
@@ -300,7 +295,7 @@ class TLayerLog : public TReporter {
 // False when a layer could not be rendered exactly.
 bool RasteriseLayers(const TConversionEnv& Env, const TScreenBuild& Build, const TSvgDocument& Original,
                      const TCacheKey& StageKey, const TBatchPlan& Plan, TSegmentCuts& Cuts) {
-  std::vector<TRasterSegment> results(Plan.Titles.size());
+  std::vector<TSegmentCut> results(Plan.Titles.size());
   const size_t layerCount = Plan.Layers.size();
   const int jobs = std::min(EffectiveJobs(Env.Options.Jobs), static_cast<int>(layerCount));
 
@@ -376,10 +371,7 @@ bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, cons
   for (const std::string& title : Titles)
     PackSegment(Env, title, ColourPicture, Bits, cuts.at(title), segments, GameData);
   GameData.SetSegmentBitmaps(segments.Data(), segments.Size());
-  if (!cached && cutsCache.On())
-    cutsCache.Store(cutsKey, [cuts = std::make_shared<TSegmentCuts>(std::move(cuts))] {
-      return EncodeSegmentCuts(*cuts);
-    });
+  if (!cached && cutsCache.On()) cutsCache.Store(cutsKey, [&cuts] { return EncodeSegmentCuts(cuts); });
   return true;
 }
 
