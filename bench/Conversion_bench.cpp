@@ -7,14 +7,18 @@
 // - synthetic screens of 100, 1,000 and 3,000 segments, flat (every segment a
 //   titled path below one layer group) and grouped (titled groups of paths in
 //   nested groups), in layers on every core;
-// - a preview rebuild after an option change, with a warm image cache.
+// - a preview rebuild after an option change, with a warm image cache;
+// - how soon a Convert All ends once asked to stop.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "catalogue/Catalogue.h"
 #include "common/PreviewCanvas.h"
@@ -129,6 +133,43 @@ void BM_ConvertAllDemo(benchmark::State& State) {
                                 : "layers and games on every core");
 }
 BENCHMARK(BM_ConvertAllDemo)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// How soon "Convert All" (cache off, every core) ends once it is asked to
+// stop: the time from the stop request to the run's return, the latency the
+// window's "Abort" adds to. Range(0): milliseconds into the run when the stop
+// comes (early in the first game, among its segments, later games). The
+// target is 200 ms; the window's tests only bound it loosely.
+class TStopAfter : public TReporter {
+ public:
+  void Log(const std::string&) override {}
+  bool Cancelled() const override { return FStop.load(); }
+  void Stop() { FStop = true; }
+
+ private:
+  std::atomic<bool> FStop{false};
+};
+
+void BM_AbortLatency(benchmark::State& State) {
+  const auto delay = std::chrono::milliseconds(State.range(0));
+  TTempFolder out;
+  const TCatalogue catalogue = TCatalogue::ReadFile(kCatalogue);
+  TConversionRequest base;
+  base.Options.PathInput = kDemo + "/input/";
+  base.Options.PathOutput = out.Folder();
+  base.Options.UseCache = false;
+  base.Options.Jobs = 0;
+  for (auto _ : State) {
+    TStopAfter reporter;
+    std::chrono::steady_clock::time_point stopped;
+    std::thread run([&] { ConvertGames(catalogue, catalogue.GameList(), base, reporter); });
+    std::this_thread::sleep_for(delay);
+    stopped = std::chrono::steady_clock::now();
+    reporter.Stop();
+    run.join();
+    State.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
+  }
+}
+BENCHMARK(BM_AbortLatency)->Arg(0)->Arg(40)->Arg(120)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // A synthetic game: demo_fishing's artwork with a generated segment SVG of
 // Count small squares on a grid. Grouped: ten layer groups, each segment a

@@ -6,7 +6,8 @@
 #                                 on several threads (runs, conversions, the
 #                                 command line's "convert --all"), build-tsan
 #   scripts/sanitize.sh address   AddressSanitizer + UndefinedBehaviorSanitizer
-#                                 (leaks included): every unit test, build-asan
+#                                 (leaks included): every unit-test binary the
+#                                 build defines (as CTest lists them), build-asan
 #
 # BRISOLT_SANITIZE_BUILD_DIR names another build folder. The window program and
 # the benchmarks are left out; the window's tests need Qt built the same way.
@@ -32,21 +33,10 @@ case "$kind" in
   address)
     flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
     build=${BRISOLT_SANITIZE_BUILD_DIR:-build-asan}
+    # Every unit-test binary the build defines: the list comes from CTest
+    # after the build (below), so a new suite is covered without naming it.
     runs=()
-    for t in common/test_common archive/test_archive catalogue/test_catalogue catalogue/test_cataloguevalues \
-             catalogue/test_layout catalogue/test_cataloguepath catalogue/test_cataloguewriter \
-             gamefile/test_gamefile svg/test_svg imaging/imaging_tests mame/test_layoutfile mame/test_import \
-             mame/test_drivertitles mame/test_picturesize conversion/test_filechecks conversion/test_repairs \
-             conversion/test_runs conversion/test_fitsize conversion/test_outputfolder \
-             conversion/test_segmentlayers conversion/test_imagecache conversion/test_cachepicture \
-             conversion/test_svgentities conversion/test_archiveinput conversion/test_conversion \
-             conversion/test_optiontable conversion/test_convertall conversion/test_screenbuild \
-             conversion/test_layerwindows conversion/test_blockcache conversion/test_segmentcuts \
-             platform/test_platform; do
-      runs+=("tests/$t:*")
-    done
-    targets=()
-    for r in "${runs[@]}"; do t=${r%%:*}; targets+=("${t##*/}"); done
+    targets=(all)
     ;;
   *)
     echo "usage: $0 thread|address" >&2
@@ -72,6 +62,23 @@ export ASAN_OPTIONS="halt_on_error=1 exitcode=66 detect_leaks=1 detect_stack_use
 export LSAN_OPTIONS="exitcode=66 suppressions=$supp/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1 exitcode=66 print_stacktrace=1"
 cd "$build"
+if [ "$kind" = address ]; then
+  # The test binaries as CTest knows them (each test's command starts with
+  # its binary), relative to the build folder, one run each.
+  mapfile -t binaries < <(ctest --show-only=json-v1 | python3 -c '
+import json, os, sys
+seen = []
+for test in json.load(sys.stdin)["tests"]:
+    binary = os.path.relpath(test["command"][0])
+    if binary not in seen:
+        seen.append(binary)
+print("\n".join(seen))')
+  if [ ${#binaries[@]} -eq 0 ]; then
+    echo "CTest lists no test binaries in $build" >&2
+    exit 1
+  fi
+  for b in "${binaries[@]}"; do runs+=("$b:*"); done
+fi
 failed=0
 for r in "${runs[@]}"; do
   binary=${r%%:*}
