@@ -10,6 +10,7 @@
 #include <string>
 
 #include "imaging/MagickBinding.h"
+#include "platform/ScratchFolder.h"
 
 namespace brisolt {
 namespace {
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 // goes and the path is restored when the object goes.
 class TStartUpPolicy {
  public:
-  TStartUpPolicy() {
+  explicit TStartUpPolicy(const std::string& ScratchFolder) {
     std::error_code ec;
     std::string folder = (fs::temp_directory_path(ec) / "brisolt-imaging-XXXXXX").string();
     if (ec || !::mkdtemp(folder.data())) return;  // then the system policy alone caps the limits
@@ -30,7 +31,9 @@ class TStartUpPolicy {
     const TImagingLimits& l = kImagingLimits;
     out << "<policymap>\n"
         << Resource("memory", l.Memory) << Resource("map", l.Map) << Resource("disk", l.Disk)
-        << Resource("area", l.Area) << Resource("width", l.Width) << Resource("height", l.Height) << "</policymap>\n";
+        << Resource("area", l.Area) << Resource("width", l.Width) << Resource("height", l.Height);
+    if (!ScratchFolder.empty()) out << Resource("temporary-path", ScratchFolder);
+    out << "</policymap>\n";
     out.close();
     if (!out) return;
     if (const char* previous = ::getenv(kPathVariable)) FPrevious = previous;
@@ -53,9 +56,9 @@ class TStartUpPolicy {
 
  private:
   static constexpr const char* kPathVariable = "MAGICK_CONFIGURE_PATH";
-  static std::string Resource(const char* Name, uint64_t Value) {
-    return std::string("  <policy domain=\"resource\" name=\"") + Name + "\" value=\"" + std::to_string(Value) +
-           "\"/>\n";
+  static std::string Resource(const char* Name, uint64_t Value) { return Resource(Name, std::to_string(Value)); }
+  static std::string Resource(const char* Name, const std::string& Value) {
+    return std::string("  <policy domain=\"resource\" name=\"") + Name + "\" value=\"" + Value + "\"/>\n";
   }
   std::string FFolder;
   std::optional<std::string> FPrevious;
@@ -85,13 +88,26 @@ bool& LoadedFlag() {
   return loaded;
 }
 
+// The folder of this process for the library's scratch files; it lives as
+// long as the process, so the library's files of a killed process can be
+// told apart and removed by the next start.
+constexpr const char* kScratchStem = "brisolt-imaging-scratch";
+
+const TScratchFolder& ProcessScratchFolder() {
+  static const TScratchFolder folder = [] {
+    RemoveAbandonedScratchFolders(kScratchStem);
+    return TScratchFolder(kScratchStem);
+  }();
+  return folder;
+}
+
 }  // namespace
 
 bool LoadImageMagick() {
   std::lock_guard<std::mutex> lock(LoaderMutex());
   if (LoadedFlag()) return true;
   {
-    const TStartUpPolicy policy;
+    const TStartUpPolicy policy(ProcessScratchFolder().Path());
     binding::MagickWandGenesis();
   }
   SetResourceLimits();

@@ -8,7 +8,10 @@
 // (kImagingLimits). The library caps every limit at the value its policy
 // file names, so for the start-up it reads a policy of the process's own
 // first, written for that moment into a private folder; the system policy's
-// other rules (refused coders and paths) still apply.
+// other rules (refused coders and paths) still apply. The same policy gives
+// the library a scratch folder of the process's own for pixels that do not
+// fit its memory limit (platform/ScratchFolder.h); the start-up removes the
+// scratch folders of killed processes.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +20,9 @@ namespace brisolt {
 
 // What the imaging library may use: bytes of memory, of memory-mapped files
 // and of disk for its pixel caches, and the largest picture in pixels (area,
-// width, height). One 5800 x 5800 picture takes some 540 MB of pixel cache;
-// several conversion threads may hold one each.
+// width, height). A picture at the read bound (imaging/PictureHeader.h, 16
+// million pixels) takes some 260 MB of pixel cache; several conversion
+// threads may hold one each.
 struct TImagingLimits {
   uint64_t Memory;
   uint64_t Map;

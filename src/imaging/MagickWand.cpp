@@ -22,6 +22,7 @@
 #include "imaging/EnumNames.h"
 #include "imaging/ImageMagickLoader.h"
 #include "imaging/PixelWand.h"
+#include "imaging/PictureHeader.h"
 #include "imaging/PngChunks.h"
 #include "imaging/SvgRender.h"
 
@@ -243,6 +244,7 @@ bool TMagickWand::ReadEncoded(const std::string& Name, const uint8_t* Data, size
   }
   CheckPictureFileSize(Size, FileName.empty() ? std::string("blob") : FileName);
   if (!IsAcceptedRaster(Data, Size)) throw Exception(MissingDelegate(Name, FileName));
+  CheckPicturePixels(Data, Size, FileName);
   // A picture whose side chunks would inflate beyond bounds is decoded without them.
   const std::optional<std::vector<uint8_t>> bounded = WithoutOversizedPngChunks(Data, Size);
   if (bounded) {

@@ -17,8 +17,10 @@
 // size), on a transparent background. A file is SVG by its ".svg" extension,
 // a blob by its content (first element <svg>). Every other kind of input is
 // refused, so untrusted files never reach the library's script-like coders.
-// A raster picture above kPictureMaxFileSize is refused unread, and a PNG's
-// compressed side chunks are kept from inflating without bound (PngChunks.h).
+// A raster picture above kPictureMaxFileSize is refused unread, one whose
+// header declares more pixels than kPictureMaxPixels undecoded
+// (PictureHeader.h), and a PNG's compressed side chunks are kept from
+// inflating without bound (PngChunks.h).
 // Files are read and written by the system itself and handed over as bytes:
 // the library never sees a file name, so none is interpreted. Writes encode
 // PNG, JPEG or BMP by the file's extension and go through WriteFileAtomic.

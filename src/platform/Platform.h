@@ -1,6 +1,7 @@
 // What the system needs from the operating system, in one place: a port to
-// another system replaces PlatformPosix.cpp by its own implementation of
-// these functions and touches nothing else.
+// another system replaces the *Posix.cpp files of this folder by its own
+// implementations of these functions and touches nothing else. Scratch
+// folders that outlive a killed process are in ScratchFolder.h.
 #pragma once
 
 #include <string>

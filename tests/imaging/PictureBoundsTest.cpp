@@ -1,6 +1,7 @@
 // Bounded picture reads: side chunks of a PNG that would inflate without
 // bound are dropped and the pixels stay the same, pictures above the size
-// bound are refused unread, formats are judged by the first bytes, and the
+// bound are refused unread, pictures whose header declares more pixels than
+// the bound are refused undecoded, formats are judged by the first bytes, and the
 // library runs with the process's own resource limits.
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -15,6 +16,7 @@
 #include "TestSupport.h"
 #include "common/Error.h"
 #include "common/PngImage.h"
+#include "imaging/PictureHeader.h"
 #include "imaging/PngChunks.h"
 
 namespace brisolt {
@@ -161,6 +163,91 @@ TEST_F(PictureBoundsTest, PicturesAboveTheBoundAreRefusedUnread) {
   std::filesystem::resize_file(path, kPictureMaxFileSize);  // at the bound: read, the zeros after its end ignored
   wand.ReadImage(path);
   EXPECT_EQ(wand.GetImageWidth(), 3u);
+}
+
+// Header bytes that declare a picture of the given size, and nothing more:
+// the pixel bound must refuse it before any pixel is decoded.
+std::string PngHeaderOf(uint32_t Width, uint32_t Height, bool Interlaced) {
+  std::string ihdr;
+  for (uint32_t v : {Width, Height})
+    for (int shift = 24; shift >= 0; shift -= 8) ihdr += static_cast<char>(v >> shift);
+  ihdr += std::string("\x08\x06\x00\x00", 4) + static_cast<char>(Interlaced ? 1 : 0);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", Deflated(1024)) + Chunk("IEND", "");
+}
+std::string JpegHeaderOf(uint32_t Width, uint32_t Height, bool Progressive) {
+  std::string app0 = std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
+  std::string sof = std::string("\xFF", 1) + (Progressive ? '\xC2' : '\xC0') + std::string("\x00\x11\x08", 3);
+  sof += static_cast<char>(Height >> 8);
+  sof += static_cast<char>(Height);
+  sof += static_cast<char>(Width >> 8);
+  sof += static_cast<char>(Width);
+  return std::string("\xFF\xD8", 2) + app0 + sof + std::string(10, '\0');
+}
+std::string BmpHeaderOf(int32_t Width, int32_t Height) {
+  std::string bmp = "BM" + std::string(12, '\0');
+  for (int32_t v : {40, Width, Height})
+    for (int shift = 0; shift < 32; shift += 8) bmp += static_cast<char>(static_cast<uint32_t>(v) >> shift);
+  return bmp + std::string(28, '\0');
+}
+
+TEST(PicturePixels, HeadersAboveThePixelBoundAreRefusedUndecoded) {
+  const uint32_t side = kPictureMaxSide;
+  struct {
+    const char* Name;
+    std::string Bytes;
+    bool Accepted;
+  } cases[] = {
+      {"PNG at the bound", PngHeaderOf(4000, 4000, false), true},
+      {"PNG one row over", PngHeaderOf(4000, 4001, false), false},
+      {"PNG of the largest side", PngHeaderOf(side, side, false), false},
+      {"PNG wider than any side", PngHeaderOf(side + 1, 1, false), false},
+      {"interlaced PNG within half the bound", PngHeaderOf(4000, 2000, true), true},
+      {"interlaced PNG one row over half", PngHeaderOf(4000, 2001, true), false},
+      {"interlaced PNG above half the bound", PngHeaderOf(8192, 8192, true), false},
+      {"interlaced PNG at the plain bound", PngHeaderOf(4000, 4000, true), false},
+      {"baseline JPEG within", JpegHeaderOf(4000, 3000, false), true},
+      {"progressive JPEG above half", JpegHeaderOf(6000, 4000, true), false},
+      {"baseline JPEG of the largest sides", JpegHeaderOf(65535, 65535, false), false},
+      {"BMP within, rows from the top", BmpHeaderOf(640, -480), true},
+      {"BMP above, rows from the top", BmpHeaderOf(8000, -8000), false},
+      {"BMP wider than any side", BmpHeaderOf(20000, 10), false},
+      {"no picture at all", "GIF89a", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.Bytes.data());
+    try {
+      CheckPicturePixels(bytes, c.Bytes.size(), "art/p.png");
+      EXPECT_TRUE(c.Accepted);
+    } catch (const Exception& e) {
+      EXPECT_FALSE(c.Accepted);
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("Picture is too large (", 0), 0u) << message;
+      EXPECT_NE(message.find("Save it at a smaller size"), std::string::npos) << message;
+      EXPECT_EQ(message.substr(message.size() - 9), "art/p.png") << message;
+    }
+  }
+}
+
+// A 16384 x 16384 PNG of a few kilobytes: refused by the read itself, with
+// the size, the bound and the file, before the library allocates a pixel.
+TEST_F(PictureBoundsTest, ASmallFileDeclaringAHugePictureIsRefusedByTheRead) {
+  test::TempDir dir;
+  const std::string path = dir.file("bomb.png");
+  test::WriteFile(path, PngHeaderOf(16384, 16384, true));
+  const std::string expected = "Picture is too large (16384 x 16384 pixels; an interlaced picture may have at most " +
+                               std::to_string(kInterlacedPictureMaxPixels) + " pixels, " +
+                               std::to_string(kPictureMaxSide) +
+                               " a side).\r\n\r\nSave it at a smaller size or without interlacing; the screen needs "
+                               "far fewer pixels.\r\n\r\n" +
+                               path;
+  TMagickWand wand;
+  try {
+    wand.ReadImage(path);
+    ADD_FAILURE() << "read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), expected);
+  }
 }
 
 TEST(PictureFormat, JudgedByTheFirstBytes) {
