@@ -9,6 +9,7 @@
 #include "common/PreviewCanvas.h"
 #include "conversion/ConversionRequest.h"
 #include "conversion/Reporter.h"
+#include "conversion/ThreadBudget.h"
 #include "imaging/StopSignal.h"
 
 namespace brisolt {
@@ -30,6 +31,7 @@ struct TConversionEnv {
         MultiScreen(Request.Screen),
         Options(Request.Options),
         OneSegmentAtATime(Request.OneSegmentAtATime),
+        LayerThreads(ResolveLayerThreads(Request.LayerThreads, Request.Options.Jobs)),
         Canvas(&Canvas),
         Reporter(&Reporter),
         Cancel(Reporter) {}
@@ -39,6 +41,7 @@ struct TConversionEnv {
         MultiScreen(Other.MultiScreen),
         Options(Other.Options),
         OneSegmentAtATime(Other.OneSegmentAtATime),
+        LayerThreads(Other.LayerThreads),
         Canvas(Other.Canvas),
         Reporter(&Reporter),
         Cancel(Reporter) {}
@@ -47,6 +50,7 @@ struct TConversionEnv {
   const int MultiScreen;
   const TOptions& Options;
   const bool OneSegmentAtATime;
+  const int LayerThreads;  // threads of the segment layers, from the run's thread budget
   TPreviewCanvas* const Canvas;
   TReporter* const Reporter;
   // Every wand of the build stops its operation once the reporter cancels.

@@ -13,6 +13,11 @@ struct TConversionRequest {
   // Renders every segment on its own: the reference that the batched
   // rendering of segments that cannot meet reproduces byte for byte.
   bool OneSegmentAtATime = false;
+  // Threads of this build's segment layers, given by the thread budget of
+  // the run it belongs to (conversion/ThreadBudget.h); 0: the build is a run
+  // of its own (one Convert, a preview) and takes the budget of one game
+  // under Options.Jobs. Options.Jobs itself stays what the user chose.
+  int LayerThreads = 0;
 };
 
 }  // namespace brisolt

@@ -2,7 +2,6 @@
 
 #include "conversion/Conversion.h"
 #include "conversion/ThreadBudget.h"
-#include "imaging/ImageMagickLoader.h"
 
 namespace brisolt {
 
@@ -11,12 +10,12 @@ int ConvertGames(const TCatalogue& Catalogue, const std::vector<TGameListEntry>&
   const int count = static_cast<int>(Games.size());
   const TThreadBudget budget = ResolveThreadBudget(Base.Options.Jobs, count);
   if (Base.Options.LogDebug) Reporter.Log(budget.Describe());
-  // Set once, before any game starts: the limit is the whole process's.
-  LimitImagingThreads(budget.ImagingThreads);
+  // Once, before any game starts: the library's limit is the whole process's.
+  ApplyThreadBudget(budget);
   const auto convert = [&](int Index, TReporter& GameReporter) {
     const TGameListEntry& entry = Games[static_cast<size_t>(Index)];
     TConversionRequest request = Base;
-    request.Options.Jobs = budget.LayerThreads(Index);
+    request.LayerThreads = budget.LayerThreads(Index);
     Catalogue.LoadGame(entry.DriverName, request.Game);
     if (Hooks.OnGameStarted) Hooks.OnGameStarted(Index, request.Game);
     auto picture = std::make_shared<TPreviewCanvas>();

@@ -141,7 +141,7 @@ bool RunConvert(const std::string& DisplayName, const std::function<void(TReport
 }
 
 int RunConvertAll(int Count, const std::function<std::string(int)>& DisplayName,
-                  const std::function<void(int, TReporter&)>& Convert, int Jobs, TReporter& Reporter,
+                  const std::function<void(int, TReporter&)>& Convert, int GamesAtOnce, TReporter& Reporter,
                   const TRunHooks& Hooks) {
   if (Count <= 0) {
     Reporter.Log("FINISHED");
@@ -149,7 +149,7 @@ int RunConvertAll(int Count, const std::function<std::string(int)>& DisplayName,
   }
   TOrderedGameLogs logs(Count, Reporter);
   int errors = 0, aborted = 0;
-  const int workers = std::min(EffectiveJobs(Jobs), Count);
+  const int workers = std::max(1, std::min(GamesAtOnce, Count));
   ParallelFor(workers, static_cast<size_t>(Count), [&](size_t index) {
     const int i = static_cast<int>(index);
     if (Reporter.Cancelled()) {  // games not yet started are skipped without a line

@@ -29,7 +29,8 @@ bool RunConvert(const std::string& DisplayName, const std::function<void(TReport
                 const TRunHooks& Hooks = {});
 
 // "Convert All": runs Convert(i, GameReporter) for every game i in
-// 0..Count-1, up to Jobs games at the same time (0: one per core); a game
+// 0..Count-1, up to GamesAtOnce games at the same time (at least one; the
+// run's thread budget says how many, conversion/ThreadBudget.h); a game
 // that has not started when Reporter is cancelled is skipped without a line.
 // Each game's lines — DisplayName(i) + " ...", what its conversion logs, "OK",
 // "ABORTED" or "ERROR => ...", an empty line — are written together and in
@@ -40,7 +41,8 @@ bool RunConvert(const std::string& DisplayName, const std::function<void(TReport
 // from several threads at once. Returns the error count (aborted games not
 // included).
 int RunConvertAll(int Count, const std::function<std::string(int)>& DisplayName,
-                  const std::function<void(int Index, TReporter& GameReporter)>& Convert, int Jobs, TReporter& Reporter,
+                  const std::function<void(int Index, TReporter& GameReporter)>& Convert, int GamesAtOnce,
+                  TReporter& Reporter,
                   const TRunHooks& Hooks = {});
 
 }  // namespace brisolt

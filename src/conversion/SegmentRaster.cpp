@@ -297,7 +297,7 @@ bool RasteriseLayers(const TConversionEnv& Env, const TScreenBuild& Build, const
                      const TCacheKey& StageKey, const TBatchPlan& Plan, TSegmentCuts& Cuts) {
   std::vector<TSegmentCut> results(Plan.Titles.size());
   const size_t layerCount = Plan.Layers.size();
-  const int jobs = std::min(EffectiveJobs(Env.Options.Jobs), static_cast<int>(layerCount));
+  const int jobs = std::min(Env.LayerThreads, static_cast<int>(layerCount));
 
   // Every layer logs into its own list; the lists are written in layer order.
   std::vector<TLayerLog> logs;

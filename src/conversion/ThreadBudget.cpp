@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/ParallelFor.h"
+#include "imaging/ImageMagickLoader.h"
 
 namespace brisolt {
 
@@ -17,6 +18,15 @@ TThreadBudget ResolveThreadBudget(int Jobs, int GameCount) {
   // same wall time.
   budget.ImagingThreads = 1;
   return budget;
+}
+
+void ApplyThreadBudget(const TThreadBudget& Budget) { LimitImagingThreads(Budget.ImagingThreads); }
+
+int ResolveLayerThreads(int LayerThreads, int Jobs) {
+  if (LayerThreads > 0) return LayerThreads;
+  const TThreadBudget budget = ResolveThreadBudget(Jobs, 1);
+  ApplyThreadBudget(budget);
+  return budget.LayerThreads(0);
 }
 
 int TThreadBudget::LayerThreads(int Index) const {

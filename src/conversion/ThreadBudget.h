@@ -24,7 +24,18 @@ struct TThreadBudget {
 };
 
 // The budget of a run of GameCount games with Jobs threads (0: one per core
-// the process may run on).
+// the process may run on). "Jobs" (TOptions::Jobs, the command line's --jobs,
+// the window's setting) is resolved here and nowhere else.
 TThreadBudget ResolveThreadBudget(int Jobs, int GameCount);
+
+// Puts the budget in force for what the process-wide imaging library does:
+// its thread limit. Every run applies its budget before its work starts
+// (Convert All, one Convert, a preview build); all budgets give the library
+// the same limit, so runs side by side agree.
+void ApplyThreadBudget(const TThreadBudget& Budget);
+
+// The layer threads of a build: the run's share when it has one (Request's
+// LayerThreads), else the budget of a run of one game, applied first.
+int ResolveLayerThreads(int LayerThreads, int Jobs);
 
 }  // namespace brisolt

@@ -227,7 +227,7 @@ TEST_P(HostileArchiveTest, FailsItsGameClearlyAndTheBatchGoesOn) {
         TPreviewCanvas own;
         ConvertGame(request, own, GameReporter);
       },
-      0, reporter);
+      2, reporter);
   const std::vector<std::string>& log = reporter.Lines;
 
   EXPECT_EQ(errors, 1);

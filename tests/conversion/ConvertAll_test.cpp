@@ -53,6 +53,18 @@ TEST(ThreadBudget, GamesShareTheWorkersAndTheLastGamesTakeTheRest) {
   EXPECT_EQ(ResolveThreadBudget(1, 1).Describe(), "Threads: 1 game at once, layers on 1 thread, imaging library 1");
 }
 
+// A build that belongs to a run takes the run's share; a build of its own
+// (one Convert, a preview) takes the budget of a run of one game.
+TEST(ThreadBudget, ABuildTakesItsRunsShareOrTheBudgetOfOneGame) {
+  struct {
+    int LayerThreads, Jobs, Expected;
+  } cases[] = {{1, 4, 1}, {3, 1, 3}, {0, 3, 3}, {0, 1, 1}, {0, 0, UsableCoreCount()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.LayerThreads) + " of jobs " + std::to_string(c.Jobs));
+    EXPECT_EQ(ResolveLayerThreads(c.LayerThreads, c.Jobs), c.Expected);
+  }
+}
+
 // A run over two demo games on two threads: each game is announced once
 // loaded, hands out its complete picture, and its files are those a
 // conversion of that game alone writes.
