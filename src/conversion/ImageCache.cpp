@@ -12,6 +12,7 @@
 #include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "conversion/ArtworkRepair.h"
+#include "conversion/RenderRevision.h"
 #include "imaging/MagickBinding.h"
 #include "imaging/SvgRender.h"
 
@@ -49,6 +50,7 @@ bool IsHex(char C) { return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f'); }
 
 TCacheKey::TCacheKey(std::string_view Stage) {
   Add(kCacheFormat);
+  Add(int64_t{kRenderRevision});
   Add(LibraryVersions());
   Add(Stage);
 }
