@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 
@@ -93,6 +94,66 @@ TEST_F(BoxScaleTest, WindowsEqualTheLibrarysWholePicture) {
       EXPECT_EQ(differences, 0) << "window at " << w.X << "," << w.Y;
     }
   }
+}
+
+// The same over thousands of sizes drawn from a fixed seed: up and down,
+// odd sizes, one axis left as it is, sizes of one pixel; each whole result
+// and one window of it, in the library's values and in 8 bits.
+TEST_F(BoxScaleTest, RandomSizesBothWaysMatchTheLibrary) {
+  std::mt19937 random(20261217);
+  const auto side = [&](uint32_t Most) { return 1 + static_cast<uint32_t>(random() % Most); };
+  int compared = 0, incomplete = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const uint32_t most = i % 50 == 0 ? 700 : 64;  // now and then a stage-sized picture
+    TScaleCase c{side(most), side(most), side(most), side(most)};
+    if (i % 4 == 1) c.ToW = c.FromW;  // one axis unchanged
+    if (i % 4 == 2) c.ToH = c.FromH;
+    const std::string name = std::to_string(c.FromW) + "x" + std::to_string(c.FromH) + " to " +
+                             std::to_string(c.ToW) + "x" + std::to_string(c.ToH);
+    const TBoxScaleAxis columns(c.FromW, c.ToW, false), rows(c.FromH, c.ToH, true);
+    if (!columns.Complete() || !rows.Complete()) {  // such scalings never take windows
+      ++incomplete;
+      continue;
+    }
+    const std::vector<uint8_t> rgba = SoftPicture(c.FromW, c.FromH, static_cast<uint32_t>(i));
+    TMagickWand wand;
+    wand.ReadRgbaPixels(c.FromW, c.FromH, rgba.data());
+    wand.ScaleImage(c.ToW, c.ToH);
+    std::vector<float> library(static_cast<size_t>(c.ToW) * c.ToH * 4);
+    wand.ExportImagePixels(0, 0, c.ToW, c.ToH, "RGBO", StorageType::QuantumPixel, library.data());
+    std::vector<uint8_t> library8(static_cast<size_t>(c.ToW) * c.ToH * 4);
+    wand.ExportImagePixels(0, 0, c.ToW, c.ToH, "RGBA", StorageType::CharPixel, library8.data());
+
+    const TQuantumWindow source = WindowOf(rgba, c.FromW, c.FromH);
+    // The whole result and a window drawn at random, from only the source
+    // pixels that window reads.
+    const uint32_t wx = static_cast<uint32_t>(random() % c.ToW), wy = static_cast<uint32_t>(random() % c.ToH);
+    const uint32_t ww = side(c.ToW - wx), wh = side(c.ToH - wy);
+    for (const auto& w : {std::array<uint32_t, 4>{0, 0, c.ToW, c.ToH}, std::array<uint32_t, 4>{wx, wy, ww, wh}}) {
+      uint32_t x0, x1, y0, y1;
+      columns.SourceSpan(w[0], w[0] + w[2], x0, x1);
+      rows.SourceSpan(w[1], w[1] + w[3], y0, y1);
+      TQuantumWindow part(x0, y0, x1 - x0, y1 - y0);
+      for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x) part.At(x, y) = source.At(x, y);
+      const TQuantumWindow ours = BoxScaleWindow(columns, rows, part, w[0], w[1], w[2], w[3]);
+      int differences = 0;
+      for (uint32_t y = w[1]; y < w[1] + w[3]; ++y)
+        for (uint32_t x = w[0]; x < w[0] + w[2]; ++x) {
+          const size_t k = (static_cast<size_t>(y) * c.ToW + x) * 4;
+          const TQuantumPixel& p = ours.At(x, y);
+          uint8_t rgba8[4];
+          PixelToRgba(p, rgba8);
+          if (p.Red != library[k] || p.Green != library[k + 1] || p.Blue != library[k + 2] ||
+              p.Opacity != library[k + 3] || std::memcmp(rgba8, &library8[k], 4) != 0)
+            ++differences;
+        }
+      ASSERT_EQ(differences, 0) << name << ", window at " << w[0] << "," << w[1] << " of " << w[2] << "x" << w[3];
+    }
+    ++compared;
+  }
+  // Nearly every drawn scaling is one the windows serve.
+  EXPECT_GT(compared, 2900) << incomplete << " scalings the library leaves incomplete";
 }
 
 TEST_F(BoxScaleTest, TheInstalledLibraryPassesTheCheckTheLayerChainReliesOn) { EXPECT_TRUE(BoxScaleMatchesLibrary()); }
