@@ -12,23 +12,32 @@ namespace brisolt {
 TLayerWindowPlan PlanLayerWindows(const TConversionEnv& Env, const TScreenBuild& Build, uint32_t RasterW,
                                   uint32_t RasterH) {
   TLayerWindowPlan plan;
+  const auto whole = [&](const char* Reason) {
+    plan.WholePictureReason = Reason;
+    return plan;
+  };
   const TMameRect& p = Build.Layout.SegmentRect;
   const TMameRect& v = Build.Layout.ViewRect;
   const TCropRect& crop = Build.Layout.Crop;
-  if (Env.Options.UseResizeFilter || p.X < 0 || p.Y < 0 || v.W <= 0 || v.H <= 0) return plan;
-  if (static_cast<int64_t>(RasterW) != p.W || static_cast<int64_t>(RasterH) != p.H) return plan;
-  if (crop.L != 0 || crop.T != 0 || crop.R != 0 || crop.B != 0) return plan;
-  if (!BoxScaleMatchesLibrary()) return plan;
+  if (Env.Options.UseResizeFilter) return whole("a resize filter scales the stage");
+  if (p.X < 0 || p.Y < 0) return whole("the segments are placed left of or above the view's picture");
+  if (v.W <= 0 || v.H <= 0) return whole("the view is empty");
+  if (static_cast<int64_t>(RasterW) != p.W || static_cast<int64_t>(RasterH) != p.H)
+    return whole("the SVG renders at another size than its placement");
+  if (crop.L != 0 || crop.T != 0 || crop.R != 0 || crop.B != 0) return whole("the screen is cropped");
+  if (!BoxScaleMatchesLibrary()) return whole("the imaging library scales otherwise than the windows would");
   plan.RasterW = RasterW;
   plan.RasterH = RasterH;
   plan.ViewW = static_cast<uint32_t>(v.W);
   plan.ViewH = static_cast<uint32_t>(v.H);
   const int64_t offsetX = int64_t{v.X} - p.X, offsetY = int64_t{v.Y} - p.Y;
-  if (offsetX < INT32_MIN || offsetX > INT32_MAX || offsetY < INT32_MIN || offsetY > INT32_MAX) return plan;
+  if (offsetX < INT32_MIN || offsetX > INT32_MAX || offsetY < INT32_MIN || offsetY > INT32_MAX)
+    return whole("the view lies too far from the segments");
   plan.OffsetX = static_cast<int32_t>(offsetX);
   plan.OffsetY = static_cast<int32_t>(offsetY);
   plan.PlaceAlways = !(plan.ViewW == RasterW && plan.ViewH == RasterH && offsetX == 0 && offsetY == 0);
-  if (plan.PlaceAlways && !TClearComposition::Measured()) return plan;
+  if (plan.PlaceAlways && !TClearComposition::Measured())
+    return whole("the imaging library's composition could not be measured");
   const bool portrait = Env.Game.ScreenRotate != 0;
   const TFitSize fit = GetFitSize(plan.ViewW, plan.ViewH, StageWidth(portrait), StageHeight(portrait), false);
   plan.FitW = fit.W;
@@ -39,7 +48,8 @@ TLayerWindowPlan PlanLayerWindows(const TConversionEnv& Env, const TScreenBuild&
   const TFitSize screen = GetFitSize(plan.StageW, plan.StageH, kScreenWidth, kScreenHeight, Env.Options.Stretch);
   plan.ScreenW = screen.W;
   plan.ScreenH = screen.H;
-  if (plan.FitW == 0 || plan.FitH == 0 || plan.ScreenW == 0 || plan.ScreenH == 0) return plan;
+  if (plan.FitW == 0 || plan.FitH == 0 || plan.ScreenW == 0 || plan.ScreenH == 0)
+    return whole("the view fits the screen in no pixel");
   plan.Usable = true;
   return plan;
 }

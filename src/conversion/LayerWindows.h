@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/PngImage.h"
@@ -25,6 +26,7 @@ namespace brisolt {
 // whose scaling differs from ours).
 struct TLayerWindowPlan {
   bool Usable = false;
+  std::string WholePictureReason;     // why not, when not Usable (for the debug log)
   uint32_t RasterW = 0, RasterH = 0;  // the rendered SVG
   uint32_t ViewW = 0, ViewH = 0;      // after placing it in the view
   uint32_t FitW = 0, FitH = 0;        // the view fitted to the stage, before turning

@@ -263,6 +263,8 @@ bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const 
     picture = ScreenPictureFromStage(windows, SettleStageWindows(windows, raster, boxes), boxes);
     place = {CentreX(static_cast<int>(windows.ScreenW)), CentreY(static_cast<int>(windows.ScreenH))};
   } else {
+    Env.DebugLog("Layer of " + std::to_string(Layer.size()) + " segments computed on whole pictures: " +
+                 windows.WholePictureReason);
     const auto wand = SegmentStagePicture(Env, Build, cache, key, transparent, layerSvg);
     place = FitStageToScreen(Env, Build, *wand, transparent);
     picture = wand->CreatePngImage();

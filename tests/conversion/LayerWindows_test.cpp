@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
+#include "TestSupport.h"
+#include "catalogue/Catalogue.h"
+#include "conversion/Conversion.h"
 #include "imaging/ClearComposition.h"
 #include "imaging/ImageMagickLoader.h"
 #include "imaging/MagickWand.h"
@@ -105,6 +109,81 @@ TEST(LayerWindowsTest, BoxesHoldTheWholeChainsBytes) {
     EXPECT_GT(compared, 100);
     EXPECT_EQ(differences, 0);
   }
+}
+
+// Which path the layers of real builds take, as the debug log tells: every
+// screen of every demo game is computed on windows with the default options;
+// a step windows cannot reproduce sends its layers to whole pictures, with
+// the reason in the log.
+struct TLayerPaths {
+  int Windowed = 0, Whole = 0;
+  std::vector<std::string> Reasons;
+};
+
+TLayerPaths LayerPathsOf(const std::string& Driver, int Screen, bool WithUnit, bool ResizeFilter) {
+  const std::string demo = BRISOLT_DEMO_DIR;
+  test::TempDir out;
+  TConversionRequest request;
+  LoadGame(demo + "/games.ini", Driver, request.Game);
+  request.Screen = Screen;
+  request.Options.PathInput = demo + "/input/";
+  request.Options.PathOutput = out.folder();
+  request.Options.UseCache = false;
+  request.Options.LogDebug = true;
+  request.Options.WithUnit = WithUnit;
+  request.Options.UseResizeFilter = ResizeFilter;
+  request.Options.Filter = 22;
+  TPreviewCanvas canvas;
+  TLineCollector log;
+  ConvertGame(request, canvas, log);
+  TLayerPaths paths;
+  const std::string whole = "segments computed on whole pictures: ";
+  for (const std::string& line : log.Lines) {
+    if (line.rfind("Layer of ", 0) != 0) continue;
+    if (line.find("segments computed on their windows") != std::string::npos) ++paths.Windowed;
+    if (const size_t at = line.find(whole); at != std::string::npos) {
+      ++paths.Whole;
+      paths.Reasons.push_back(line.substr(at + whole.size()));
+    }
+  }
+  return paths;
+}
+
+TEST(LayerPathsTest, EveryDemoScreenTakesWindowsWhereItCanAndAWholePictureSaysWhy) {
+  const std::string catalogue = std::string(BRISOLT_DEMO_DIR) + "/games.ini";
+  // The screens whose chain has a step windows do not reproduce yet.
+  const std::map<std::string, std::string> whole = {
+      {"demo_fishing unit", "the screen is cropped"},
+      {"demo_rocket unit", "the screen is cropped"},
+  };
+  int screens = 0;
+  for (const TGameListEntry& entry : LoadGameList(catalogue)) {
+    TMameGame game;
+    LoadGame(catalogue, entry.DriverName, game);
+    for (int screen = 0; screen < game.ScreenCount; ++screen) {
+      for (bool unit : {false, true}) {
+        if (unit && (game.Screen[screen].FileImageUnit.Name.empty() || game.ScreenType == 1)) continue;
+        const std::string name = entry.DriverName + (screen ? " screen 1" : "") + (unit ? " unit" : "");
+        SCOPED_TRACE(name);
+        const TLayerPaths paths = LayerPathsOf(entry.DriverName, screen, unit, false);
+        const auto expected = whole.find(name);
+        if (expected == whole.end()) {
+          EXPECT_GT(paths.Windowed, 0);
+          EXPECT_EQ(paths.Whole, 0) << (paths.Reasons.empty() ? "" : paths.Reasons.front());
+        } else {
+          EXPECT_EQ(paths.Windowed, 0);
+          EXPECT_GT(paths.Whole, 0);
+          for (const std::string& reason : paths.Reasons) EXPECT_EQ(reason, expected->second);
+        }
+        ++screens;
+      }
+    }
+  }
+  EXPECT_GE(screens, 8);
+  const TLayerPaths filtered = LayerPathsOf("demo_fishing", 0, false, true);
+  EXPECT_EQ(filtered.Windowed, 0);
+  ASSERT_GT(filtered.Whole, 0);
+  for (const std::string& reason : filtered.Reasons) EXPECT_EQ(reason, "a resize filter scales the stage");
 }
 
 }  // namespace
