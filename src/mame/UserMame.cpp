@@ -85,9 +85,11 @@ std::vector<std::string> UsableFolders(const std::string& Path, const std::strin
   size_t start = 0;
   while (start <= Path.size()) {
     const size_t semi = std::min(Path.find(';', start), Path.size());
-    const std::string part = Path.substr(start, semi - start);
+    std::string part = Path.substr(start, semi - start);
     start = semi + 1;
-    if (part.find_first_not_of(" \t") == std::string::npos) continue;
+    const size_t b = part.find_first_not_of(" \t");
+    if (b == std::string::npos) continue;
+    part = part.substr(b, part.find_last_not_of(" \t") - b + 1);
     std::error_code ec;
     const fs::path folder = fs::absolute(Expand(part, Home), ec).lexically_normal();
     if (ec || !fs::is_directory(folder, ec) || !HoldsSet(folder)) continue;
