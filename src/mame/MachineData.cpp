@@ -231,6 +231,22 @@ int PixelCount(std::optional<std::string_view> Text) {
   return v <= 1000000 ? v : 0;
 }
 
+// The number of "\n" in Text, eight bytes at a time: every byte of a DAT
+// passes here.
+size_t CountNewlines(std::string_view Text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  size_t count = 0, i = 0;
+  for (; i + 8 <= Text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, Text.data() + i, 8);
+    const uint64_t x = word ^ (kOnes * '\n');  // zero bytes where "\n" was
+    const uint64_t nonzero = ((x & kLow7) + kLow7) | x;
+    count += static_cast<size_t>(__builtin_popcountll(~nonzero & ~kLow7));
+  }
+  for (; i < Text.size(); ++i) count += Text[i] == '\n';
+  return count;
+}
+
 // Streams an XML DAT: the buffer holds what is not yet consumed; a construct
 // that is not complete in it waits for the next block, up to kDatMaxElement.
 class TXmlScanner {
@@ -296,8 +312,7 @@ class TXmlScanner {
 
   // The line of position Pos of the buffer; positions asked for only grow.
   size_t LineAt(size_t Pos) {
-    FLine += static_cast<size_t>(std::count(FBuffer.begin() + static_cast<ptrdiff_t>(FCounted),
-                                            FBuffer.begin() + static_cast<ptrdiff_t>(Pos), '\n'));
+    FLine += CountNewlines(std::string_view(FBuffer).substr(FCounted, Pos - FCounted));
     FCounted = Pos;
     return FLine;
   }
@@ -351,6 +366,10 @@ class TXmlScanner {
       pos = end;
       if (closing != ">") continue;
       const size_t name = open + 1;
+      // Most tags of a full -listxml belong to machines that are not kept:
+      // of those only the end and the description matter.
+      const char first = Buffer[name];
+      if (FInMachine && FCurrent.empty() && first != '/' && (FTitled || first != 'd')) continue;
       const auto tagText = [&](size_t NameSize) { return Buffer.substr(name + NameSize, close - name - NameSize); };
       if (TagIs(Buffer, name, "machine") || TagIs(Buffer, name, "game")) {
         const size_t nameSize = Buffer[name] == 'm' ? 7 : 4;
