@@ -300,7 +300,16 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
   const auto artSet = TSetFiles::Open(art->second.Path);
   const auto layoutName = LayoutName(*artSet);
   if (!layoutName) throw Exception("no layout");
+  // Parsed, a layout takes several times its size: one far beyond any real
+  // layout (a picture held inline of hundreds of megabytes) is refused unread.
+  const auto layoutTooLarge = [&](uint64_t Size) {
+    return Exception(SetDisplay(Context.SetsFolder(art->second), art->second) + "/" + *layoutName + " is " +
+                     std::to_string(Size) + " bytes, at most " + std::to_string(kLayoutMaxFileSize) +
+                     ": put the pictures it holds inline in files of the artwork set");
+  };
+  if (const auto size = artSet->Size(*layoutName); size && *size > kLayoutMaxFileSize) throw layoutTooLarge(*size);
   const std::vector<uint8_t> layoutBytes = artSet->Read(*layoutName);
+  if (layoutBytes.size() > kLayoutMaxFileSize) throw layoutTooLarge(layoutBytes.size());
   const std::string_view layoutText(reinterpret_cast<const char*>(layoutBytes.data()), layoutBytes.size());
   for (size_t i = 0; i < romFiles.Svgs.size(); ++i) {
     // MAME's screen size for the driver, else the SVG's own.

@@ -39,7 +39,8 @@
 // like MAME's own support folders (mame/UserMame.h) without a ROM set are no
 // drivers and are passed over.
 //
-// Everything written is checked first: each section is read back by the
+// A layout file above kLayoutMaxFileSize skips its driver. Everything written
+// is checked first: each section is read back by the
 // catalogue reader (values in range, UTF-8 text) before it is accepted, and
 // the whole new catalogue text before it replaces the old file. Pictures are
 // bounded as the conversion bounds them: in bytes (kPictureMaxFileSize) and,
@@ -64,6 +65,10 @@
 #include "mame/LayoutGeometry.h"
 
 namespace brisolt {
+
+// Largest layout file read: real layouts take kilobytes, a few megabytes
+// with pictures held inline.
+inline constexpr size_t kLayoutMaxFileSize = size_t{16} << 20;
 
 struct TImportRequest {
   std::string InputFolder;                  // holds roms/ and artwork/; empty when the lists below are given
