@@ -967,6 +967,17 @@ TEST(Import, PicturesAndValuesBeyondTheBoundsAreRefusedBeforeTheSectionIsWritten
     EXPECT_FALSE(fs::exists(catalogue));
   }
 
+  // A layout far larger than any real one is refused before it is read.
+  {
+    TMameFolderRig rig;
+    rig.Set("roms", "gnw_big", {{"b-1", "p"}, {"gnw_big.svg", "<svg width=\"80\" height=\"40\"/>"}});
+    rig.Set("artwork", "gnw_big", {{"default.lay", "<mamelayout version=\"2\">"}}, false);
+    fs::resize_file(rig.Input() + "/artwork/gnw_big/default.lay", kLayoutMaxFileSize + 1);  // sparse
+    EXPECT_EQ(Lines(rig.Import()),
+              std::vector<std::string>{"gnw_big: skipped: artwork/gnw_big/default.lay is 16777217 bytes, at most "
+                                       "16777216: put the pictures it holds inline in files of the artwork set"});
+  }
+
   // A picture file of the set: the same pixel bound, from its header only.
   TMameFolderRig rig;
   rig.Set("roms", "gnw_big", {{"b-1", "p"}, {"gnw_big.svg", "<svg width=\"80\" height=\"40\"/>"}});
