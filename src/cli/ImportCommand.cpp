@@ -88,8 +88,11 @@ TCommand AddImportCommand(CLI::App& App) {
       const std::string home = HomeFolder();
       const TUserMameFolders found = FindUserMameFolders(home, MameIniFolders(home));
       if (found.RomFolders.empty() || found.ArtworkFolders.empty()) {
-        throw UsageError("Give --input FOLDER, or both --roms and --artwork: no MAME folders with sets were found (" +
-                         found.From + ", ~/mame/roms, ~/mame/artwork).");
+        const std::string where = found.From == "the default folders"
+                                      ? "~/mame/roms and ~/mame/artwork (no mame.ini was found)"
+                                      : "the rompath and artpath of " + found.From;
+        throw UsageError("Give --input FOLDER, or both --roms and --artwork: no MAME folders with sets were found in " +
+                         where + ".");
       }
       request->RomFolders = found.RomFolders;
       request->ArtworkFolders = found.ArtworkFolders;

@@ -23,8 +23,8 @@
 #include "mame/DriverTitles.h"
 #include "mame/InlinePicture.h"
 #include "mame/InstalledMame.h"
-#include "mame/MachineData.h"
 #include "mame/LayoutFile.h"
+#include "mame/MachineData.h"
 #include "mame/PictureSize.h"
 #include "mame/RomSet.h"
 #include "mame/SetFiles.h"
@@ -196,7 +196,8 @@ bool IsUtf8Text(std::string_view Text) {
   }
 }
 
-// Text that is not valid UTF-8 shown with its bytes above 0x7F as "\xNN".
+// A name that is not valid UTF-8, shown with its control bytes and bytes
+// above 0x7E as "\xNN".
 std::string ShownBytes(std::string_view Text) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;
