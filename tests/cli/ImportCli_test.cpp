@@ -24,7 +24,7 @@ const std::string kMameDemo = kDemo + "/mame";
 
 // These tests never depend on a MAME installed on the machine: the import
 // asks none unless a test names one.
-const bool kNoInstalledMame = ::setenv("BRISOLT_MAME", "none", 1) == 0;
+[[maybe_unused]] const bool kNoInstalledMame = ::setenv("BRISOLT_MAME", "none", 1) == 0;
 
 std::vector<std::string> OutLines(const std::string& Text) {
   std::vector<std::string> lines;
