@@ -122,6 +122,18 @@ std::optional<std::string> TZipArchive::FindMember(const std::string& Name) cons
   return FImpl->Members[it->second].Name;
 }
 
+std::optional<uint64_t> TZipArchive::MemberSize(const std::string& StoredName) const {
+  const auto member = std::find_if(FImpl->Members.begin(), FImpl->Members.end(),
+                                   [&](const TImpl::TMember& m) { return m.Name == StoredName; });
+  if (member == FImpl->Members.end()) return std::nullopt;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(FImpl->Zip.get(), member->Index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+    return std::nullopt;
+  }
+  return stat.size;
+}
+
 std::vector<uint8_t> TZipArchive::ReadMember(const std::string& StoredName) const {
   const auto member = std::find_if(FImpl->Members.begin(), FImpl->Members.end(),
                                    [&](const TImpl::TMember& m) { return m.Name == StoredName; });

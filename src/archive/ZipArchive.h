@@ -50,6 +50,10 @@ class TZipArchive {
   // method, or is damaged (including a CRC error).
   std::vector<uint8_t> ReadMember(const std::string& StoredName) const;
 
+  // The size the member states for itself, without reading it; nullopt when
+  // there is no such member or it states none.
+  std::optional<uint64_t> MemberSize(const std::string& StoredName) const;
+
  private:
   struct TImpl;
   std::string FPath;

@@ -284,7 +284,8 @@ TCatalogueSection GameSection(const TMameGame& Game, const std::string& DisplayN
 
 std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
                                                   const std::vector<TCatalogueSection>& Sections, bool Replace,
-                                                  const std::string& Collection) {
+                                                  const std::string& Collection,
+                                                  const std::function<void(std::string_view Text)>& BeforeReplace) {
   const fs::path target = ResolvedTarget(File);
   std::string data;
   {
@@ -401,6 +402,7 @@ std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
 
   std::string text = bom ? std::string(kUtf8Bom) : std::string();
   for (const TLine& l : lines) text += l.Text + l.End;
+  if (BeforeReplace) BeforeReplace(text);
   WriteAtomically(File, target, text);
   return outcome;
 }

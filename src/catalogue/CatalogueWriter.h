@@ -15,7 +15,9 @@
 // writer left beside the catalogue are removed first.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,8 +54,12 @@ enum class TSectionWrite { Added, Replaced, Kept, Refused };
 // cannot be written, or holds NUL bytes (UTF-16 text); the old file is then
 // untouched. A Collection line (catalogue/CollectionLine.h) that is not empty
 // replaces the one before the first section, or goes first in the file.
-std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
-                                                  const std::vector<TCatalogueSection>& Sections, bool Replace,
-                                                  const std::string& Collection = {});
+// BeforeReplace, when given, sees the new text of the whole file before it
+// replaces the old one (only when something changes); raising from it leaves
+// the file untouched.
+std::vector<TSectionWrite> WriteCatalogueSections(
+    const std::string& File, const std::vector<TCatalogueSection>& Sections, bool Replace,
+    const std::string& Collection = {},
+    const std::function<void(std::string_view Text)>& BeforeReplace = {});
 
 }  // namespace brisolt

@@ -1,11 +1,15 @@
 // import: builds catalogue sections from a MAME folder's ROM and artwork sets,
 // or from ROM and artwork folders given apart (--roms, --artwork: ";"-separated
-// lists, as MAME's rompath and artpath). A progress line on a terminal while
-// it looks through the sets; Ctrl-C aborts without writing. One line per
-// driver on standard output ("imported", "kept", "skipped: <reason>"), notes
+// lists, as MAME's rompath and artpath), or, with neither, from the folders
+// the user's MAME uses (mame/UserMame.h). Without --dat the installed MAME is
+// asked about the drivers found (mame/InstalledMame.h). A progress line on a
+// terminal while it looks through the sets; Ctrl-C aborts without writing.
+// One line per driver on standard output ("imported", "kept", "skipped:
+// <reason>"); notes, where titles and CRCs came from, and the summary line
 // on standard error, then, when the catalogue holds any of the drivers, the
 // command that converts them (without --input when the catalogue remembers
-// its collection); exit 1 when any driver was skipped.
+// its collection). Exit 1 when any driver was skipped, 2 for usage errors and
+// folders that are not there.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -13,10 +17,15 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include <filesystem>
+
 #include "common/DisplayText.h"
 #include "common/Error.h"
 #include "mame/Import.h"
+#include "mame/InstalledMame.h"
 #include "mame/SetFiles.h"
+#include "mame/UserMame.h"
+#include "platform/Platform.h"
 
 namespace brisolt::cli {
 
@@ -65,15 +74,47 @@ TCommand AddImportCommand(CLI::App& App) {
   romList->excludes(input);
   artList->excludes(input);
   cmd->add_option("--catalogue", request->CatalogueFile, "Catalogue file to write (created when missing)")->required();
-  cmd->add_option("--dat", request->DatFile, "DAT or MAME -listxml file giving the games' titles");
+  cmd->add_option("--dat", request->DatFile,
+                  "DAT or MAME -listxml file giving titles, CRCs and screen sizes (without it: the installed MAME)");
   cmd->add_flag("--replace", request->Replace, "Replace sections the catalogue already has");
   cmd->add_option("--view-plain", request->Views.Plain, "Part of the name of the view without the unit");
   cmd->add_option("--view-unit", request->Views.Unit, "Part of the name of the view with the unit");
   return [request, roms, artwork]() {
     request->RomFolders = SplitFolderList(*roms);
     request->ArtworkFolders = SplitFolderList(*artwork);
-    if (request->InputFolder.empty() && (request->RomFolders.empty() || request->ArtworkFolders.empty()))
+    const bool noFolders = request->InputFolder.empty() && request->RomFolders.empty() && request->ArtworkFolders.empty();
+    if (noFolders) {
+      // The folders the user's MAME uses.
+      const std::string home = HomeFolder();
+      const TUserMameFolders found = FindUserMameFolders(home, MameIniFolders(home));
+      if (found.RomFolders.empty() || found.ArtworkFolders.empty()) {
+        const std::string where = found.From == "the default folders"
+                                      ? "~/mame/roms and ~/mame/artwork (no mame.ini was found)"
+                                      : "the rompath and artpath of " + found.From;
+        throw UsageError("Give --input FOLDER, or both --roms and --artwork: no MAME folders with sets were found in " +
+                         where + ".");
+      }
+      request->RomFolders = found.RomFolders;
+      request->ArtworkFolders = found.ArtworkFolders;
+      std::string list;
+      for (const auto* folders : {&found.RomFolders, &found.ArtworkFolders}) {
+        for (const std::string& f : *folders) list += (list.empty() ? "" : ", ") + f;
+      }
+      std::cerr << EscapeControlCharacters("MAME folders from " + found.From + ": " + list) << '\n';
+    } else if (request->InputFolder.empty() && (request->RomFolders.empty() || request->ArtworkFolders.empty())) {
       throw UsageError("Give --input FOLDER, or both --roms and --artwork.");
+    }
+    // Folders that are not there are usage errors, as for the other commands.
+    std::error_code ec;
+    if (!request->InputFolder.empty() && !std::filesystem::is_directory(request->InputFolder, ec)) {
+      throw UsageError("Input folder does not exist: " + request->InputFolder);
+    }
+    for (const auto* folders : {&request->RomFolders, &request->ArtworkFolders}) {
+      for (const std::string& f : *folders) {
+        if (!std::filesystem::is_directory(f, ec)) throw UsageError("Folder does not exist: " + f);
+      }
+    }
+    if (request->DatFile.empty()) request->MameProgram = FindMameProgram();
     TImportOutput output;
     {
       TImportProgress progress(InstallAbortOnInterrupt());
@@ -87,13 +128,19 @@ TCommand AddImportCommand(CLI::App& App) {
     }
     const std::vector<TImportResult>& results = output.Results;
     bool skipped = false;
+    if (!output.MameNote.empty()) {
+      std::cerr << EscapeControlCharacters("MAME was not used: " + output.MameNote) << '\n';
+    }
     for (const TImportResult& r : results) {
       for (const std::string& note : r.Notes)
         std::cerr << EscapeControlCharacters(r.Driver + ": note: " + note) << '\n';
+      if (!r.Sources.empty()) std::cerr << EscapeControlCharacters(r.Driver + ": data: " + r.Sources) << '\n';
+      std::cerr.flush();
       std::cout << EscapeControlCharacters(ImportLine(r)) << '\n';
+      std::cout.flush();
       skipped = skipped || r.Outcome == TImportOutcome::Skipped;
     }
-    std::cout.flush();
+    std::cerr << EscapeControlCharacters(ImportSummary(output)) << '\n';
     const bool any = std::any_of(results.begin(), results.end(),
                                  [](const TImportResult& r) { return r.Outcome != TImportOutcome::Skipped; });
     if (any) {

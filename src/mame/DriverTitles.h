@@ -2,15 +2,14 @@
 //
 // A driver's title is MAME's description of it: from a DAT file the user
 // gives, else from the table of LCD handheld titles built into the program
-// (data/handheld-titles.tsv), else the driver name itself. Driver names are
+// (data/handheld-titles.tsv, made from MAME's own data by
+// scripts/handheld-titles.sh: the Game & Watch drivers of MAME's handheld
+// driver file, without the series name in front), else the driver name
+// itself. Driver names are
 // compared without regard to case.
 //
-// A DAT file is either XML, read as a stream so that MAME's full "-listxml"
-// output is no burden: every <machine name="..."> or <game name="...">
-// element (root <mame>, <datafile> or any other) with its first
-// <description> child; or the "listinfo" text form, records "game (" or
-// "machine (" with "name <driver>" and "description "<text>"" lines, up to
-// a line ")".
+// The DAT file is read as mame/MachineData.h describes; a title the DAT
+// cannot give (not valid in its encoding, too long) is left out here.
 #pragma once
 
 #include <map>
@@ -26,6 +25,9 @@ std::map<std::string, std::string> ReadDatDescriptions(const std::string& File);
 
 // The built-in table of handheld titles, keyed by lower-case driver name.
 const std::map<std::string, std::string>& HandheldTitles();
+
+// Where the built-in table came from, as the table states it: "MAME 0.251".
+std::string HandheldTitlesSource();
 
 class TDriverTitles {
  public:

@@ -12,17 +12,23 @@
 #include <set>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueText.h"
 #include "catalogue/CatalogueWriter.h"
 #include "catalogue/CollectionLine.h"
 #include "catalogue/DriverName.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "imaging/ImageMagickLoader.h"
+#include "imaging/MagickWand.h"
 #include "mame/DriverTitles.h"
 #include "mame/InlinePicture.h"
+#include "mame/InstalledMame.h"
 #include "mame/LayoutFile.h"
+#include "mame/MachineData.h"
 #include "mame/PictureSize.h"
 #include "mame/RomSet.h"
 #include "mame/SetFiles.h"
+#include "mame/UserMame.h"
 
 namespace brisolt {
 
@@ -133,11 +139,45 @@ struct TDriverImport {
   std::vector<TInlineOutput> Pictures;
 };
 
+// MAME's data for the drivers of an import, and who gives it.
+struct TMameData {
+  TMachineData Data;
+  bool FromDat = false;  // from the user's DAT file (else from the installed MAME)
+  std::string Label;     // "titles.dat (MAME 0.251)", "MAME 0.251 (installed)"; empty: no data
+  std::string Says;      // who says a CRC is good: "MAME 0.251", "the DAT"
+  std::string Why;       // why there is none, when MAME was asked
+
+  const TMachineInfo* Find(const std::string& Driver) const {
+    const auto found = Data.Machines.find(Lower(Driver));
+    return found == Data.Machines.end() ? nullptr : &found->second;
+  }
+};
+
+// The old sections of the catalogue, as the import found it.
+struct TOldCatalogue {
+  TCatalogue Catalogue;
+  // The keys of Driver's old section; empty when it has none or cannot be read.
+  std::map<std::string, std::string> Keys(const std::string& Driver) const {
+    std::map<std::string, std::string> keys;
+    try {
+      TMameGame game;
+      game.DriverName = Driver;
+      Catalogue.LoadGame(Driver, game);
+      if (game.ScreenCount == 0) return keys;
+      for (auto& [key, value] : GameSection(game, "").Keys) keys.emplace(key, value);
+    } catch (const Exception&) {
+    }
+    return keys;
+  }
+};
+
 // What an import shares across drivers.
 struct TImportContext {
   const TMameFolder& Folder;
   const TImportRequest& Request;
-  const TDriverTitles& Titles;
+  const TMameData& Mame;
+  const TOldCatalogue& Old;
+  std::set<std::string>& Claimed;              // inline picture files taken by this import
   std::optional<std::string> CatalogueFolder;  // see CatalogueFolderName
   fs::path Root;                               // the collection folder
 
@@ -147,6 +187,69 @@ struct TImportContext {
   }
 };
 
+bool IsUtf8Text(std::string_view Text) {
+  try {
+    CheckCatalogueText(Text, "");
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// A name that is not valid UTF-8, shown with its control bytes and bytes
+// above 0x7E as "\xNN".
+std::string ShownBytes(std::string_view Text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : Text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F) {
+      out += std::string{'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Raises when a picture of Width x Height pixels is larger than the
+// conversion reads.
+void CheckPicturePixels(const std::string& What, int Width, int Height) {
+  const uint64_t w = static_cast<uint64_t>(Width), h = static_cast<uint64_t>(Height);
+  if (w <= kImagingLimits.Width && h <= kImagingLimits.Height && w * h <= kImagingLimits.Area) return;
+  throw Exception(What + " is " + std::to_string(Width) + " x " + std::to_string(Height) + " pixels, at most " +
+                  std::to_string(kImagingLimits.Width) + " x " + std::to_string(kImagingLimits.Height) + " (" +
+                  std::to_string(kImagingLimits.Area) + " pixels): use a smaller picture");
+}
+
+// Raises, with what to do, when Section would not read back as written: text
+// that is not UTF-8, or a value its key does not allow.
+void CheckSection(const TCatalogueSection& Section) {
+  std::string text = "[" + Section.Name + "]\n";
+  for (const auto& [key, value] : Section.Keys) {
+    if (!IsUtf8Text(value)) {
+      if (key == "000") throw Exception("the title \"" + ShownBytes(value) + "\" is not UTF-8 text");
+      throw Exception("the name \"" + ShownBytes(value) + "\" (key " + key +
+                      ") is not UTF-8 text: rename that file or folder");
+    }
+    text += key + "=" + value + "\n";
+  }
+  try {
+    const TCatalogue catalogue = TCatalogue::FromText(text);
+    TMameGame game;
+    catalogue.LoadGame(Section.Name, game);
+  } catch (const Exception& e) {
+    throw Exception("the section would not read back (" + OneLineMessage(e.what()) +
+                    "): check the layout's bounds and the sizes of its pictures");
+  }
+}
+
+// The base name of a member ("sub/dk-52" gives "dk-52").
+std::string BaseName(const std::string& Member) {
+  const size_t slash = Member.find_last_of('/');
+  return slash == std::string::npos ? Member : Member.substr(slash + 1);
+}
+
 // One driver measured into its section.
 TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key, TImportResult& Result) {
   const TMameFolder& Folder = Context.Folder;
@@ -154,6 +257,9 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
   const auto art = Folder.Artwork.find(Key);
   if (rom == Folder.Roms.end()) throw Exception("no ROM set");
   if (art == Folder.Artwork.end()) throw Exception("no artwork set");
+  if (!IsUtf8Text(rom->second.Name)) {
+    throw Exception("the set name \"" + ShownBytes(rom->second.Name) + "\" is not UTF-8 text: rename the set");
+  }
   CheckDriverName(rom->second.Name);
 
   const auto romSet = TSetFiles::Open(rom->second.Path);
@@ -165,7 +271,29 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
 
   TDriverImport result;
   result.Section.Name = rom->second.Name;
-  const std::string title = Context.Titles.Title(rom->second.Name);
+  // The title, and where it comes from.
+  const TMameData& mame = Context.Mame;
+  const TMachineInfo* info = mame.Find(rom->second.Name);
+  std::string title;
+  std::vector<std::string> sources;
+  if (info && !info->TitleProblem.empty() && mame.FromDat) throw Exception(info->TitleProblem);
+  if (info && !info->Title.empty()) {
+    title = info->Title;
+    sources.push_back("title from " + mame.Label);
+  } else if (const auto found = HandheldTitles().find(Lower(rom->second.Name)); found != HandheldTitles().end()) {
+    title = found->second;
+    sources.push_back("title from the built-in table (" + HandheldTitlesSource() + ")");
+  } else {
+    title = rom->second.Name;
+    sources.push_back("title is the driver name (" + (mame.Label.empty() ? std::string("no DAT or MAME names it")
+                                                                         : mame.Label + " does not name it") +
+                      ")");
+  }
+  const bool mameCrcs = info && !info->Roms.empty();
+  sources.push_back(mameCrcs ? "CRCs checked against " + mame.Label
+                             : "CRCs as found (" + (mame.Label.empty() ? std::string("no DAT or MAME lists them")
+                                                                       : mame.Label + " lists none") +
+                                   ")");
   TLayMachine machine;
   machine.ShortName = rom->second.Name;
   machine.Description = title;
@@ -173,9 +301,24 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
   const auto artSet = TSetFiles::Open(art->second.Path);
   const auto layoutName = LayoutName(*artSet);
   if (!layoutName) throw Exception("no layout");
+  // Parsed, a layout takes several times its size: one far beyond any real
+  // layout (a picture held inline of hundreds of megabytes) is refused unread.
+  const auto layoutTooLarge = [&](uint64_t Size) {
+    return Exception(SetDisplay(Context.SetsFolder(art->second), art->second) + "/" + *layoutName + " is " +
+                     std::to_string(Size) + " bytes, at most " + std::to_string(kLayoutMaxFileSize) +
+                     ": put the pictures it holds inline in files of the artwork set");
+  };
+  if (const auto size = artSet->Size(*layoutName); size && *size > kLayoutMaxFileSize) throw layoutTooLarge(*size);
   const std::vector<uint8_t> layoutBytes = artSet->Read(*layoutName);
+  if (layoutBytes.size() > kLayoutMaxFileSize) throw layoutTooLarge(layoutBytes.size());
   const std::string_view layoutText(reinterpret_cast<const char*>(layoutBytes.data()), layoutBytes.size());
   for (size_t i = 0; i < romFiles.Svgs.size(); ++i) {
+    // MAME's screen size for the driver, else the SVG's own.
+    if (info && i < info->Displays.size()) {
+      machine.Screens.push_back({info->Displays[i].Width, info->Displays[i].Height});
+      if (i == 0) sources.push_back("screen size from " + mame.Label);
+      continue;
+    }
     const auto size = SvgSize(romSet->Read(romFiles.Svgs[i]));
     machine.Screens.push_back(size ? TLayMachine::TScreenSize{size->first, size->second} : TLayMachine::TScreenSize{});
     if (!size && layoutText.find("~scr" + std::to_string(i)) != std::string_view::npos) {
@@ -195,11 +338,21 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
   std::vector<TInlineOutput> inlineCandidates;
   const auto inlinePicture = [&](const TLayImage& Image) -> TSetPicture {
     const std::string where = layoutDisplay + ":" + std::to_string(Image.Line);
+    // Base64 takes four characters for three bytes: a picture beyond the
+    // bound is refused before it is decoded.
+    const auto tooLarge = [&](uint64_t Bytes) {
+      return Exception(where + ": inline picture of " + (Bytes > kPictureMaxFileSize ? "about " : "") +
+                       std::to_string(Bytes) + " bytes, at most " + std::to_string(kPictureMaxFileSize) +
+                       ": put the picture in a file of the artwork set instead");
+    };
+    if (Image.Data.size() / 4 * 3 > kPictureMaxFileSize + 3) throw tooLarge(Image.Data.size() / 4 * 3);
     const auto picture = DecodeInlinePicture(Image.Data);
     if (!picture) throw Exception(where + ": inline picture is neither SVG text nor base64");
     if (picture->Svg) throw Exception(where + ": inline SVG picture cannot be used as a picture of the catalogue");
+    if (picture->Bytes.size() > kPictureMaxFileSize) throw tooLarge(picture->Bytes.size());
     const auto size = PictureSize(picture->Bytes);
     if (!size) throw Exception(where + ": inline picture is not a PNG or JPEG picture");
+    CheckPicturePixels(where + ": inline picture", size->first, size->second);
     if (!Context.CatalogueFolder) {
       throw Exception(where + ": inline picture cannot be used: the catalogue lies outside the input folder");
     }
@@ -223,11 +376,14 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
     const auto cached = pictures.find(*member);
     if (cached != pictures.end()) return cached->second;
     const std::vector<uint8_t> bytes = artSet->Read(*member);
-    const auto size = PictureSize(bytes);
-    if (!size) {
-      throw Exception("\"" + Image.File + "\" in " + SetDisplay(artFolder, art->second) +
-                      " is not a PNG or JPEG picture");
+    const std::string shown = "\"" + Image.File + "\" in " + SetDisplay(artFolder, art->second);
+    if (bytes.size() > kPictureMaxFileSize) {
+      throw Exception(shown + " is " + std::to_string(bytes.size()) + " bytes, at most " +
+                      std::to_string(kPictureMaxFileSize) + ": use a smaller picture");
     }
+    const auto size = PictureSize(bytes);
+    if (!size) throw Exception(shown + " is not a PNG or JPEG picture");
+    CheckPicturePixels(shown, size->first, size->second);
     TSetPicture picture{
         {CatalogueName(artFolder, art->second.Name, *member), Crc32Text(bytes)}, size->first, size->second};
     pictures.emplace(*member, picture);
@@ -237,9 +393,26 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
       MeasureLayout(layout, static_cast<int>(romFiles.Svgs.size()), lookup, Context.Request.Views);
   Result.Notes.insert(Result.Notes.end(), geometry.Notes.begin(), geometry.Notes.end());
 
+  // Each file with its CRC as found, or MAME's where they differ: a file
+  // that differs from MAME's data is never certified.
   auto romFile = [&](const std::string& Member) {
     if (Member.empty()) return TMameFile{};
-    return TMameFile{CatalogueName(romFolder, rom->second.Name, Member), Crc32Text(romSet->Read(Member))};
+    TMameFile file{CatalogueName(romFolder, rom->second.Name, Member), Crc32Text(romSet->Read(Member))};
+    if (!mameCrcs) return file;
+    const std::string base = Lower(BaseName(Member));
+    const auto known = std::find_if(info->Roms.begin(), info->Roms.end(),
+                                    [&](const TMachineRom& r) { return Lower(BaseName(r.Name)) == base; });
+    if (known == info->Roms.end()) {
+      Result.Notes.push_back(romDisplay + ": " + Member + ": " + mame.Says + " lists no such file of " +
+                             rom->second.Name + ": its CRC is as found");
+    } else if (known->Crc != file.Hash) {
+      Result.Notes.push_back(romDisplay + ": " + Member + ": found " + file.Hash + ", " + mame.Says + " says " +
+                             known->Crc + " (a bad or other dump: check reports it; convert it anyway with "
+                             "--ignore-crc)");
+      ++Result.Mismatches;
+      file.Hash = known->Crc;
+    }
+    return file;
   };
   TMameGame game;
   game.DriverName = rom->second.Name;
@@ -253,14 +426,45 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
     game.Screen[s].FileSegments = romFile(romFiles.Svgs[s]);
   }
   result.Section = GameSection(game, title);
-  // Only the inline pictures the section names are written.
+  Result.Sources = [&] {
+    std::string text;
+    for (const std::string& s : sources) text += (text.empty() ? "" : "; ") + s;
+    return text;
+  }();
+  // Only the inline pictures the section names are written, each under a
+  // name no file holds that this section did not name under the same key.
+  const std::map<std::string, std::string> oldKeys = Context.Old.Keys(rom->second.Name);
+  const std::string catalogueFolder = fs::absolute(Context.Request.CatalogueFile).parent_path().string();
   for (TInlineOutput& out : inlineCandidates) {
-    const bool named = std::any_of(result.Section.Keys.begin(), result.Section.Keys.end(),
-                                   [&](const auto& kv) { return kv.second == out.Name; });
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : result.Section.Keys) {
+      if (value == out.Name) keys.push_back(key);
+    }
     const bool twice = std::any_of(result.Pictures.begin(), result.Pictures.end(),
                                    [&](const TInlineOutput& o) { return o.Name == out.Name; });
-    if (named && !twice) result.Pictures.push_back(std::move(out));
+    if (keys.empty() || twice) continue;
+    const std::string stem = fs::path(out.Path).stem().string(), extension = fs::path(out.Path).extension().string();
+    for (int n = 1;; ++n) {
+      const std::string file = stem + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
+      const std::string name = *Context.CatalogueFolder + file, path = (fs::path(catalogueFolder) / file).string();
+      std::error_code ec;
+      const bool taken = fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+      const bool ours = std::all_of(keys.begin(), keys.end(), [&](const std::string& k) {
+        const auto old = oldKeys.find(k);
+        return old != oldKeys.end() && old->second == name;
+      });
+      if (Context.Claimed.count(path) || (taken && !ours)) continue;
+      for (auto& [key, value] : result.Section.Keys) {
+        if (value == out.Name) value = name;
+      }
+      out.Name = name;
+      out.Path = path;
+      Context.Claimed.insert(path);
+      break;
+    }
+    result.Pictures.push_back(std::move(out));
   }
+  CheckSection(result.Section);
   return result;
 }
 
@@ -362,7 +566,10 @@ TImportOutput ImportMame(const TImportRequest& Request, TReporter& Reporter) {
   output.Collection = root.string();
 
   std::set<std::string> keys;
-  for (const auto& [key, set] : folder.Artwork) keys.insert(key);
+  for (const auto& [key, set] : folder.Artwork) {
+    // MAME's own support folders in an artwork folder are no drivers.
+    if (!IsMameSupportFolder(key) || folder.Roms.count(key)) keys.insert(key);
+  }
   std::vector<const TSetLocation*> romOnly;
   for (const auto& [key, set] : folder.Roms) {
     if (!keys.count(key)) romOnly.push_back(&set);
@@ -382,9 +589,31 @@ TImportOutput ImportMame(const TImportRequest& Request, TReporter& Reporter) {
   const bool foreignGames =
       remembered.empty() && std::any_of(existing.begin(), existing.end(),
                                         [&](const std::string& k) { return !keys.count(k) || !Request.Replace; });
-  const TDriverTitles titles(Request.DatFile);
-  const TImportContext context{folder, Request, titles, CatalogueFolderName(root.string(), Request.CatalogueFile),
-                               root};
+  // MAME's data, for the drivers found only.
+  TMameData mame;
+  if (!Request.DatFile.empty()) {
+    TMachineFilter filter;
+    filter.Only = &keys;
+    mame.Data = ReadMachineData(Request.DatFile, filter);
+    if (mame.Data.Described == 0) {
+      throw Exception("The DAT file describes no machine." + std::string(kMessageBreak) + Request.DatFile);
+    }
+    mame.FromDat = true;
+    const std::string file = fs::path(Request.DatFile).filename().string();
+    mame.Label = mame.Data.Source.empty() ? file : file + " (" + mame.Data.Source + ")";
+    mame.Says = MachineDataSource(mame.Data);
+  } else if (!Request.MameProgram.empty() && !keys.empty()) {
+    if (auto data = AskMame(Request.MameProgram, keys, mame.Why)) {
+      mame.Data = std::move(*data);
+      mame.Label = mame.Data.Source + " (installed)";
+      mame.Says = mame.Data.Source;
+    }
+  }
+  const TOldCatalogue old{TCatalogue::ReadFile(Request.CatalogueFile)};
+  std::set<std::string> claimed;
+  const TImportContext context{folder, Request, mame, old, claimed,
+                               CatalogueFolderName(root.string(), Request.CatalogueFile), root};
+  output.MameNote = mame.Why;
 
   std::vector<TImportResult>& results = output.Results;
   std::vector<TCatalogueSection> sections;
@@ -421,12 +650,54 @@ TImportOutput ImportMame(const TImportRequest& Request, TReporter& Reporter) {
   }
   if (Reporter.Cancelled()) throw EAbort();
   steps.Step(count, count);
-  // The pictures first: the catalogue never names a file that is not there.
-  for (const TInlineOutput& p : pictures) WriteFileAtomic(p.Path, p.Bytes);
-  if (!sections.empty()) {
-    const std::string line = foreignGames ? std::string() : CollectionLine(Request.CatalogueFile, root.string());
-    const std::vector<TSectionWrite> written =
-        WriteCatalogueSections(Request.CatalogueFile, sections, Request.Replace, line);
+  const auto writePictures = [&] {
+    for (const TInlineOutput& p : pictures) WriteFileAtomic(p.Path, p.Bytes);
+  };
+  if (sections.empty()) {
+    const bool kept = std::any_of(results.begin(), results.end(),
+                                  [](const TImportResult& r) { return r.Outcome == TImportOutcome::Kept; });
+    output.NotWritten = kept ? "the catalogue already holds every driver that could be imported (--replace "
+                               "imports them again)"
+                             : "no driver could be imported";
+  } else {
+    // The folder root is no collection: it would let the catalogue name any file.
+    const bool fileSystemRoot = root == root.root_path();
+    const std::string line = foreignGames || fileSystemRoot ? std::string()
+                                                            : CollectionLine(Request.CatalogueFile, root.string());
+    // The new text is read back as the converter reads it before it
+    // replaces the old; the pictures go first, so that the catalogue never
+    // names a file that is not there.
+    const auto check = [&](std::string_view Text) {
+      try {
+        const TCatalogue written = TCatalogue::FromText(Text);
+        for (const TCatalogueSection& section : sections) {
+          TMameGame game;
+          written.LoadGame(section.Name, game);
+        }
+      } catch (const Exception& e) {
+        throw Exception("The catalogue was not written: " + OneLineMessage(e.what()));
+      }
+      writePictures();
+      output.Written = true;
+    };
+    std::vector<TSectionWrite> written;
+    try {
+      written = WriteCatalogueSections(Request.CatalogueFile, sections, Request.Replace, line, check);
+    } catch (const Exception& e) {
+      if (std::string_view(e.what()).rfind("The catalogue was not written", 0) != 0) throw;
+      // Nothing was written: the catalogue stays as it was.
+      output.NotWritten = std::string("its new text would not read back (") +
+                          (e.what() + std::string_view("The catalogue was not written: ").size()) + ")";
+      for (size_t index : sectionResult) {
+        results[index].Outcome = TImportOutcome::Skipped;
+        results[index].Reason = "not written: the catalogue would not read back";
+      }
+      written.clear();
+    }
+    if (!output.Written && output.NotWritten.empty()) {
+      writePictures();  // the same sections as before: their pictures may have gone
+      output.NotWritten = "the catalogue already holds these sections as they are";
+    }
     for (size_t i = 0; i < written.size(); ++i) {
       TImportResult& result = results[sectionResult[i]];
       if (written[i] == TSectionWrite::Kept) result.Outcome = TImportOutcome::Kept;
@@ -444,6 +715,21 @@ TImportOutput ImportMame(const TImportRequest& Request, TReporter& Reporter) {
 std::vector<TImportResult> ImportMameFolder(const TImportRequest& Request) {
   TLineCollector quiet;
   return ImportMame(Request, quiet).Results;
+}
+
+std::string ImportSummary(const TImportOutput& Output) {
+  int imported = 0, kept = 0, skipped = 0, differing = 0;
+  for (const TImportResult& r : Output.Results) {
+    if (r.Outcome == TImportOutcome::Imported) ++imported;
+    if (r.Outcome == TImportOutcome::Kept) ++kept;
+    if (r.Outcome == TImportOutcome::Skipped) ++skipped;
+    if (r.Outcome == TImportOutcome::Imported && r.Mismatches > 0) ++differing;
+  }
+  std::string line = "Import: " + std::to_string(imported) + " imported";
+  if (differing > 0) line += " (" + std::to_string(differing) + " with files that differ from MAME's data)";
+  line += ", " + std::to_string(kept) + " kept, " + std::to_string(skipped) + " skipped; ";
+  line += Output.Written ? "catalogue written." : "no catalogue was written: " + Output.NotWritten + ".";
+  return line;
 }
 
 std::string ImportLine(const TImportResult& Result) {

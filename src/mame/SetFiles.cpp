@@ -60,6 +60,12 @@ class TFolderSet : public TSetFiles {
 
   const std::vector<std::string>& Names() const override { return FNames; }
   const std::string& Path() const override { return FPath; }
+  std::optional<uint64_t> Size(const std::string& Name) const override {
+    std::error_code ec;
+    const auto size = fs::file_size(fs::path(FPath) / Name, ec);
+    if (ec) return std::nullopt;
+    return size;
+  }
 
   std::vector<uint8_t> Read(const std::string& Name) const override {
     const fs::path path = fs::path(FPath) / Name;
@@ -89,6 +95,7 @@ class TZipSet : public TSetFiles {
   const std::vector<std::string>& Names() const override { return FNames; }
   const std::string& Path() const override { return FPath; }
   std::vector<uint8_t> Read(const std::string& Name) const override { return FZip.ReadMember(Name); }
+  std::optional<uint64_t> Size(const std::string& Name) const override { return FZip.MemberSize(Name); }
 
  private:
   std::string FPath;

@@ -32,6 +32,9 @@ class TSetFiles {
   // The bytes of a file named as Names() gives it. Raises Exception naming
   // the set and the file when it cannot be read.
   virtual std::vector<uint8_t> Read(const std::string& Name) const = 0;
+  // The size of a file as Names() gives it, without reading it; nullopt when
+  // it cannot be told.
+  virtual std::optional<uint64_t> Size(const std::string& Name) const = 0;
   // The path of the folder or archive.
   virtual const std::string& Path() const = 0;
 

@@ -4,7 +4,10 @@
 // folders that outlive a killed process are in ScratchFolder.h.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brisolt {
 
@@ -44,5 +47,37 @@ std::string EnsurePrivateFolder(const std::string& Folder);
 // A name that tells the current user's folder apart from other users' in a
 // shared place, e.g. "brisolt-cache-1000".
 std::string UserScopedName(const std::string& Stem);
+
+// The path of an executable Name in the folders of $PATH, else in Extra
+// folders (in order); empty when there is none.
+std::string FindProgram(const std::string& Name, const std::vector<std::string>& Extra = {});
+
+// What a program run by RunProgram wrote to its standard output.
+struct TProgramOutput {
+  int ExitCode = -1;       // -1: it did not end normally
+  std::string Output;      // at most MaxOutput bytes
+  bool Truncated = false;  // it wrote more: it was stopped, and Output is cut short
+};
+
+// Runs Program with Arguments (no shell) and waits for it, its standard input
+// empty and its standard error discarded; Environment sets variables for it
+// only. Nullopt when it cannot be started.
+std::optional<TProgramOutput> RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
+                                         const std::vector<std::pair<std::string, std::string>>& Environment,
+                                         size_t MaxOutput);
+
+// A new private folder in the system's temporary folder, removed with
+// everything in it when the object goes.
+class TScratchFolder {
+ public:
+  TScratchFolder();  // Path() is empty when it cannot be made
+  ~TScratchFolder();
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
 
 }  // namespace brisolt

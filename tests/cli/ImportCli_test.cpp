@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "ZipTestSupport.h"
 #include "catalogue/Catalogue.h"
+#include "platform/Platform.h"
 
 namespace brisolt::test {
 namespace {
@@ -20,6 +21,10 @@ namespace fs = std::filesystem;
 
 const std::string kDemo = BRISOLT_DEMO_DIR;
 const std::string kMameDemo = kDemo + "/mame";
+
+// These tests never depend on a MAME installed on the machine: the import
+// asks none unless a test names one.
+[[maybe_unused]] const bool kNoInstalledMame = ::setenv("BRISOLT_MAME", "none", 1) == 0;
 
 std::vector<std::string> OutLines(const std::string& Text) {
   std::vector<std::string> lines;
@@ -83,11 +88,20 @@ TEST(CliImport, NotesGoToStandardErrorAndUsageErrorsExitTwo) {
       << r.Err;
   EXPECT_FALSE(fs::exists(dir.file("c.ini")));
 
-  r = RunCli({"import", "--catalogue", dir.file("c.ini")});
+  // No folders, and no MAME folders with sets in the home folder.
+  TCliSetup emptyHome;
+  emptyHome.Environment = {{"HOME", dir.file("home")}};
+  fs::create_directories(dir.file("home"));
+  r = RunCli({"import", "--catalogue", dir.file("c.ini")}, emptyHome);
   EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_NE(r.Err.find("no MAME folders with sets were found"), std::string::npos) << r.Err;
   r = RunCli({"import", "--input", dir.file("nowhere"), "--catalogue", dir.file("c.ini")});
-  EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("Input folder does not exist."), std::string::npos) << r.Err;
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_NE(r.Err.find("Input folder does not exist: " + dir.file("nowhere")), std::string::npos) << r.Err;
+  r = RunCli({"import", "--roms", dir.file("mame/roms"), "--artwork", dir.file("gone"), "--catalogue",
+              dir.file("c.ini")});
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_NE(r.Err.find("Folder does not exist: " + dir.file("gone")), std::string::npos) << r.Err;
 }
 
 // The import ends with the command that converts what it imported, and that
@@ -241,6 +255,109 @@ TEST(CliImport, ImportedDemoGamesConvertLikeHandWrittenSections) {
       EXPECT_TRUE(fa == fb) << c.Game << ext << " differs";
     }
   }
+}
+
+// Without folders the import takes the user's MAME folders, as Debian's
+// MAME keeps them: ~/mame/roms and ~/mame/artwork, or what ~/.mame/mame.ini
+// names; it says where they came from, remembers their common folder and
+// ends with the summary.
+TEST(CliImport, WithoutFoldersTheUsersMameFoldersAreImported) {
+  for (const bool withIni : {false, true}) {
+    SCOPED_TRACE(withIni ? "mame.ini" : "default folders");
+    TempDir dir;
+    const std::string home = dir.file("home");
+    const std::string sets = withIni ? home + "/games/mame" : home + "/mame";
+    for (const char* kind : {"roms", "artwork"}) {
+      fs::create_directories(sets + "/" + kind);
+      for (const char* driver : {"demo_rocket", "demo_twinbridge"}) {
+        fs::copy_file(kMameDemo + "/" + kind + "/" + driver + ".zip", sets + "/" + kind + "/" + driver + ".zip");
+      }
+    }
+    // MAME's own support folder beside the sets is no driver.
+    WriteFile(sets + "/artwork/bgfx/chains/default.json", "{}");
+    if (withIni) {
+      WriteFile(home + "/.mame/mame.ini", "rompath   $HOME/games/mame/roms;$HOME/missing\n"
+                                          "artpath   ~/games/mame/artwork\n");
+    }
+    TCliSetup setup;
+    setup.Environment = {{"HOME", home}};
+    const std::string catalogue = dir.file("games.ini");
+    const TCliResult r = RunCli({"import", "--catalogue", catalogue}, setup);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(OutLines(r.Out), (std::vector<std::string>{"demo_rocket: imported", "demo_twinbridge: imported"}));
+    EXPECT_NE(r.Err.find("MAME folders from "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(sets + "/roms, " + sets + "/artwork\n"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Import: 2 imported, 0 kept, 0 skipped; catalogue written.\n"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("bgfx"), std::string::npos) << r.Err;
+    // The remembered collection is the folder holding both.
+    EXPECT_NE(Text(catalogue).find(";brisolt-input="), std::string::npos);
+    const TCliResult check = RunCli({"check", "--catalogue", catalogue, "--all"});
+    EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+  }
+}
+
+// A set whose ROM differs from the DAT's CRC is reported per file, and the
+// check of the catalogue does not say it is good; --ignore-crc converts it.
+TEST(CliImport, ABadDumpImportedWithADatIsNeverCertified) {
+  TempDir dir;
+  const std::string catalogue = dir.file("mame/games.ini");
+  fs::create_directories(dir.file("mame"));
+  fs::copy(kMameDemo, dir.file("mame"), fs::copy_options::recursive);
+  WriteFile(dir.file("mame.xml"),
+            "<?xml version=\"1.0\"?>\n<mame build=\"0.251 (test)\">\n<machine name=\"demo_rocket\">\n"
+            "<description>Rocket Run</description>\n<rom name=\"rk-61.program\" size=\"4096\" crc=\"ac94e6e4\"/>\n"
+            "</machine>\n</mame>\n");
+  TCliResult r = RunCli({"import", "--input", dir.file("mame"), "--catalogue", catalogue, "--dat", dir.file("mame.xml")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Err.find("demo_rocket: note: roms/demo_rocket.zip: rk-61.program: found "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find(", MAME 0.251 says ac94e6e4 (a bad or other dump: check reports it; convert it anyway with "
+                       "--ignore-crc)"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Err.find("Import: 2 imported (1 with files that differ from MAME's data), 0 kept, 0 skipped"),
+            std::string::npos)
+      << r.Err;
+  r = RunCli({"check", "--catalogue", catalogue, "--game", "demo_rocket"});
+  EXPECT_EQ(r.ExitCode, 1) << r.Out;
+  EXPECT_EQ(r.Out.find("OK"), std::string::npos) << r.Out;
+  r = RunCli({"convert", "--catalogue", catalogue, "--game", "demo_rocket", "--output", dir.file("out")});
+  EXPECT_EQ(r.ExitCode, 1);
+  r = RunCli({"convert", "--catalogue", catalogue, "--game", "demo_rocket", "--output", dir.file("out"),
+              "--ignore-crc"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_TRUE(fs::exists(dir.file("out/demo_rocket.bin")));
+}
+
+// With MAME installed and no DAT, MAME itself is asked about the drivers
+// found: the title and CRCs are MAME's, and the output says so. Skipped where
+// no MAME is installed.
+TEST(CliImport, TheInstalledMameIsAskedWithoutADat) {
+  const std::string program = FindProgram("mame", {"/usr/games"});
+  if (program.empty()) GTEST_SKIP() << "MAME is not installed";
+  TempDir dir;
+  WriteZip(dir.file("mame/roms/gnw_fire.zip"),
+           {{"fr-27", "a stand-in program"}, {"gnw_fire.svg", "<svg width=\"812\" height=\"540\"/>"}});
+  WriteZip(dir.file("mame/artwork/gnw_fire.zip"),
+           {{"default.lay",
+             "<mamelayout version=\"2\"><element name=\"b\"><image file=\"b.png\"/></element>\n"
+             "<view name=\"Background Only\"><element ref=\"b\"><bounds x=\"0\" y=\"0\" width=\"100\" "
+             "height=\"66\"/></element><screen index=\"0\"><bounds x=\"0\" y=\"0\" width=\"100\" height=\"66\"/>"
+             "</screen></view></mamelayout>"},
+            {"b.png", Text(kDemo + "/input/demo_rocket/art/rocket_bg.png")}});
+  TCliSetup setup;
+  setup.Environment = {{"BRISOLT_MAME", program}};
+  const TCliResult r =
+      RunCli({"import", "--input", dir.file("mame"), "--catalogue", dir.file("mame/games.ini")}, setup);
+  EXPECT_EQ(OutLines(r.Out), std::vector<std::string>{"gnw_fire: imported"}) << r.Err;
+  EXPECT_NE(r.Err.find("gnw_fire: data: title from MAME 0.251 (installed); CRCs checked against MAME 0.251 "
+                       "(installed); screen size from MAME 0.251 (installed)"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Err.find("fr-27: found "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find(", MAME 0.251 says f4c53ef0"), std::string::npos) << r.Err;
+  const auto list = LoadGameList(dir.file("mame/games.ini"));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].DisplayName, "Game & Watch: Fire (Wide Screen)");
 }
 
 }  // namespace

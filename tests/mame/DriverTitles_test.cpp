@@ -34,13 +34,20 @@ TEST(DriverTitles, DescriptionsAcrossReadBlocksAreReadWhole) {
   }
 }
 
+// The built-in table is MAME 0.251's: its Game & Watch drivers, titled
+// without the series name, and it says so.
 TEST(DriverTitles, TheHandheldTableThenTheDriverName) {
   const TDriverTitles titles;
   EXPECT_EQ(titles.Title("gnw_ball"), "Ball");
   EXPECT_EQ(titles.Title("gnw_octopus"), "Octopus");
-  EXPECT_EQ(titles.Title("GNW_Fire"), "Fire");
+  EXPECT_EQ(titles.Title("GNW_Fire"), "Fire (Wide Screen)");
+  EXPECT_EQ(titles.Title("gnw_fires"), "Fire (Silver)");
+  EXPECT_EQ(titles.Title("gnw_lboat"), "Life Boat");
+  EXPECT_EQ(titles.Title("gnw_mariocmta"), "Mario's Cement Factory (Table Top, version CM-72A)");
+  EXPECT_EQ(titles.Title("gnw_dkong3"), "Donkey Kong 3");  // a Micro Vs. System game
   EXPECT_EQ(titles.Title("gnw_unknown"), "gnw_unknown");
-  EXPECT_GE(HandheldTitles().size(), 40u);
+  EXPECT_EQ(HandheldTitlesSource(), "MAME 0.251");
+  EXPECT_EQ(HandheldTitles().size(), 59u);
   for (const auto& [driver, title] : HandheldTitles()) {
     EXPECT_EQ(driver.rfind("gnw_", 0), 0u) << driver;
     EXPECT_FALSE(title.empty()) << driver;

@@ -15,6 +15,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
 #include "catalogue/CollectionLine.h"
+#include "conversion/Reporter.h"
 #include "common/Error.h"
 #include "common/PngImage.h"
 #include "mame/Import.h"
@@ -756,6 +757,328 @@ TEST(Import, ProgressCountsTheSetsAndCancelStopsWithoutWriting) {
     EXPECT_THROW(ImportMame(request, cancel), EAbort);
     EXPECT_FALSE(fs::exists(rig.Catalogue()));
   }
+}
+
+// ---- MAME's data, and what the import writes
+
+// An import of the rig's folder with a DAT file, its whole output.
+TImportOutput ImportWithDat(const TMameFolderRig& Rig, const std::string& Dat, bool Replace = false) {
+  TImportRequest request;
+  request.InputFolder = Rig.Input();
+  request.CatalogueFile = Rig.Catalogue();
+  request.DatFile = Dat;
+  request.Replace = Replace;
+  TLineCollector quiet;
+  return ImportMame(request, quiet);
+}
+
+// The catalogue reads back whole, as the converter reads it.
+void ExpectCatalogueReadsBack(const std::string& File) {
+  EXPECT_NO_THROW({
+    const TCatalogue catalogue = TCatalogue::ReadFile(File);
+    for (const TGameListEntry& e : catalogue.GameList()) {
+      TMameGame game;
+      catalogue.LoadGame(e.DriverName, game);
+    }
+  });
+}
+
+// Titles are made UTF-8 from the encoding the DAT declares; a title that is
+// not valid in it skips its driver, naming the DAT's line, and what is
+// written still reads back.
+TEST(Import, DatTitlesAreDecodedFromTheirEncodingOrRefusedWithTheLine) {
+  struct TCase {
+    const char* Name;
+    std::string Declaration;  // the XML declaration
+    std::string Title;        // the description's raw bytes
+    std::string Want;         // the title written; empty: the driver is skipped
+    std::string Reason;       // part of the reason it is skipped
+  };
+  const std::vector<TCase> cases = {
+      {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Pok\xE9mon \xBD", "Pok\xC3\xA9mon \xC2\xBD",
+       ""},
+      {"Windows-1252 declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "\x93Quoted\x94 \x80",
+       "\xE2\x80\x9CQuoted\xE2\x80\x9D \xE2\x82\xAC", ""},
+      {"UTF-8", "<?xml version=\"1.0\"?>", "Caf\xC3\xA9", "Caf\xC3\xA9", ""},
+      {"control characters", "<?xml version=\"1.0\"?>", "A\x01" "B&#0;C&#9;D", "A BC D", ""},
+      {"Latin-1 undeclared", "<?xml version=\"1.0\"?>", "Pok\xE9mon", "",
+       "titles.dat:4: the title is not UTF-8 text (byte 0xE9): save the DAT file as UTF-8, or name its encoding"},
+      {"overlong UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "A\xC0\xAF", "",
+       "titles.dat:4: the title is not UTF-8 text (byte 0xC0)"},
+      {"too long", "<?xml version=\"1.0\"?>", std::string(2000, 'x'), "",
+       "titles.dat:4: the title is 2000 bytes long, at most 1024: shorten it in the DAT file"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMameFolderRig rig;
+    rig.Set("roms", "gnw_ball", kBallRoms);
+    rig.Set("artwork", "gnw_ball", kBallArt);
+    TempDir dir;
+    test::WriteFile(dir.file("titles.dat"), c.Declaration + "\n<datafile>\n<game name=\"gnw_other\"/>\n" +
+                                                "<game name=\"gnw_ball\"><description>" + c.Title +
+                                                "</description></game>\n</datafile>\n");
+    const TImportOutput output = ImportWithDat(rig, dir.file("titles.dat"));
+    ASSERT_EQ(output.Results.size(), 1u);
+    if (c.Want.empty()) {
+      EXPECT_EQ(output.Results[0].Outcome, TImportOutcome::Skipped);
+      EXPECT_NE(output.Results[0].Reason.find(dir.file(c.Reason)), std::string::npos) << output.Results[0].Reason;
+      EXPECT_FALSE(output.Written);
+      EXPECT_FALSE(fs::exists(rig.Catalogue()));
+      continue;
+    }
+    ASSERT_EQ(output.Results[0].Outcome, TImportOutcome::Imported) << output.Results[0].Reason;
+    ExpectCatalogueReadsBack(rig.Catalogue());
+    const auto list = LoadGameList(rig.Catalogue());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].DisplayName, c.Want);
+  }
+}
+
+// Names of sets and of their files that are not UTF-8 text cannot reach the
+// catalogue: their driver is skipped with the name shown byte by byte, and
+// the others are written and read back.
+TEST(Import, NamesThatAreNotUtf8AreRefusedAndTheCatalogueStillReadsBack) {
+  TMameFolderRig rig;
+  rig.Set("roms", "gnw_ball", kBallRoms);
+  rig.Set("artwork", "gnw_ball", kBallArt);
+  // An overlong "/" in the set's name, a Latin-1 byte in a ROM's name.
+  rig.Set("roms", "gnw_\xC0\xAF", kBallRoms, false);
+  rig.Set("artwork", "gnw_\xC0\xAF", kBallArt, false);
+  rig.Set("roms", "gnw_rom", {{"r\xE9-1", "p"}, {"gnw_rom.svg", "<svg width=\"10\" height=\"10\"/>"}}, false);
+  rig.Set("artwork", "gnw_rom", kBallArt);
+  const auto results = rig.Import();
+  EXPECT_EQ(Lines(results),
+            (std::vector<std::string>{
+                "gnw_ball: imported",
+                "gnw_rom: skipped: the name \"roms\\gnw_rom\\r\\xe9-1\" (key 001) is not UTF-8 text: rename that "
+                "file or folder",
+                "gnw_\xC0\xAF: skipped: the set name \"gnw_\\xc0\\xaf\" is not UTF-8 text: rename the set"}));
+  ExpectCatalogueReadsBack(rig.Catalogue());
+  EXPECT_EQ(LoadGameList(rig.Catalogue()).size(), 1u);
+}
+
+// An inline picture never replaces a file it did not write for the same
+// section and key: it takes the next free name, which a later import of the
+// same section may then replace.
+TEST(Import, InlinePicturesNeverReplaceAnotherFile) {
+  const std::string png = Png(200, 100);
+  const std::string layout = R"lay(<mamelayout version="2">
+  <element name="bg">
+    <image>
+      <data>)lay" + Base64(png) + R"lay(</data>
+    </image>
+  </element>
+  <view name="Background Only">
+    <element ref="bg"><bounds x="0" y="0" width="100" height="50"/></element>
+    <screen index="0"><bounds x="10" y="5" width="80" height="40"/></screen>
+  </view></mamelayout>)lay";
+  TMameFolderRig rig;
+  rig.Set("roms", "gnw_inl", {{"i-1", "p"}, {"gnw_inl.svg", "<svg width=\"80\" height=\"40\"/>"}});
+  rig.Set("artwork", "gnw_inl", {{"default.lay", layout}});
+  const std::string folder = rig.Input() + "/catalogues/";
+  const std::string catalogue = folder + "games.ini";
+  // Another catalogue's picture and a link to a file outside hold the first two names.
+  test::WriteFile(folder + "gnw_inl-3.png", "another catalogue's picture");
+  test::WriteFile(rig.Input() + "/outside.txt", "outside");
+  fs::create_symlink(rig.Input() + "/outside.txt", folder + "gnw_inl-3-2.png");
+
+  const auto importInto = [&](bool Replace) {
+    TImportRequest request;
+    request.InputFolder = rig.Input();
+    request.CatalogueFile = catalogue;
+    request.Replace = Replace;
+    return ImportMameFolder(request);
+  };
+  ASSERT_EQ(Lines(importInto(false)), std::vector<std::string>{"gnw_inl: imported"});
+  EXPECT_EQ(ReadText(folder + "gnw_inl-3.png"), "another catalogue's picture");
+  EXPECT_EQ(ReadText(rig.Input() + "/outside.txt"), "outside");
+  EXPECT_EQ(ReadText(folder + "gnw_inl-3-3.png"), png);
+  TMameGame g;
+  LoadGame(catalogue, "gnw_inl", g);
+  EXPECT_EQ(g.Screen[0].FileImage1, (TMameFile{"catalogues\\gnw_inl-3-3.png", Crc(png)}));
+
+  // Imported again: the picture it wrote is its own, and is replaced in place.
+  test::WriteFile(folder + "gnw_inl-3-3.png", "changed since");
+  ASSERT_EQ(Lines(importInto(true)), std::vector<std::string>{"gnw_inl: imported"});
+  EXPECT_EQ(ReadText(folder + "gnw_inl-3-3.png"), png);
+  EXPECT_FALSE(fs::exists(folder + "gnw_inl-3-4.png"));
+  LoadGame(catalogue, "gnw_inl", g);
+  EXPECT_EQ(g.Screen[0].FileImage1.Name, "catalogues\\gnw_inl-3-3.png");
+}
+
+// A PNG header: signature and IHDR of Width x Height, no pixels.
+std::string PngHeader(uint32_t Width, uint32_t Height) {
+  std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (uint32_t v : {Width, Height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xFF);
+  }
+  return bytes + std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');
+}
+
+// Pictures beyond the conversion's bounds, and geometry the catalogue cannot
+// hold, skip the driver with the file, the value and the bound; nothing out
+// of range is written.
+TEST(Import, PicturesAndValuesBeyondTheBoundsAreRefusedBeforeTheSectionIsWritten) {
+  // The background inline; a unit picture around it at the given bounds.
+  const auto inlineLayout = [](const std::string& Picture, const std::string& UnitBounds) {
+    return R"lay(<mamelayout version="2">
+  <element name="bg"><image><data>)lay" +
+           Base64(Picture) + R"lay(</data></image></element>
+  <element name="unit"><image file="unit.png"/></element>
+  <view name="Background Only">
+    <element ref="bg"><bounds x="0" y="0" width="100" height="50"/></element>
+    <screen index="0"><bounds x="10" y="5" width="80" height="40"/></screen>
+  </view>
+  <view name="Handheld Layout">
+    <element ref="unit"><bounds )lay" +
+           UnitBounds + R"lay(/></element>
+    <element ref="bg"><bounds x="0" y="0" width="100" height="50"/></element>
+    <screen index="0"><bounds x="10" y="5" width="80" height="40"/></screen>
+  </view></mamelayout>)lay";
+  };
+  const std::string normal = "x=\"-10\" y=\"-10\" width=\"120\" height=\"70\"";
+  struct TCase {
+    const char* Name;
+    std::string Layout;
+    std::string Reason;
+  };
+  const std::vector<TCase> cases = {
+      {"inline header of 60000 x 60000", inlineLayout(PngHeader(60000, 60000), normal),
+       "artwork/gnw_big.zip/default.lay:2: inline picture is 60000 x 60000 pixels, at most 16384 x 16384 "
+       "(268435456 pixels): use a smaller picture"},
+      {"unit far larger than the background",
+       inlineLayout(Png(200, 100), "x=\"-50000\" y=\"-10\" width=\"100100\" height=\"70\""),
+       "the section would not read back (Catalogue value out of range.  [gnw_big] 128=200200 (View2 W): allowed 0 "
+       "to 65535): check the layout's bounds and the sizes of its pictures"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMameFolderRig rig;
+    rig.Set("roms", "gnw_big", {{"b-1", "p"}, {"gnw_big.svg", "<svg width=\"80\" height=\"40\"/>"}});
+    rig.Set("artwork", "gnw_big", {{"default.lay", c.Layout}, {"unit.png", Png(20, 10)}});
+    const std::string catalogue = rig.Input() + "/games.ini";
+    TImportRequest request;
+    request.InputFolder = rig.Input();
+    request.CatalogueFile = catalogue;
+    const auto results = ImportMameFolder(request);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].Outcome, TImportOutcome::Skipped);
+    EXPECT_NE(results[0].Reason.find(c.Reason), std::string::npos) << results[0].Reason;
+    EXPECT_FALSE(fs::exists(catalogue));
+  }
+
+  // A layout far larger than any real one is refused before it is read.
+  {
+    TMameFolderRig rig;
+    rig.Set("roms", "gnw_big", {{"b-1", "p"}, {"gnw_big.svg", "<svg width=\"80\" height=\"40\"/>"}});
+    rig.Set("artwork", "gnw_big", {{"default.lay", "<mamelayout version=\"2\">"}}, false);
+    fs::resize_file(rig.Input() + "/artwork/gnw_big/default.lay", kLayoutMaxFileSize + 1);  // sparse
+    EXPECT_EQ(Lines(rig.Import()),
+              std::vector<std::string>{"gnw_big: skipped: artwork/gnw_big/default.lay is 16777217 bytes, at most "
+                                       "16777216: put the pictures it holds inline in files of the artwork set"});
+  }
+
+  // A picture file of the set: the same pixel bound, from its header only.
+  TMameFolderRig rig;
+  rig.Set("roms", "gnw_big", {{"b-1", "p"}, {"gnw_big.svg", "<svg width=\"80\" height=\"40\"/>"}});
+  rig.Set("artwork", "gnw_big",
+          {{"default.lay", R"lay(<mamelayout version="2"><element name="bg"><image file="bg.png"/></element>
+  <view name="Background Only"><element ref="bg"><bounds x="0" y="0" width="100" height="50"/></element>
+  <screen index="0"><bounds x="10" y="5" width="80" height="40"/></screen></view></mamelayout>)lay"},
+           {"bg.png", PngHeader(20000, 10)}});
+  EXPECT_EQ(Lines(rig.Import()),
+            std::vector<std::string>{"gnw_big: skipped: \"bg.png\" in artwork/gnw_big.zip is 20000 x 10 pixels, at "
+                                     "most 16384 x 16384 (268435456 pixels): use a smaller picture"});
+}
+
+// With a DAT, every ROM and SVG is compared with MAME's CRC: a file that
+// differs is reported per file and its key holds MAME's CRC, so that the
+// catalogue does not certify it; the DAT's screen size sets the layout's
+// screen parameters.
+TEST(Import, DatCrcsAreCheckedPerFileAndItsScreenSizesReachTheLayout) {
+  const std::string layout = R"lay(<mamelayout version="2">
+  <element name="bg"><image file="bg.png"/></element>
+  <view name="Background Only">
+    <screen index="0"><bounds x="-19" y="-47" width="~scr0width~" height="~scr0height~"/></screen>
+    <element ref="bg"><bounds x="0" y="0" width="1214" height="776"/></element>
+  </view></mamelayout>)lay";
+  const std::string svg = "<svg width=\"640\" height=\"427\"/>";
+  TMameFolderRig rig;
+  rig.Set("roms", "gnw_ball", {{"ball-52", "good dump"}, {"gnw_ball.svg", svg}});
+  rig.Set("artwork", "gnw_ball", {{"default.lay", layout}, {"bg.png", Png(1214, 776)}});
+  rig.Set("roms", "gnw_bad", {{"bad-1", "bad dump"}, {"gnw_bad.svg", svg}});
+  rig.Set("artwork", "gnw_bad", {{"default.lay", layout}, {"bg.png", Png(1214, 776)}});
+  rig.Set("roms", "gnw_none", {{"n-1", "p"}, {"gnw_none.svg", svg}});
+  rig.Set("artwork", "gnw_none", {{"default.lay", layout}, {"bg.png", Png(1214, 776)}});
+  TempDir dir;
+  test::WriteFile(dir.file("mame.xml"),
+                  "<?xml version=\"1.0\"?>\n<mame build=\"0.251 (test)\">\n"
+                  "<machine name=\"gnw_ball\"><description>Game &amp; Watch: Ball</description>\n"
+                  "<rom name=\"ball-52\" size=\"9\" crc=\"" + Crc("good dump") + "\"/>\n"
+                  "<rom name=\"gnw_ball.svg\" size=\"9\" crc=\"" + Crc(svg) + "\"/>\n"
+                  "<display tag=\"screen\" type=\"svg\" width=\"1280\" height=\"855\" refresh=\"60\"/>\n</machine>\n"
+                  "<machine name=\"gnw_bad\"><description>Game &amp; Watch: Bad</description>\n"
+                  "<rom name=\"bad-1\" size=\"9\" crc=\"AC94E6E4\"/>\n"
+                  "<rom name=\"gnw_bad.svg\" size=\"9\" crc=\"" + Crc(svg) + "\"/>\n</machine>\n</mame>\n");
+  const TImportOutput output = ImportWithDat(rig, dir.file("mame.xml"));
+  ASSERT_EQ(Lines(output.Results), (std::vector<std::string>{"gnw_bad: imported", "gnw_ball: imported",
+                                                              "gnw_none: imported"}));
+  // The bad dump: said per file, and never certified.
+  const TImportResult& bad = output.Results[0];
+  EXPECT_EQ(bad.Mismatches, 1);
+  EXPECT_NE(std::find(bad.Notes.begin(), bad.Notes.end(),
+                      "roms/gnw_bad.zip: bad-1: found " + Crc("bad dump") +
+                          ", MAME 0.251 says ac94e6e4 (a bad or other dump: check reports it; convert it anyway "
+                          "with --ignore-crc)"),
+            bad.Notes.end());
+  EXPECT_EQ(rig.Load("gnw_bad").FileRomProgram, (TMameFile{"roms\\gnw_bad\\bad-1", "ac94e6e4"}));
+  EXPECT_EQ(rig.Load("gnw_bad").Screen[0].FileSegments.Hash, Crc(svg));
+  EXPECT_EQ(bad.Sources, "title from mame.xml (MAME 0.251); CRCs checked against mame.xml (MAME 0.251)");
+  EXPECT_EQ(ImportSummary(output),
+            "Import: 3 imported (1 with files that differ from MAME's data), 0 kept, 0 skipped; catalogue written.");
+
+  // The good set: certified with its own CRCs; its screen is MAME's size
+  // (1280 x 855), not the SVG's (640 x 427).
+  const TImportResult& ball = output.Results[1];
+  EXPECT_EQ(ball.Mismatches, 0);
+  EXPECT_EQ(rig.Load("gnw_ball").FileRomProgram, (TMameFile{"roms\\gnw_ball\\ball-52", Crc("good dump")}));
+  EXPECT_EQ(rig.Load("gnw_ball").Screen[0].Screen1, (TMameRect{-19, -47, 1280, 855}));
+  EXPECT_EQ(ball.Sources,
+            "title from mame.xml (MAME 0.251); CRCs checked against mame.xml (MAME 0.251); screen size from "
+            "mame.xml (MAME 0.251)");
+  // A driver the DAT does not know: the built-in table or its name, CRCs and
+  // the SVG's size as found.
+  const TImportResult& none = output.Results[2];
+  EXPECT_EQ(rig.Load("gnw_none").Screen[0].Screen1, (TMameRect{-19, -47, 640, 427}));
+  EXPECT_EQ(none.Sources,
+            "title is the driver name (mame.xml (MAME 0.251) does not name it); CRCs as found (mame.xml (MAME "
+            "0.251) lists none)");
+}
+
+// The summary counts every outcome and says why no catalogue was written;
+// MAME's own support folders in an artwork folder are no drivers.
+TEST(Import, TheSummarySaysWhatWasDoneAndWhyNothingWasWritten) {
+  TMameFolderRig rig;
+  rig.Set("roms", "gnw_ball", kBallRoms);
+  rig.Set("artwork", "gnw_ball", kBallArt);
+  rig.Set("artwork", "gnw_lonely", kBallArt);
+  rig.Set("artwork", "bgfx", {{"chains/x.json", "{}"}}, false);
+  rig.Set("artwork", "chess", {{"pieces.png", Png(4, 4)}}, false);
+  TImportOutput output = ImportWithDat(rig, "");
+  EXPECT_EQ(Lines(output.Results),
+            (std::vector<std::string>{"gnw_ball: imported", "gnw_lonely: skipped: no ROM set"}));
+  EXPECT_EQ(ImportSummary(output), "Import: 1 imported, 0 kept, 1 skipped; catalogue written.");
+  output = ImportWithDat(rig, "");
+  EXPECT_EQ(ImportSummary(output),
+            "Import: 0 imported, 1 kept, 1 skipped; no catalogue was written: the catalogue already holds every "
+            "driver that could be imported (--replace imports them again).");
+  output = ImportWithDat(rig, "", true);
+  EXPECT_EQ(ImportSummary(output), "Import: 1 imported, 0 kept, 1 skipped; catalogue written.");
+  TMameFolderRig lonely;
+  lonely.Set("artwork", "gnw_lonely", kBallArt);
+  output = ImportWithDat(lonely, "");
+  EXPECT_EQ(ImportSummary(output),
+            "Import: 0 imported, 0 kept, 1 skipped; no catalogue was written: no driver could be imported.");
 }
 
 }  // namespace

@@ -71,5 +71,42 @@ TEST(Platform, PrivateFolderIsMadeClosedAndRefusedWhenOpenOrALink) {
   EXPECT_EQ(UserScopedName("brisolt-cache"), "brisolt-cache-" + std::to_string(geteuid()));
 }
 
+// A program runs with its own environment changes, its output collected up
+// to a bound (a program that writes on and on is stopped there), and one
+// that cannot start is told apart.
+TEST(Platform, ProgramsRunWithBoundedOutput) {
+  const std::string shell = FindProgram("sh");
+  ASSERT_FALSE(shell.empty());
+  EXPECT_TRUE(FindProgram("brisolt-no-such-program").empty());
+  EXPECT_EQ(FindProgram(shell), shell);
+
+  auto run = RunProgram(shell, {"-c", "printf '%s' \"$BRISOLT_X\"; echo err >&2; exit 3"}, {{"BRISOLT_X", "y z"}}, 100);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->Output, "y z");
+  EXPECT_EQ(run->ExitCode, 3);
+  EXPECT_FALSE(run->Truncated);
+
+  run = RunProgram(shell, {"-c", "while :; do echo 0123456789; done"}, {}, 1000);
+  ASSERT_TRUE(run);
+  EXPECT_TRUE(run->Truncated);
+  EXPECT_EQ(run->Output.size(), 1000u);
+
+  EXPECT_FALSE(RunProgram("/nonexistent/program", {}, {}, 100));
+}
+
+TEST(Platform, AScratchFolderIsPrivateAndGoesWithItsContent) {
+  std::string path;
+  {
+    const TScratchFolder scratch;
+    path = scratch.Path();
+    ASSERT_FALSE(path.empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    test::WriteFile(path + "/sub/file", "x");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace
 }  // namespace brisolt
