@@ -7,8 +7,13 @@
 
 #include "common/Error.h"
 #include "platform/Platform.h"
+#include "platform/ScratchFolder.h"
 
 namespace brisolt {
+
+namespace {
+constexpr const char* kMameHomeStem = "brisolt-mame-home";
+}  // namespace
 
 std::string FindMameProgram() {
   if (const char* chosen = std::getenv("BRISOLT_MAME")) {
@@ -32,7 +37,10 @@ std::optional<TMachineData> AskMame(const std::string& Program, const std::set<s
     Why = "no driver to ask about";
     return std::nullopt;
   }
-  const TScratchFolder home;
+  // A home of its own for the run, which a later import removes if this
+  // process is killed before it can.
+  RemoveAbandonedScratchFolders(kMameHomeStem);
+  const TScratchFolder home(kMameHomeStem);
   if (home.Path().empty()) {
     Why = "no scratch folder for it";
     return std::nullopt;

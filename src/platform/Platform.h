@@ -66,18 +66,4 @@ std::optional<TProgramOutput> RunProgram(const std::string& Program, const std::
                                          const std::vector<std::pair<std::string, std::string>>& Environment,
                                          size_t MaxOutput);
 
-// A new private folder in the system's temporary folder, removed with
-// everything in it when the object goes.
-class TScratchFolder {
- public:
-  TScratchFolder();  // Path() is empty when it cannot be made
-  ~TScratchFolder();
-  TScratchFolder(const TScratchFolder&) = delete;
-  TScratchFolder& operator=(const TScratchFolder&) = delete;
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
-};
-
 }  // namespace brisolt

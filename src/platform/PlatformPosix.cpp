@@ -170,18 +170,4 @@ std::optional<TProgramOutput> RunProgram(const std::string& Program, const std::
   return result;
 }
 
-TScratchFolder::TScratchFolder() {
-  std::error_code ec;
-  std::string base = std::filesystem::temp_directory_path(ec).string();
-  if (ec || base.empty()) base = "/tmp";
-  std::string pattern = base + "/brisolt-XXXXXX";
-  if (::mkdtemp(pattern.data())) FPath = pattern;
-}
-
-TScratchFolder::~TScratchFolder() {
-  if (FPath.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(FPath, ec);
-}
-
 }  // namespace brisolt

@@ -94,19 +94,5 @@ TEST(Platform, ProgramsRunWithBoundedOutput) {
   EXPECT_FALSE(RunProgram("/nonexistent/program", {}, {}, 100));
 }
 
-TEST(Platform, AScratchFolderIsPrivateAndGoesWithItsContent) {
-  std::string path;
-  {
-    const TScratchFolder scratch;
-    path = scratch.Path();
-    ASSERT_FALSE(path.empty());
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    test::WriteFile(path + "/sub/file", "x");
-  }
-  EXPECT_FALSE(std::filesystem::exists(path));
-}
-
 }  // namespace
 }  // namespace brisolt

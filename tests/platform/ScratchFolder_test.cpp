@@ -52,6 +52,8 @@ TEST(ScratchFolder, IsPrivateWhileItLivesAndGoesWithItsOwner) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u);
     test::WriteFile(path + "/pixels", "x");
+    std::filesystem::create_directories(path + "/sub");
+    test::WriteFile(path + "/sub/file", "x");
     // A live owner's folder is never taken for a leftover, not even by its
     // own process asking.
     EXPECT_EQ(RemoveAbandonedScratchFolders(kStem), 0);
