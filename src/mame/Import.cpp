@@ -22,6 +22,7 @@
 #include "mame/LayoutFile.h"
 #include "mame/PictureSize.h"
 #include "mame/RomSet.h"
+#include "mame/ScreenSvg.h"
 #include "mame/SetFiles.h"
 
 namespace brisolt {
@@ -233,8 +234,14 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
     pictures.emplace(*member, picture);
     return picture;
   };
+  // Each SVG's size and drawn box, in the driver's screen of the size the layout's parameters got.
+  std::vector<TScreenSvg> svgs;
+  for (size_t i = 0; i < romFiles.Svgs.size(); ++i) {
+    const TLayMachine::TScreenSize screen = i < machine.Screens.size() ? machine.Screens[i] : TLayMachine::TScreenSize{};
+    svgs.push_back(MeasureScreenSvg(romSet->Read(romFiles.Svgs[i]), screen.Width, screen.Height));
+  }
   const TLayoutGeometry geometry =
-      MeasureLayout(layout, static_cast<int>(romFiles.Svgs.size()), lookup, Context.Request.Views);
+      MeasureLayout(layout, static_cast<int>(romFiles.Svgs.size()), lookup, Context.Request.Views, svgs);
   Result.Notes.insert(Result.Notes.end(), geometry.Notes.begin(), geometry.Notes.end());
 
   auto romFile = [&](const std::string& Member) {
@@ -253,6 +260,10 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
     game.Screen[s].FileSegments = romFile(romFiles.Svgs[s]);
   }
   result.Section = GameSection(game, title);
+  // Comment lines first in the section say which views the geometry came from.
+  auto& keys = result.Section.Keys;
+  if (!geometry.UnitView.empty()) keys.insert(keys.begin(), {";brisolt-unit-view", geometry.UnitView});
+  keys.insert(keys.begin(), {";brisolt-view", geometry.PlainView});
   // Only the inline pictures the section names are written.
   for (TInlineOutput& out : inlineCandidates) {
     const bool named = std::any_of(result.Section.Keys.begin(), result.Section.Keys.end(),
