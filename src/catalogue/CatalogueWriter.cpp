@@ -99,6 +99,15 @@ std::optional<std::pair<std::string, std::string>> KeyValue(const std::string& L
   return std::pair{TrimText(t.substr(0, eq)), TrimText(t.substr(eq + 1))};
 }
 
+// The key of a comment line written as a key (";brisolt-view=..." gives
+// ";brisolt-view"); empty for other lines.
+std::string CommentKey(const std::string& Line) {
+  const std::string t = TrimText(Line);
+  const size_t eq = t.find('=');
+  if (t.empty() || t.front() != ';' || eq == std::string::npos) return "";
+  return TrimText(t.substr(0, eq));
+}
+
 [[noreturn]] void CannotWrite(const std::string& File) {
   throw Exception("Cannot write the catalogue." + std::string(kMessageBreak) + File);
 }
@@ -358,6 +367,7 @@ std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
     while (bodyEnd > range->Begin + 1 && TrimText(lines[bodyEnd - 1].Text).empty()) --bodyEnd;
     for (size_t i = range->Begin + 1; i < bodyEnd; ++i) {
       const auto kv = KeyValue(lines[i].Text);
+      if (!kv && newKeys.count(CommentKey(lines[i].Text))) continue;  // a comment line written anew
       if (kv && newKeys.count(kv->first)) {
         if (!IsDerivedKey(kv->first) && !kept.count(kv->first)) kept[kv->first] = kv->second;
         continue;

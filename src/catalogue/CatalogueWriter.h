@@ -25,7 +25,9 @@
 
 namespace brisolt {
 
-// One game section as written: key and value pairs in order.
+// One game section as written: key and value pairs in order. A key that
+// starts with ";" makes a comment line ("key=value") that readers skip; when
+// a section is replaced, its old comment line of that key is replaced too.
 struct TCatalogueSection {
   std::string Name;  // the driver name
   std::vector<std::pair<std::string, std::string>> Keys;

@@ -77,8 +77,8 @@ TCommand AddImportCommand(CLI::App& App) {
   cmd->add_option("--dat", request->DatFile,
                   "DAT or MAME -listxml file giving titles, CRCs and screen sizes (without it: the installed MAME)");
   cmd->add_flag("--replace", request->Replace, "Replace sections the catalogue already has");
-  cmd->add_option("--view-plain", request->Views.Plain, "Part of the name of the view without the unit");
-  cmd->add_option("--view-unit", request->Views.Unit, "Part of the name of the view with the unit");
+  cmd->add_option("--view-plain", request->Views.Plain, "Name (or its start, or a part) of the view without the unit");
+  cmd->add_option("--view-unit", request->Views.Unit, "Name (or its start, or a part) of the view with the unit");
   return [request, roms, artwork]() {
     request->RomFolders = SplitFolderList(*roms);
     request->ArtworkFolders = SplitFolderList(*artwork);

@@ -288,17 +288,26 @@ TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string
     archive = ResolveInputFile(InputFolder, DriverName + "/" + recipe->Inputs[0].FileName).Archive;
   }
   TRepairedPictures result;
+  if (archive) result = {archive->Path(), DerivedFolder.empty() ? "" : IncludeTrailingPathDelimiter(DerivedFolder)};
+  const TArtworkFolder folder =
+      archive ? TArtworkFolder(archive, result.Folder) : TArtworkFolder(IncludeTrailingPathDelimiter(folderPath));
+  // Only the artwork the repair was written for is repaired; any other converts as it is.
+  const std::string repair = "artwork repair for " + DriverName + " not applied: ";
+  std::string mismatch;
+  const THashMismatchEvent onMismatch =
+      OnHashMismatch ? OnHashMismatch : THashMismatchEvent([&mismatch](const std::string& Message) { mismatch = Message; });
+  for (const auto& input : recipe->Inputs) {
+    const TInputFile file = folder.Input(input.FileName);
+    std::error_code existsError;
+    if (file.InArchive() ? !file.MemberFound : !std::filesystem::is_regular_file(file.Path, existsError))
+      return {{}, {}, repair + input.FileName + " is not in the artwork (" + file.DisplayName() + ")"};
+    CheckInputFileHash(file, input.Hash, "artwork repair input", onMismatch);
+    if (!mismatch.empty()) return {{}, {}, repair + OneLineMessage(mismatch)};
+  }
   if (archive) {
     if (DerivedFolder.empty())
       throw Exception(std::string("No folder for the repaired pictures of an archive.") + kMessageBreak +
                       archive->Path());
-    result = {archive->Path(), IncludeTrailingPathDelimiter(DerivedFolder)};
-  }
-  const TArtworkFolder folder =
-      archive ? TArtworkFolder(archive, result.Folder) : TArtworkFolder(IncludeTrailingPathDelimiter(folderPath));
-  for (const auto& input : recipe->Inputs)
-    CheckInputFileHash(folder.Input(input.FileName), input.Hash, "artwork repair input", OnHashMismatch);
-  if (archive) {
     std::filesystem::create_directories(result.Folder, ec);
     if (ec) throw Exception("Folder cannot be created." + std::string(kMessageBreak) + result.Folder);
   }

@@ -52,6 +52,9 @@ std::unique_ptr<TPngImage> PngAddBorder(std::unique_ptr<TPngImage> Image, int Le
 struct TRepairedPictures {
   std::string Archive;  // the archive standing in for the artwork folder; empty: no such pictures
   std::string Folder;   // the folder holding "image1.png", "image2.png", "image3.png"
+  // Why a repair that the driver name calls for was not applied (an input
+  // missing or not the one the repair was written for); empty otherwise.
+  std::string Skipped;
 };
 
 // True for the name of one of the three repaired pictures, without regard to case.
@@ -63,9 +66,15 @@ bool IsRepairedPictureName(const std::string& FileName);
 // that is missing there. Each output is written to a temporary file in the
 // same folder and renamed into place, so an interrupted repair never leaves a
 // partial picture behind. Any other driver name does nothing. OnLog receives
-// the imaging steps of the frame scaling. A hash mismatch names the file as an
-// "artwork repair input" with both CRC-32 texts; when OnHashMismatch is set it
-// receives the message instead and the repair goes on.
+// the imaging steps of the frame scaling.
+//
+// A repair applies only to the artwork it was written for, which one artwork
+// collection has: when an input is missing, or its CRC-32 differs and no
+// OnHashMismatch is set, nothing is built and the result's Skipped says why
+// (the first such input in checking order, with its path, and both CRC-32
+// texts for a changed one). When OnHashMismatch is set a changed input is
+// handed to it instead ("File hash mismatch." naming the file as an "artwork
+// repair input") and the repair goes on.
 //
 // When no artwork folder of that name exists and a zip archive stands in for
 // it (see ResolveInputFile), the inputs are read from the archive and the

@@ -27,6 +27,8 @@ void RepairScreenBuildArtwork(const TConversionEnv& Env, TScreenBuild& Build) {
   Build.Repaired = RepairArtwork(
       Env.Game.DriverName, Build.InputFolder, [&Env](const void*, const std::string& Text) { Env.DebugLog(Text); },
       Build.CacheFolder, Env.HashMismatchWarning());
+  if (!Build.Repaired.Skipped.empty())
+    Env.AddLog("Note: " + Build.Repaired.Skipped + "; the game converts from its artwork as it is.");
 }
 
 namespace {

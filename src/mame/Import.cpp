@@ -27,6 +27,7 @@
 #include "mame/MachineData.h"
 #include "mame/PictureSize.h"
 #include "mame/RomSet.h"
+#include "mame/ScreenSvg.h"
 #include "mame/SetFiles.h"
 #include "mame/UserMame.h"
 
@@ -389,8 +390,14 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
     pictures.emplace(*member, picture);
     return picture;
   };
+  // Each SVG's size and drawn box, in the driver's screen of the size the layout's parameters got.
+  std::vector<TScreenSvg> svgs;
+  for (size_t i = 0; i < romFiles.Svgs.size(); ++i) {
+    const TLayMachine::TScreenSize screen = i < machine.Screens.size() ? machine.Screens[i] : TLayMachine::TScreenSize{};
+    svgs.push_back(MeasureScreenSvg(romSet->Read(romFiles.Svgs[i]), screen.Width, screen.Height));
+  }
   const TLayoutGeometry geometry =
-      MeasureLayout(layout, static_cast<int>(romFiles.Svgs.size()), lookup, Context.Request.Views);
+      MeasureLayout(layout, static_cast<int>(romFiles.Svgs.size()), lookup, Context.Request.Views, svgs);
   Result.Notes.insert(Result.Notes.end(), geometry.Notes.begin(), geometry.Notes.end());
 
   // Each file with its CRC as found, or MAME's where they differ: a file
@@ -435,6 +442,10 @@ TDriverImport ImportDriver(const TImportContext& Context, const std::string& Key
   // name no file holds that this section did not name under the same key.
   const std::map<std::string, std::string> oldKeys = Context.Old.Keys(rom->second.Name);
   const std::string catalogueFolder = fs::absolute(Context.Request.CatalogueFile).parent_path().string();
+  // Comment lines first in the section say which views the geometry came from.
+  auto& sectionKeys = result.Section.Keys;
+  if (!geometry.UnitView.empty()) sectionKeys.insert(sectionKeys.begin(), {";brisolt-unit-view", geometry.UnitView});
+  sectionKeys.insert(sectionKeys.begin(), {";brisolt-view", geometry.PlainView});
   for (TInlineOutput& out : inlineCandidates) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : result.Section.Keys) {

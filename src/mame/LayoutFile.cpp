@@ -602,8 +602,17 @@ class TReader {
       }
     }
     FScopes.Pop();
-    if (!view.ExplicitBounds) view.Bounds = UnionOf(view.Items);
+    if (!view.ExplicitBounds) view.Bounds = VisibleUnionOf(view.Items);
     FResult.Views.push_back(std::move(view));
+  }
+
+  // A view spans what it shows: items of a collection hidden by default take
+  // no part, unless nothing at all is shown.
+  static TLayRect VisibleUnionOf(const std::vector<TLayItem>& Items) {
+    std::vector<TLayItem> shown;
+    for (const TLayItem& i : Items)
+      if (i.Visible) shown.push_back(i);
+    return UnionOf(shown.empty() ? Items : shown);
   }
 
   static TLayRect UnionOf(const std::vector<TLayItem>& Items) {

@@ -97,7 +97,7 @@ struct TLayItem {
 
 struct TLayView {
   std::string Name;
-  TLayRect Bounds;              // the view's "bounds", else the union of its items
+  TLayRect Bounds;              // the view's "bounds", else the union of its visible items
   bool ExplicitBounds = false;  // Bounds came from a "bounds" child
   std::vector<TLayItem> Items;  // in document order
   int Line = 0;

@@ -115,6 +115,29 @@ std::optional<TPlaced> UnitPicture(const std::vector<TPlaced>& Pics, const TLayR
   return best;
 }
 
+TLayRect UnionRect(const TLayRect& a, const TLayRect& b) {
+  const double x = std::min(a.X, b.X), y = std::min(a.Y, b.Y);
+  return {x, y, std::max(a.Right(), b.Right()) - x, std::max(a.Bottom(), b.Bottom()) - y};
+}
+
+// Where the SVG lies in a screen of bounds Screen: the screen's bitmap fills
+// the bounds, the SVG is scaled into the bitmap uniformly from its top-left
+// corner. Without the SVG's size it fills the bounds.
+TLayRect SvgRect(const TLayRect& Screen, const TScreenSvg& Svg) {
+  if (Svg.Width <= 0 || Svg.Height <= 0) return Screen;
+  const double bw = Svg.ScreenWidth > 0 && Svg.ScreenHeight > 0 ? Svg.ScreenWidth : Svg.Width;
+  const double bh = Svg.ScreenWidth > 0 && Svg.ScreenHeight > 0 ? Svg.ScreenHeight : Svg.Height;
+  const double scale = std::min(bw / Svg.Width, bh / Svg.Height);
+  return {Screen.X, Screen.Y, Screen.W * (Svg.Width * scale / bw), Screen.H * (Svg.Height * scale / bh)};
+}
+
+// The drawn parts of the SVG in view coordinates, or nullopt.
+std::optional<TLayRect> InkRect(const TLayRect& SvgPlace, const TScreenSvg& Svg) {
+  if (!Svg.Ink || Svg.Ink->W <= 0 || Svg.Ink->H <= 0) return std::nullopt;
+  return TLayRect{SvgPlace.X + Svg.Ink->X * SvgPlace.W, SvgPlace.Y + Svg.Ink->Y * SvgPlace.H, Svg.Ink->W * SvgPlace.W,
+                  Svg.Ink->H * SvgPlace.H};
+}
+
 bool Turned(const TLayItem& Item) { return Item.Rotate != 0 || Item.Mirrored; }
 
 // Layout units to background pixels.
@@ -158,15 +181,27 @@ bool NamesUnitView(const std::string& Name) {
   return std::any_of(std::begin(kUnitNames), std::end(kUnitNames), [&](const char* u) { return Contains(Name, u); });
 }
 
+// The view a user names: the first whose name is Name, else the first whose
+// name starts with it, else the first whose name contains it; all without
+// regard to case.
+const TLayView* NamedView(const TLayout& L, const std::string& Name) {
+  const std::string want = Lower(Name);
+  for (int tier = 0; tier < 3; ++tier) {
+    for (const TLayView& v : L.Views) {
+      const std::string name = Lower(v.Name);
+      const size_t at = name.find(want);
+      if (tier == 0 ? name == want : tier == 1 ? at == 0 : at != std::string::npos) return &v;
+    }
+  }
+  throw Exception("no view matches \"" + Name + "\"");
+}
+
 const TLayView* ChoosePlain(const TLayout& L, int ScreenCount, const std::string& Override) {
   if (!Override.empty()) {
-    for (const TLayView& v : L.Views) {
-      if (!Contains(v.Name, Override)) continue;
-      const std::string problem = PlainProblem(L, v, ScreenCount);
-      if (!problem.empty()) throw Exception(problem);
-      return &v;
-    }
-    throw Exception("no view matches \"" + Override + "\"");
+    const TLayView* v = NamedView(L, Override);
+    const std::string problem = PlainProblem(L, *v, ScreenCount);
+    if (!problem.empty()) throw Exception(problem);
+    return v;
   }
   for (const char* name : kPlainNames) {
     for (const TLayView& v : L.Views) {
@@ -198,12 +233,9 @@ bool UsableUnit(const TLayout& L, const TLayView& V) {
 
 const TLayView* ChooseUnit(const TLayout& L, const TLayView* Plain, const std::string& Override) {
   if (!Override.empty()) {
-    for (const TLayView& v : L.Views) {
-      if (!Contains(v.Name, Override)) continue;
-      if (!UsableUnit(L, v)) throw Exception("view \"" + v.Name + "\" shows no picture of the unit around the screen");
-      return &v;
-    }
-    throw Exception("no view matches \"" + Override + "\"");
+    const TLayView* v = NamedView(L, Override);
+    if (!UsableUnit(L, *v)) throw Exception("view \"" + v->Name + "\" shows no picture of the unit around the screen");
+    return v;
   }
   for (const char* name : kUnitNames) {
     for (const TLayView& v : L.Views) {
@@ -221,7 +253,8 @@ const TLayView* ChooseUnit(const TLayout& L, const TLayView* Plain, const std::s
 }  // namespace
 
 TLayoutGeometry MeasureLayout(const TLayout& Layout, int ScreenCount, const TPictureLookup& Lookup,
-                              const TViewOverrides& Overrides) {
+                              const TViewOverrides& Overrides, const std::vector<TScreenSvg>& Svgs) {
+  const auto svgOf = [&](int Screen) { return Screen < static_cast<int>(Svgs.size()) ? Svgs[Screen] : TScreenSvg{}; };
   TLayoutGeometry g;
   const TLayView* plain = ChoosePlain(Layout, ScreenCount, Overrides.Plain);
   g.PlainView = plain->Name;
@@ -239,11 +272,20 @@ TLayoutGeometry MeasureLayout(const TLayout& Layout, int ScreenCount, const TPic
     }
     const TSetPicture picture = Picture(Lookup, *bg.Image, plain->Name);
     if (!bg.Image->AlphaFile.empty()) g.Notes.push_back("alpha picture \"" + bg.Image->AlphaFile + "\" not used");
-    const TScale px{bg.Rect.X, bg.Rect.Y, picture.Width / bg.Rect.W};
+    const TLayRect svgPlace = SvgRect(item->Bounds, svgOf(s));
+    // A one-screen view shows its stated bounds; else the background, and
+    // whatever the screen draws beyond it.
+    TLayRect view = bg.Rect;
+    if (ScreenCount == 1 && plain->ExplicitBounds && plain->Bounds.W > 0 && plain->Bounds.H > 0) {
+      view = plain->Bounds;
+    } else if (const auto ink = InkRect(svgPlace, svgOf(s))) {
+      if (!ContainsRect(bg.Rect, *ink)) view = UnionRect(bg.Rect, *ink);
+    }
+    const TScale px{view.X, view.Y, picture.Width / bg.Rect.W};
     screen.FileImage1 = picture.File;
-    screen.View1 = px(bg.Rect);
-    screen.Background1 = screen.View1;
-    screen.Screen1 = px(item->Bounds);
+    screen.View1 = px(view);
+    screen.Background1 = px(bg.Rect);
+    screen.Screen1 = px(svgPlace);
     if (const auto ov = Overlay(pics, item->Bounds)) {
       if (Turned(*ov->Item)) {
         g.Notes.push_back("overlay of screen " + std::to_string(s) + " is turned: not used");
@@ -283,7 +325,7 @@ TLayoutGeometry MeasureLayout(const TLayout& Layout, int ScreenCount, const TPic
   TMameScreen& screen = g.Screens[0];
   screen.FileImageUnit = unitPicture.File;
   screen.View2 = px(unit->Bounds);
-  screen.Screen2 = px(item->Bounds);
+  screen.Screen2 = px(SvgRect(item->Bounds, svgOf(0)));
   screen.Background2 = px(bg.Rect);
   screen.Unit2 = px(body.Rect);
   if (picture.File.Name != screen.FileImage1.Name) screen.FileImage3 = picture.File;

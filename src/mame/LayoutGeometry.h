@@ -11,8 +11,9 @@
 // name contains "Handheld Layout", "External Layout" or "Unit Only" (in that
 // order) and that shows, besides the screen and its background, a larger
 // picture around the background; else, of the other views that do, the one
-// with the largest bounds. A non-empty override picks the first view whose
-// name contains it, without regard to case, instead.
+// with the largest bounds. A non-empty override picks a view by name
+// instead, without regard to case: the first view of exactly that name, else
+// the first whose name starts with it, else the first whose name contains it.
 //
 // Screens are found by index; screens given by tag count as the first screen
 // when the tag contains "top" or "left" (or is the view's only one), as the
@@ -26,9 +27,18 @@
 //
 // Coordinates. Rectangles are in pixels of the background picture: layout
 // units × picture width / background width, rounded to nearest. In the plain
-// layout the view is the background's bounds, translated to 0,0 (the screen
-// may then start left of or above it); in the unit layout the view is the
-// unit view's bounds, translated to 0,0.
+// layout of a one-screen game whose view states its own bounds, the view is
+// those bounds. Otherwise it is the background's bounds, widened where drawn
+// parts of the screen's SVG lie beyond them (an empty margin of the SVG stays
+// cut); each screen of a two-screen game has its own. The view is translated
+// to 0,0, so the screen may start left of or above it. In the unit layout the
+// view is the unit view's bounds (stated, else what it shows), translated to
+// 0,0.
+//
+// Screens. The SVG is drawn into the screen's bitmap (the driver's screen
+// size, else the SVG's own) scaled uniformly from the top-left corner by the
+// larger factor that fits both sides; the bitmap fills the screen's bounds.
+// The screen rectangle of the catalogue is where the SVG itself lies.
 #pragma once
 
 #include <functional>
@@ -55,8 +65,8 @@ struct TSetPicture {
 using TPictureLookup = std::function<std::optional<TSetPicture>(const TLayImage& Image)>;
 
 struct TViewOverrides {
-  std::string Plain;  // substring of the plain view's name; empty: the heuristic
-  std::string Unit;   // substring of the unit view's name; empty: the heuristic
+  std::string Plain;  // the plain view's name, its start or a part of it; empty: the heuristic
+  std::string Unit;   // the unit view's name, its start or a part of it; empty: the heuristic
 };
 
 struct TLayoutGeometry {
@@ -67,9 +77,19 @@ struct TLayoutGeometry {
   std::vector<std::string> Notes;    // what was left out, and why
 };
 
-// Measures the layout for ScreenCount screens (1 or 2). Raises Exception with
-// the reason when it cannot, e.g. "layout with no screen".
+// What is known of a screen's SVG. Sizes of 0 are unknown.
+struct TScreenSvg {
+  int Width = 0, Height = 0;              // the SVG's own size
+  int ScreenWidth = 0, ScreenHeight = 0;  // the driver's screen size; 0: the SVG's own
+  // The drawn parts of the SVG (segments included), as fractions of its size
+  // (0..1 from its top-left corner); nullopt: not measured or nothing drawn.
+  std::optional<TLayRect> Ink;
+};
+
+// Measures the layout for ScreenCount screens (1 or 2). Svgs gives what is
+// known of each screen's SVG (missing entries: nothing). Raises Exception
+// with the reason when it cannot, e.g. "layout with no screen".
 TLayoutGeometry MeasureLayout(const TLayout& Layout, int ScreenCount, const TPictureLookup& Pictures,
-                              const TViewOverrides& Overrides);
+                              const TViewOverrides& Overrides, const std::vector<TScreenSvg>& Svgs = {});
 
 }  // namespace brisolt

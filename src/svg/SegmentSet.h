@@ -1,7 +1,8 @@
 // Isolating a set of segments of an SVG document in one pass, for rendering
 // several segments together in one picture.
 //
-// A segment-kind element ("path", "g", "ellipse") belongs to the title its
+// A segment-kind element ("path", "g" and the basic shapes "ellipse",
+// "rect", "circle", "polygon", "polyline", "line") belongs to the title its
 // direct "title" children name: IsolateSegment keeps it for that title only,
 // an element without a title for every title, and an element whose titles
 // differ (or that the fixed corrections or the "white" label remove) for

@@ -19,8 +19,19 @@ bool IsElementNamed(const pugi::xml_node& Node, const char* Name) {
   return Node.type() == pugi::node_element && std::strcmp(Node.name(), Name) == 0;
 }
 
-// Only these elements are ever tested, recoloured or removed.
+// Only these elements are ever tested, recoloured or removed: groups and
+// every basic shape, so that a titled shape of any kind is a segment, as the
+// emulator that draws these files takes it.
 bool IsSegmentKind(const pugi::xml_node& Node) {
+  if (Node.type() != pugi::node_element) return false;
+  for (const char* name : {"path", "g", "ellipse", "rect", "circle", "polygon", "polyline", "line"})
+    if (std::strcmp(Node.name(), name) == 0) return true;
+  return false;
+}
+
+// The kinds the fixed game corrections look at: the ids they name belong to
+// paths, and other shapes that happen to carry such an id stay untouched.
+bool IsCorrectedKind(const pugi::xml_node& Node) {
   return IsElementNamed(Node, "path") || IsElementNamed(Node, "g") || IsElementNamed(Node, "ellipse");
 }
 
@@ -94,7 +105,7 @@ bool ExamineSegment(const pugi::xml_node& Element, const std::string& DriverName
   if (Style) FixWhiteFill(Style);
   const pugi::xml_attribute Label = Element.attribute("inkscape:label");
   if (Label && std::strcmp(Label.value(), "white") == 0) Remove = true;
-  if (ApplyGameCorrections(Element, DriverName)) Remove = true;
+  if (IsCorrectedKind(Element) && ApplyGameCorrections(Element, DriverName)) Remove = true;
   if (Style) FixFillOpacity(Style);
   return Remove;
 }

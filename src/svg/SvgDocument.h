@@ -87,10 +87,11 @@ std::vector<std::string> ListSegments(const TSvgDocument& Document);
 std::string TitleText(const pugi::xml_node& Title);
 
 // Edits the document in place so that only the segment titled Title remains
-// among the "path", "g" and "ellipse" elements (an empty Title keeps them
-// all), white fills turn black and fill opacities become 1, and the
-// corrections for the game DriverName apply. Only elements with one of those
-// three names are tested, recoloured or removed; the walk restarts at the
+// among the segment-kind elements ("path", "g", "ellipse", "rect", "circle",
+// "polygon", "polyline", "line"; an empty Title keeps them all), white fills
+// turn black and fill opacities become 1, and the corrections for the game
+// DriverName apply. Only elements of those kinds are tested, recoloured or
+// removed; the walk restarts at the
 // first child after each removal, so earlier siblings are visited again.
 void IsolateSegment(TSvgDocument& Document, const std::string& DriverName, const std::string& Title);
 

@@ -162,6 +162,32 @@ TEST(CatalogueWriter, KeptSectionsLeaveTheFileUntouchedReplacedOnesKeepTunedKeys
   EXPECT_EQ(text.find("stale"), std::string::npos);
 }
 
+// A key starting with ";" is a comment line of the section: readers skip it,
+// and a replaced section gets it anew instead of twice; other comments stay.
+TEST(CatalogueWriter, CommentKeysAreCommentLinesReplacedWithTheirSection) {
+  test::TempDir dir;
+  const std::string file = dir.file("games.ini");
+  TCatalogueSection section = GameSection(FullGame(), "Full Game");
+  section.Keys.insert(section.Keys.begin(), {";brisolt-view", "Background Only"});
+  ASSERT_EQ(WriteCatalogueSections(file, {section}, false), std::vector<TSectionWrite>{TSectionWrite::Added});
+  EXPECT_EQ(ReadText(file).rfind("[gnw_full]\r\n;brisolt-view=Background Only\r\n000=Full Game\r\n", 0), 0u);
+  TMameGame back;
+  LoadGame(file, "gnw_full", back);
+  ExpectSameGame(back, FullGame());
+  EXPECT_EQ(LoadGameList(file).at(0).DisplayName, "Full Game");
+
+  // A comment of the user's own stays; the section's comment key is replaced.
+  std::string text = ReadText(file);
+  text.insert(text.find("000="), "; mine=1\r\n");
+  test::WriteFile(file, text);
+  section.Keys.front().second = "Unit Only";
+  ASSERT_EQ(WriteCatalogueSections(file, {section}, true), std::vector<TSectionWrite>{TSectionWrite::Replaced});
+  text = ReadText(file);
+  EXPECT_EQ(text.rfind("[gnw_full]\r\n;brisolt-view=Unit Only\r\n000=Full Game\r\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("Background Only"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n; mine=1\r\n"), std::string::npos) << text;
+}
+
 TEST(CatalogueWriter, AFileThatCannotBeWrittenIsAnErrorAndNothingChanges) {
   test::TempDir dir;
   test::WriteFile(dir.file("plain"), "x");

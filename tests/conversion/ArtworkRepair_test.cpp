@@ -429,7 +429,9 @@ class RepairFolder {
 
 const char* const kOutputs[] = {"image1.png", "image2.png", "image3.png"};
 
-void Repair(const std::string& Driver, const RepairFolder& Folder) { RepairArtwork(Driver, Folder.Input(), {}); }
+TRepairedPictures Repair(const std::string& Driver, const RepairFolder& Folder) {
+  return RepairArtwork(Driver, Folder.Input(), {});
+}
 
 void ExpectUniform(const TPngImage& Image, std::array<int, 3> Colour, int FromX, int ToX) {
   for (int y = 0; y < Image.Height(); ++y)
@@ -497,9 +499,13 @@ TEST_P(RepairArtworkGame, ChecksInputsEvenWhenAllOutputsExist) {
   EXPECT_NO_THROW(Repair(game, folder));
 
   test::WriteFile(folder.File("Overlay.png"), PngBytes(Uniform(COLOR_RGBALPHA, kW, kH, {1, 1, 1}, 1)));
-  ExpectThrowsWith([&] { Repair(game, folder); },
-                   std::string("File hash mismatch.") + kMessageBreak + folder.File("Overlay.png") + kMessageBreak +
-                       "artwork repair input, expected " + Upper(kHashes.at(game).at("Overlay.png")) + ", found ");
+  const TRepairedPictures skipped = RepairArtwork(game, folder.Input(), {});
+  const std::string expected = "artwork repair for " + game + " not applied: " +
+                               OneLineMessage(std::string("File hash mismatch.") + kMessageBreak +
+                                              folder.File("Overlay.png") + kMessageBreak +
+                                              "artwork repair input, expected " +
+                                              Upper(kHashes.at(game).at("Overlay.png")) + ", found ");
+  EXPECT_EQ(skipped.Skipped.rfind(expected, 0), 0u) << skipped.Skipped;
   for (const char* name : kOutputs) EXPECT_EQ(ReadText(folder.File(name)), "kept");
 
   // With a mismatch handler the repair is told instead, and goes on.
@@ -509,24 +515,37 @@ TEST_P(RepairArtworkGame, ChecksInputsEvenWhenAllOutputsExist) {
   EXPECT_EQ(told[0].rfind(std::string("File hash mismatch.") + kMessageBreak + folder.File("Overlay.png"), 0), 0u);
 }
 
-TEST_P(RepairArtworkGame, ChangedOrMissingInputStopsBeforeAnythingIsBuilt) {
+// A repair applies only to the artwork it was written for: a changed or
+// missing input leaves the artwork as it is and says why, never stopping.
+TEST_P(RepairArtworkGame, ChangedOrMissingInputSkipsTheRepairAndSaysWhy) {
   const std::string game = GetParam();
+  const std::string head = "artwork repair for " + game + " not applied: ";
   for (const auto& [input, hash] : kHashes.at(game)) {
     {
       RepairFolder folder(game);
       test::WriteFile(folder.File(input), ReadText(folder.File(input)) + "x");
-      ExpectThrowsWith([&] { Repair(game, folder); },
-                       std::string("File hash mismatch.") + kMessageBreak + folder.File(input));
+      TRepairedPictures result;
+      ASSERT_NO_THROW(result = Repair(game, folder)) << input;
+      EXPECT_EQ(result.Skipped.rfind(head + OneLineMessage(std::string("File hash mismatch.") + kMessageBreak + folder.File(input)), 0), 0u) << result.Skipped;
       for (const char* name : kOutputs) EXPECT_FALSE(folder.Has(name)) << input;
     }
     {
       RepairFolder folder(game);
       std::filesystem::remove(folder.File(input));
-      ExpectThrowsWith([&] { Repair(game, folder); },
-                       std::string("File does not exist.") + kMessageBreak + folder.File(input));
+      TRepairedPictures result;
+      ASSERT_NO_THROW(result = Repair(game, folder)) << input;
+      EXPECT_EQ(result.Skipped, head + input + " is not in the artwork (" + folder.File(input) + ")");
       for (const char* name : kOutputs) EXPECT_FALSE(folder.Has(name)) << input;
     }
   }
+  // No artwork folder at all.
+  TempDir empty;
+  EXPECT_EQ(RepairArtwork(game, empty.folder(), {}).Skipped.rfind(head + "Background2.png is not in the artwork", 0),
+            0u);
+  // A complete set is repaired and says nothing.
+  RepairFolder complete(game);
+  EXPECT_EQ(Repair(game, complete).Skipped, "");
+  for (const char* name : kOutputs) EXPECT_TRUE(complete.Has(name)) << name;
 }
 
 // The inputs are checked in a fixed order: the first broken one is named.
@@ -539,8 +558,10 @@ TEST_P(RepairArtworkGame, ReportsTheFirstBrokenInputInCheckingOrder) {
     const std::string first = std::string(earlier) == "svg" ? game + ".svg" : earlier;
     std::filesystem::remove(folder.File(later));
     test::WriteFile(folder.File(first), "changed");
-    ExpectThrowsWith([&] { Repair(game, folder); },
-                     std::string("File hash mismatch.") + kMessageBreak + folder.File(first));
+    EXPECT_EQ(Repair(game, folder).Skipped.rfind(
+                  "artwork repair for " + game + " not applied: " +
+                      OneLineMessage(std::string("File hash mismatch.") + kMessageBreak + folder.File(first)), 0),
+              0u);
   }
 }
 
@@ -657,16 +678,22 @@ TEST_P(RepairArtworkGame, ArchivedInputsAreCheckedByArchiveAndMember) {
   RepairFolder folder(game);
   TempDir input, derived;
   const std::string archive = input.file(game + ".zip");
+  const std::string head = "artwork repair for " + game + " not applied: ";
   test::WriteFile(folder.File("Overlay.png"), ReadText(folder.File("Overlay.png")) + "x");
   test::ZipFolder(FolderOf(folder), archive);
-  ExpectThrowsWith([&] { RepairArtwork(game, input.folder(), {}, derived.folder()); },
-                   std::string("File hash mismatch.") + kMessageBreak + archive + ", member Overlay.png");
+  EXPECT_EQ(RepairArtwork(game, input.folder(), {}, derived.folder())
+                .Skipped.rfind(head + OneLineMessage(std::string("File hash mismatch.") + kMessageBreak + archive + ", member Overlay.png"), 0),
+            0u);
 
   std::filesystem::remove(folder.File("Overlay.png"));
   test::ZipFolder(FolderOf(folder), archive);
-  ExpectThrowsWith([&] { RepairArtwork(game, input.folder(), {}, derived.folder()); },
-                   std::string("File does not exist.") + kMessageBreak + archive + ", member Overlay.png");
-  // Without a folder to write to, an archive is refused rather than written into.
+  const TRepairedPictures missing = RepairArtwork(game, input.folder(), {}, derived.folder());
+  EXPECT_EQ(missing.Skipped, head + "Overlay.png is not in the artwork (" + archive + ", member Overlay.png)");
+  EXPECT_EQ(Snapshot(derived.path()).size(), 0u);
+
+  // Without a folder to write to, an archive of the right inputs is refused rather than written into.
+  RepairFolder complete(game);
+  test::ZipFolder(FolderOf(complete), archive);
   ExpectThrowsWith([&] { RepairArtwork(game, input.folder(), {}); }, archive);
   EXPECT_EQ(Snapshot(derived.path()).size(), 0u);
 }
@@ -763,6 +790,53 @@ TEST(RepairArtwork, ConversionFromAnArchiveUsesThePicturesRepairedIntoTheCache) 
   EXPECT_GT(bin.size(), 80u);
   EXPECT_TRUE(bin == test::ReadFile(folderOutput + "gnw_cgrab.bin"));
   EXPECT_TRUE(test::ReadFile(zipOutput + "gnw_cgrab.jpg") == test::ReadFile(folderOutput + "gnw_cgrab.jpg"));
+}
+
+
+// Artwork of another collection, without the layers a repair was written
+// for, converts from the pictures its catalogue names; the log says the repair
+// was left out. The same holds when the game's artwork comes as an archive.
+TEST(RepairArtwork, ConversionWithoutTheRepairsInputsGoesOnWithANote) {
+  for (const std::string game : {"gnw_cgrab", "gnw_ssparky"}) {
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"6\" viewBox=\"0 0 8 6\">\n"
+        "<path style=\"fill:#ffffff\" d=\"M 1,1 H 4 V 4 H 1 Z\"><title>0.0.0</title></path>\n</svg>\n";
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(Crc32(svg)));
+    TempDir root;
+    test::WriteFile(root.file("games.ini"), "[" + game + "]\n000=Game\n005=0\n006=1\n007=0\n100=" + game +
+                                                "\\Background.png\n102=" + game + "\\" + game + ".svg\n103=" +
+                                                crc + "\n104=8\n105=6\n106=0\n107=0\n108=8\n109=6\n110=0\n111=0\n112=8\n"
+                                                "113=6\n114=0\n115=0\n116=8\n117=6\n");
+    TempDir artwork;
+    test::WriteFile(artwork.file(game + "/Background.png"), PngBytes(Uniform(COLOR_RGB, 8, 6, {90, 120, 60})));
+    test::WriteFile(artwork.file(game + "/" + game + ".svg"), svg);
+    const std::string zipInput = root.folder() + "zip-input/";
+    std::filesystem::create_directories(zipInput);
+    test::ZipFolder(artwork.folder() + game, zipInput + game + ".zip");
+
+    for (const std::string& input : {artwork.folder(), zipInput}) {
+      TPreviewCanvas canvas;
+      TConversionRequest env;
+      LoadGame(root.file("games.ini"), game, env.Game);
+      env.Options.PathInput = input;
+      env.Options.PathOutput = root.folder() + "out/";
+      env.Options.PathCache = root.folder() + "cache/";
+      env.Options.UseCache = false;
+      TLineCollector log;
+      ASSERT_NO_THROW(ConvertGame(env, canvas, log)) << game << " from " << input;
+      EXPECT_GT(test::ReadFile(root.folder() + "out/" + game + ".bin").size(), 80u);
+      const std::string note = "Note: artwork repair for " + game + " not applied: Background2.png is not in the artwork (";
+      EXPECT_EQ(std::count_if(log.Lines.begin(), log.Lines.end(),
+                              [&](const std::string& Line) { return Line.rfind(note, 0) == 0; }),
+                1)
+          << game << " from " << input;
+      for (const char* name : kOutputs) {
+        EXPECT_FALSE(std::filesystem::exists(artwork.file(game + "/" + name))) << name;
+        EXPECT_FALSE(std::filesystem::exists(root.file("cache/" + game + "/" + name))) << name;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Segment artwork written the way Illustrator writes it (namespace and style
 // texts as internal entities of the document type declaration) converts,
 // through the real pipeline, into the same game file as the same artwork
-// with its entities written out.
+// with its entities written out; titled basic shapes convert into the same
+// segments as the same outlines written as paths.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -91,6 +92,37 @@ TEST(IllustratorSvgTest, EntitiesConvertLikeTheTextWrittenOut) {
   const std::vector<uint8_t> expected = ConvertWithSvg(plain);
   const std::vector<uint8_t> converted = ConvertWithSvg(illustrator);
   ASSERT_GT(expected.size(), 80u);
+  EXPECT_TRUE(converted == expected) << "game files differ: " << converted.size() << " and " << expected.size()
+                                     << " bytes";
+}
+
+
+// A titled rect, circle, polygon, polyline or line is a segment of its own,
+// exactly as the same outline written as a titled path (or ellipse): the game
+// files are the same, while drawing such a shape as static artwork would put
+// it into every segment's bitmap.
+TEST(IllustratorSvgTest, TitledBasicShapesAreSegmentsLikeTheirPaths) {
+  const std::string plain = ReadText(kDemo + "/input/" + kSvg);
+  const std::string style = "style=\"fill:#ffffff;fill-opacity:0.9;stroke:#ffffff;stroke-width:4\"";
+  const std::string shapes =
+      "<rect " + style + " x=\"100\" y=\"100\" width=\"40\" height=\"30\"><title>7.0.0</title></rect>\n"
+      "<circle " + style + " cx=\"300\" cy=\"120\" r=\"15\"><title>7.0.1</title></circle>\n"
+      "<polygon " + style + " points=\"500,100 540,100 520,140\"><title>7.0.2</title></polygon>\n"
+      "<polyline " + style + " points=\"700,100 740,100 740,140\"><title>7.0.3</title></polyline>\n"
+      "<line " + style + " x1=\"900\" y1=\"100\" x2=\"940\" y2=\"140\"><title>7.0.4</title></line>\n";
+  const std::string paths =
+      "<path " + style + " d=\"M 100,100 H 140 V 130 H 100 Z\"><title>7.0.0</title></path>\n"
+      "<ellipse " + style + " cx=\"300\" cy=\"120\" rx=\"15\" ry=\"15\"><title>7.0.1</title></ellipse>\n"
+      "<path " + style + " d=\"M 500,100 L 540,100 L 520,140 Z\"><title>7.0.2</title></path>\n"
+      "<path " + style + " d=\"M 700,100 L 740,100 L 740,140\"><title>7.0.3</title></path>\n"
+      "<path " + style + " d=\"M 900,100 L 940,140\"><title>7.0.4</title></path>\n";
+  const size_t end = plain.rfind("</svg>");
+  ASSERT_NE(end, std::string::npos);
+  const std::vector<uint8_t> expected = ConvertWithSvg(std::string(plain).insert(end, paths));
+  const std::vector<uint8_t> converted = ConvertWithSvg(std::string(plain).insert(end, shapes));
+  const std::vector<uint8_t> without = ConvertWithSvg(plain);
+  ASSERT_GT(expected.size(), 80u);
+  EXPECT_FALSE(expected == without) << "the added segments change nothing";
   EXPECT_TRUE(converted == expected) << "game files differ: " << converted.size() << " and " << expected.size()
                                      << " bytes";
 }

@@ -378,6 +378,61 @@ TEST(Import, ViewOverridesPickViewsByPartOfTheirName) {
   }
 }
 
+// A named view is taken by exact name first, then by the start of its name,
+// then by a part of it (all without regard to case), and the section says
+// which views it came from in comment lines that readers skip.
+TEST(Import, NamedViewsExactNameFirstThenPrefixThenPartAndTheSectionSaysWhich) {
+  // Each view has its own background picture, so the one taken shows in key 100.
+  std::string layout = "<mamelayout version=\"2\">\n";
+  const char* const views[] = {"Version 1 - Background Only (No Frame)", "Background Only (No Frame)",
+                               "Background Only", "Background Only Extra", "Unit Only"};
+  for (int i = 0; i < 5; ++i) layout += "<element name=\"b" + std::to_string(i) + "\"><image file=\"b" +
+                                        std::to_string(i) + ".png\"/></element>\n";
+  layout += "<element name=\"unit\"><image file=\"unit.png\"/></element>\n";
+  for (int i = 0; i < 5; ++i) {
+    layout += std::string("<view name=\"") + views[i] + "\">\n";
+    if (i == 4) layout += "<element ref=\"unit\"><bounds x=\"-10\" y=\"-10\" width=\"120\" height=\"100\"/></element>\n";
+    layout += "<element ref=\"b" + std::to_string(i) +
+              "\"><bounds x=\"0\" y=\"0\" width=\"100\" height=\"80\"/></element>\n"
+              "<screen index=\"0\"><bounds x=\"10\" y=\"10\" width=\"80\" height=\"60\"/></screen></view>\n";
+  }
+  layout += "</mamelayout>\n";
+  TFiles art = {{"default.lay", layout}, {"unit.png", Png(120, 100)}};
+  for (int i = 0; i < 5; ++i) art["b" + std::to_string(i) + ".png"] = Png(100, 80);
+  struct TCase {
+    std::string Plain;
+    std::string Picture;  // of the view taken
+    std::string View;
+  } cases[] = {
+      {"", "b0.png", views[0]},                           // the heuristic: first containing the first name
+      {"background only", "b2.png", views[2]},            // exact, though earlier views contain it
+      {"BACKGROUND ONLY (NO FRAME)", "b1.png", views[1]},  // exact
+      {"Background Only E", "b3.png", views[3]},          // start of the name
+      {"background", "b1.png", views[1]},                 // the first view starting with it
+      {"(no frame)", "b0.png", views[0]},                 // a part: the first view containing it
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Plain);
+    TMameFolderRig rig;
+    rig.Set("roms", "gnw_v", {{"v-1", "p"}, {"gnw_v.svg", "s"}});
+    rig.Set("artwork", "gnw_v", art);
+    ASSERT_EQ(Lines(rig.Import(false, {c.Plain, ""})), std::vector<std::string>{"gnw_v: imported"});
+    EXPECT_EQ(rig.Load("gnw_v").Screen[0].FileImage1.Name, "artwork\\gnw_v\\" + c.Picture);
+    const std::string text = ReadText(rig.Catalogue());
+    EXPECT_NE(text.find("[gnw_v]\r\n;brisolt-view=" + c.View + "\r\n;brisolt-unit-view=Unit Only\r\n000="),
+              std::string::npos)
+        << text;
+    ASSERT_EQ(LoadGameList(rig.Catalogue()).size(), 1u);
+    // Replacing the section replaces its comment lines too.
+    ASSERT_EQ(Lines(rig.Import(true, {"Background Only Extra", ""})), std::vector<std::string>{"gnw_v: imported"});
+    const std::string replaced = ReadText(rig.Catalogue());
+    EXPECT_NE(replaced.find("[gnw_v]\r\n;brisolt-view=Background Only Extra\r\n;brisolt-unit-view=Unit Only\r\n000="),
+              std::string::npos)
+        << replaced;
+    EXPECT_EQ(replaced.find(";brisolt-view=", replaced.find(";brisolt-view=") + 1), std::string::npos) << replaced;
+  }
+}
+
 TEST(Import, ScreensGivenByTagAreTakenTopFirst) {
   TMameFolderRig rig;
   const std::string layout = R"lay(<mamelayout version="2">

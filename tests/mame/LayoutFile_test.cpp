@@ -161,6 +161,35 @@ TEST(LayoutFile, ViewBoundsWithoutABoundsChildAreTheUnionOfItems) {
   ExpectRect(OnlyView(l).Bounds, -19, -47, 1280, 855);
 }
 
+// A view spans what it shows by default: a hidden collection (at any depth,
+// also inside a group) stays out of its bounds; a stated bounds wins.
+TEST(LayoutFile, ViewBoundsLeaveHiddenCollectionsOut) {
+  struct TCase {
+    const char* Name;
+    const char* Items;
+    bool Explicit;
+    TLayRect Bounds;
+  } cases[] = {
+      {"hidden collection", "<collection name=\"c\" visible=\"no\"><element ref=\"dot\"><bounds x=\"-40\" y=\"0\" width=\"10\" height=\"300\"/></element></collection>", false, {0, 0, 100, 80}},
+      {"shown collection", "<collection name=\"c\"><element ref=\"dot\"><bounds x=\"-40\" y=\"0\" width=\"10\" height=\"300\"/></element></collection>", false, {-40, 0, 140, 300}},
+      {"hidden inside shown", "<collection name=\"a\"><collection name=\"b\" visible=\"no\"><element ref=\"dot\"><bounds x=\"0\" y=\"0\" width=\"500\" height=\"10\"/></element></collection></collection>", false, {0, 0, 100, 80}},
+      {"hidden group", "<collection name=\"c\" visible=\"no\"><group ref=\"g\"><bounds x=\"200\" y=\"200\" width=\"5\" height=\"5\"/></group></collection>", false, {0, 0, 100, 80}},
+      {"stated bounds", "<bounds x=\"-12\" y=\"-8\" width=\"124\" height=\"96\"/><collection name=\"c\" visible=\"no\"><element ref=\"dot\"><bounds x=\"-40\" y=\"0\" width=\"10\" height=\"300\"/></element></collection>", true, {-12, -8, 124, 96}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TLayout l = ReadLayout(Lay(kElements +
+                                     "<group name=\"g\"><element ref=\"dot\"/></group>\n"
+                                     "<view name=\"v\">\n"
+                                     "  <screen index=\"0\"><bounds x=\"10\" y=\"10\" width=\"80\" height=\"60\"/></screen>\n"
+                                     "  <element ref=\"bg\"><bounds x=\"0\" y=\"0\" width=\"100\" height=\"80\"/></element>\n" +
+                                     c.Items + "\n</view>\n"),
+                                 "t.lay");
+    EXPECT_EQ(OnlyView(l).ExplicitBounds, c.Explicit);
+    ExpectRect(OnlyView(l).Bounds, c.Bounds.X, c.Bounds.Y, c.Bounds.W, c.Bounds.H);
+  }
+}
+
 TEST(LayoutFile, LegacyLayerItemsTakeTheirLayersBlend) {
   const TLayout l =
       ReadLayout(Lay(kElements + "<view name=\"v\">\n"

@@ -69,6 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(<path><title>1</title><title>2</title></path><path inkscape:label="white"><title>1</title></path>)"
                  R"(<path><title>2</title></path><rect><title>4</title></rect>)",
                  "gnw_x"},
+        TSetCase{"BasicShapes",
+                 R"(<rect id="r" style="fill:#ffffff"><title>1</title></rect><circle><title>2</title></circle>)"
+                 R"(<g><title>3</title><polygon><title>3</title></polygon><line/></g><polyline/>)"
+                 R"(<line><title>1</title></line><rect/>)",
+                 "gnw_x"},
         TSetCase{
             "GameCorrections",
             R"(<path id="path348"><title>1</title></path><path id="path108" d="M 17771.838 0"><title>2</title></path>)"
@@ -82,6 +87,10 @@ TEST(IsolateSegmentSet, KeepsTheUnionOfItsTitlesAndWhatBelongsToNone) {
   EXPECT_EQ(TitleSet(body, "gnw_x", {"1", "2"}),
             Wrap(R"(<g><title>1</title></g><path><title>2</title></path><path id="x"/>)"));
   EXPECT_EQ(TitleSet(body, "gnw_x", {}), Wrap(R"(<path id="x"/>)"));
+  // Titled shapes of every kind are segments; untitled ones belong to none.
+  const std::string shapes = R"(<rect><title>1</title></rect><circle><title>2</title></circle><rect/>)";
+  EXPECT_EQ(TitleSet(shapes, "gnw_x", {"2"}), Wrap(R"(<circle><title>2</title></circle><rect/>)"));
+  EXPECT_EQ(TitleSet(shapes, "gnw_x", {}), Wrap(R"(<rect/>)"));
 }
 
 TEST(IsolateSegmentSet, MarksEverySegmentRootWithAUniqueId) {

@@ -118,13 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "<path id=\"b\"><title>1.1.2</title></path>"},
         TIsolateCase{"EmptyTitleKeepsAll", kTwoSegments, "gnw_x", "", kTwoSegments},
         TIsolateCase{"UnknownTitleRemovesAllSegments", kTwoSegments, "gnw_x", "9.9.9", ""},
-        TIsolateCase{"RectWithTitleNeverRemoved",
-                     "<rect style=\"fill:#ffffff\"><title>1.1.1</title></rect><path><title>1.1.2</title></path>",
-                     "gnw_x", "1.1.2",
-                     "<rect style=\"fill:#ffffff\"><title>1.1.1</title></rect><path><title>1.1.2</title></path>"},
+        TIsolateCase{"EveryTitledShapeIsASegment",
+                     "<rect><title>1</title></rect><circle><title>2</title></circle>"
+                     "<polygon><title>1</title></polygon><polyline><title>2</title></polyline>"
+                     "<line><title>1</title></line><rect><title>2</title></rect>",
+                     "gnw_x", "2", "<circle><title>2</title></circle><polyline><title>2</title></polyline>"
+                     "<rect><title>2</title></rect>"},
+        TIsolateCase{"UntitledShapesStay", "<rect id=\"r\"/><circle/><polygon/><polyline/><line/>", "gnw_x", "1",
+                     "<rect id=\"r\"/><circle/><polygon/><polyline/><line/>"},
         TIsolateCase{"OtherKindsKeptButSearched",
-                     "<defs><circle><title>1</title></circle><g><title>1</title></g></defs>", "gnw_x", "2",
-                     "<defs><circle><title>1</title></circle></defs>"},
+                     "<defs><text><title>1</title></text><g><title>1</title></g></defs>", "gnw_x", "2",
+                     "<defs><text><title>1</title></text></defs>"},
         TIsolateCase{"PrefixedNamesAreOtherKinds", "<svg:path><title>1</title></svg:path><Path><title>1</title></Path>",
                      "gnw_x", "2", "<svg:path><title>1</title></svg:path><Path><title>1</title></Path>"},
         TIsolateCase{"EllipseIsASegment", "<ellipse><title>1</title></ellipse><ellipse><title>2</title></ellipse>",
@@ -177,8 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
         TIsolateCase{"OpacityKeepsItsPlace", "<ellipse style=\"a:b;fill-opacity: 0.25 ;c:d\"/>", "gnw_x", "",
                      "<ellipse style=\"a:b;fill-opacity:1;c:d\"/>"},
         TIsolateCase{"OtherKindsNotRecoloured",
-                     "<rect style=\"fill:#ffffff;fill-opacity:0\"/><svg:path style=\"fill:#ffffff\"/>", "gnw_x", "",
-                     "<rect style=\"fill:#ffffff;fill-opacity:0\"/><svg:path style=\"fill:#ffffff\"/>"},
+                     "<text style=\"fill:#ffffff;fill-opacity:0\"/><svg:path style=\"fill:#ffffff\"/>", "gnw_x", "",
+                     "<text style=\"fill:#ffffff;fill-opacity:0\"/><svg:path style=\"fill:#ffffff\"/>"},
+        TIsolateCase{"ShapesRecolouredAsPaths",
+                     "<rect style=\"fill:#ffffff;fill-opacity:0\"/><circle style=\"fill:#fffffe\"/>", "gnw_x", "",
+                     "<rect style=\"fill:#000000;fill-opacity:1\"/><circle style=\"fill:#000000\"/>"},
         TIsolateCase{"OnlyTheStyleAttribute", "<path fill=\"#ffffff\" fill-opacity=\"0\" STYLE=\"fill:#ffffff\"/>",
                      "gnw_x", "", "<path fill=\"#ffffff\" fill-opacity=\"0\" STYLE=\"fill:#ffffff\"/>"},
         TIsolateCase{
@@ -227,7 +234,7 @@ const std::vector<std::string> kGameIds = {"path108", "path348", "path380", "pat
                                            "path242", "path748", "path750", "path46"};
 
 // Every id of every game's rule on a titled path, as well as on a rect (never
-// removed) and on an untitled group.
+// removed: the corrections name paths of the real artwork) and on an untitled group.
 std::string GameBody() {
   std::string Body;
   for (const std::string& Id : kGameIds) {
