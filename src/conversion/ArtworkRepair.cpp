@@ -288,7 +288,7 @@ TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string
     archive = ResolveInputFile(InputFolder, DriverName + "/" + recipe->Inputs[0].FileName).Archive;
   }
   TRepairedPictures result;
-  if (archive) result = {archive->Path(), DerivedFolder.empty() ? "" : IncludeTrailingPathDelimiter(DerivedFolder)};
+  if (archive) result = {archive->Path(), DerivedFolder.empty() ? "" : IncludeTrailingPathDelimiter(DerivedFolder), ""};
   const TArtworkFolder folder =
       archive ? TArtworkFolder(archive, result.Folder) : TArtworkFolder(IncludeTrailingPathDelimiter(folderPath));
   // Only the artwork the repair was written for is repaired; any other converts as it is.
