@@ -4,8 +4,9 @@
 // it looks through the sets; Ctrl-C aborts without writing. One line per
 // driver on standard output ("imported", "kept", "skipped: <reason>"), notes
 // on standard error, then, when the catalogue holds any of the drivers, the
-// command that converts them (without --input when the catalogue remembers
-// its collection); exit 1 when any driver was skipped.
+// command that converts them, as it runs when pasted (without --input when the
+// catalogue remembers its collection; into the default output folder); exit 1
+// when any driver was skipped, 2 for a usage error or a folder that is not there.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -74,6 +75,10 @@ TCommand AddImportCommand(CLI::App& App) {
     request->ArtworkFolders = SplitFolderList(*artwork);
     if (request->InputFolder.empty() && (request->RomFolders.empty() || request->ArtworkFolders.empty()))
       throw UsageError("Give --input FOLDER, or both --roms and --artwork.");
+    // A folder that is not there is a usage error, as for every subcommand.
+    if (!request->InputFolder.empty()) CheckInputFolder(request->InputFolder);
+    for (const std::vector<std::string>* list : {&request->RomFolders, &request->ArtworkFolders})
+      for (const std::string& folder : *list) CheckFolder(folder);
     TImportOutput output;
     {
       TImportProgress progress(InstallAbortOnInterrupt());
@@ -99,7 +104,8 @@ TCommand AddImportCommand(CLI::App& App) {
     if (any) {
       const std::string input = output.Remembered ? "" : " --input " + ShellQuoted(output.Collection);
       std::cerr << EscapeControlCharacters("Convert them with: brisolt-cli convert" + input + " --catalogue " +
-                                           ShellQuoted(request->CatalogueFile) + " --all --output OUTPUT-FOLDER")
+                                           ShellQuoted(request->CatalogueFile) + " --all --output " +
+                                           ShellQuoted(TLocations().OutputFolder()))
                 << '\n';
     }
     return skipped ? kExitFailed : kExitOk;
