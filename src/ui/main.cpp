@@ -92,6 +92,8 @@ std::optional<int> AnswerInformationRequest(int Argc, char** Argv) {
   QStringList arguments;
   for (int i = 0; i < Argc; ++i) arguments << QString::fromLocal8Bit(Argv[i]);
   QCommandLineParser parser;
+  // "-reverse" is Qt's option, not -r -e -v ... (which would ask for the version).
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help({"h", "help"}, "Print this help and exit.");
   const QCommandLineOption version({"v", "version"}, "Print the version and exit.");
   parser.addOption(help);

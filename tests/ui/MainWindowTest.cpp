@@ -246,7 +246,8 @@ TEST_F(MainWindowTest, TypingAFolderRequestsOnePreview) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  ASSERT_FALSE(window->IsPreviewDue());
+  // The first game's preview at the start (the stored game is gone) comes first.
+  ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
   for (QLineEdit* edit : {Ui(*window).InputFolder, Ui(*window).OutputFolder}) {
     const int builds = window->PreviewBuildCount();
     QTest::keyClicks(edit, "/elsewhere/");
@@ -265,6 +266,8 @@ TEST_F(MainWindowTest, LeftDoubleClicksCycleThePreviewSize) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  // The first game's preview at the start (the stored game is gone) comes first.
+  ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
   const QSize expected[] = {{640, 480}, {960, 720}, {320, 240}, {640, 480}};
   for (const QSize& size : expected) {
     QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
