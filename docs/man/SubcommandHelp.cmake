@@ -1,7 +1,8 @@
 # Writes OUTPUT: the help2man include file INCLUDE followed by a SUBCOMMANDS
-# section with the help of each of SUBCOMMANDS (";"-separated), as
+# section with the help of each of SUBCOMMANDS (","-separated), as
 # "CLI help NAME" prints it at 80 columns.
-#   cmake -DCLI=... -DINCLUDE=... -DOUTPUT=... -DSUBCOMMANDS="list;convert" -P SubcommandHelp.cmake
+#   cmake -DCLI=... -DINCLUDE=... -DOUTPUT=... -DSUBCOMMANDS=list,convert -P SubcommandHelp.cmake
+string(REPLACE "," ";" SUBCOMMANDS "${SUBCOMMANDS}")
 file(READ "${INCLUDE}" text)
 string(APPEND text "\n[SUBCOMMANDS]\n")
 foreach(name IN LISTS SUBCOMMANDS)
