@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks the runtime dependencies and the maintainer
-# it declares, unpacks it into a temporary folder, checks its manual pages and
-# documentation folder and runs that copy: brisolt answers --version without a
-# display, and brisolt-cli must find the demo catalogue in its own
-# share/brisolt, list it and convert it.
-# Reuses the build folder of scripts/test.sh. Exits non-zero when anything fails.
+# it declares, unpacks it into a temporary folder, checks its manual pages
+# (rendered with every groff warning an error) and documentation folder and
+# runs that copy: brisolt answers --version without a display, and brisolt-cli
+# must find the demo catalogue in its own share/brisolt, list it and convert
+# it. With --install it then installs the package with apt-get (through sudo
+# only when not root).
+# Builds in its own folder (build-package/, or $BRISOLT_PACKAGE_BUILD_DIR),
+# configured for /usr: the build folder of the other scripts stays as it is.
+# Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+install=no
+case "${1:-}" in
+  "") ;;
+  --install) install=yes ;;
+  *) echo "usage: bash scripts/package-check.sh [--install]" >&2; exit 2 ;;
+esac
 bash scripts/setup.sh
-build=${BRISOLT_BUILD_DIR:-build}
+build=${BRISOLT_PACKAGE_BUILD_DIR:-build-package}
 # A package installs below /usr; installing needs only the two programs built.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-      -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+      -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DBRISOLT_BUILD_TESTS=OFF -DBRISOLT_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target brisolt brisolt-cli brisolt_docs
 rm -f "$build"/brisolt_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/brisolt_*.deb)
+deb=$(realpath "$(ls "$build"/brisolt_*.deb)")
 echo "Package: $deb"
 
 fail() { echo "package check FAILED: $*" >&2; exit 1; }
@@ -29,6 +39,8 @@ grep -Eq '^[^<]+ <[^@ ]+@[^@ ]+\.[a-z]+>$' <<<"$maintainer" || fail "maintainer 
 for library in libc6 libstdc++6 libmagickwand libqt6widgets6 librsvg2 liblz4 libxxhash libpng libpugixml libzip zlib1g; do
   grep -q "$library" <<<"$depends" || fail "Depends does not name $library: $depends"
 done
+# F1 opens the guide with xdg-open.
+grep -qw xdg-utils <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends does not name xdg-utils"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -53,7 +65,16 @@ for program in brisolt brisolt-cli; do
   grep -qF "$program \\- " <<<"$text" || fail "$program.1 has no NAME line"
   grep -q -- 'version' <<<"$text" || fail "$program.1 does not list --version"
   grep -q "$version" <<<"$text" || fail "$program.1 does not carry version $version"
+  # Rendered as man shows it, every groff warning an error.
+  warnings=$(groff -ww -man -Tutf8 <<<"$text" 2>&1 >/dev/null) || fail "$program.1 does not render"
+  [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
 done
+# Every subcommand of brisolt-cli with its options and an example.
+cli_page=$(zcat "$root/share/man/man1/brisolt-cli.1.gz")
+for subcommand in list convert preview inspect check import cache help; do
+  grep -q "^\.SS.*$subcommand" <<<"$cli_page" || fail "brisolt-cli.1 has no section for $subcommand"
+done
+grep -q '^\.SH EXAMPLES' <<<"$cli_page" || fail "brisolt-cli.1 has no examples"
 
 # The documentation folder: the user guide, a machine-readable copyright file
 # and the changelog, whose newest entry is this version.
@@ -86,4 +107,17 @@ bins=$(ls "$tmp"/out/*.bin | wc -l)
 jpgs=$(ls "$tmp"/out/*.jpg | wc -l)
 [ "$bins" -eq "$games" ] && [ "$jpgs" -eq "$games" ] || fail "$bins game files and $jpgs thumbnails for $games games"
 for bin in "$tmp"/out/*.bin; do "$cli" inspect "$bin" >/dev/null || fail "inspect $bin"; done
+# apt-get can install it from a root shell, with its dependencies resolved
+# (simulated unless --install is given).
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+if [ "$install" = no ]; then
+  apt-get install --simulate -qq "$deb" >/dev/null || fail "apt-get cannot install $deb"
+  echo "apt-get install $deb: possible (simulated)."
+fi
+if [ "$install" = yes ]; then
+  $SUDO apt-get install -y -qq "$deb"
+  echo "Installed: $(dpkg-query -W -f='${Package} ${Version}' brisolt)"
+fi
 echo "Package check passed: $games games converted by the unpacked copy."

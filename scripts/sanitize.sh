@@ -43,7 +43,7 @@ case "$kind" in
     exit 2
     ;;
 esac
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -51,7 +51,7 @@ fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DCMAKE_C_FLAGS="$flags -fno-omit-frame-pointer" -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
-  -DBRISOLT_BUILD_UI=OFF -DBRISOLT_BUILD_BENCHMARKS=OFF -DBRISOLT_BUILD_FUZZERS=OFF >/dev/null
+  -DBRISOLT_BUILD_UI=OFF -DBRISOLT_BUILD_TESTS=ON -DBRISOLT_BUILD_BENCHMARKS=OFF -DBRISOLT_BUILD_FUZZERS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 supp="$here/scripts/sanitizers"

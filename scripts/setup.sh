@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package Brisolt needs to build, test and run.
-# Installs only what is missing; uses sudo when not root; never asks questions.
+# Installs the Debian packages Brisolt needs: by default what a user needs to
+# build, package and run it; with --tests also what the tests, benchmarks and
+# the sanitizer and fuzz builds need. Installs only what is missing; uses sudo
+# when not root; never asks questions.
 set -euo pipefail
 
 packages=(
@@ -16,12 +18,20 @@ packages=(
   libsimpleini-dev
   qt6-base-dev
   libcli11-dev
+  file dpkg-dev desktop-file-utils help2man groff-base
+)
+test_packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   python3
-  file dpkg-dev desktop-file-utils help2man
   clang libclang-rt-14-dev
 )
+
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: bash scripts/setup.sh [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,9 +109,13 @@ std::string CommentKey(const std::string& Line) {
   return TrimText(t.substr(0, eq));
 }
 
-[[noreturn]] void CannotWrite(const std::string& File) {
-  throw Exception("Cannot write the catalogue." + std::string(kMessageBreak) + File);
+// "Cannot write the catalogue.", the file and why not.
+[[noreturn]] void CannotWrite(const std::string& File, const std::string& Reason) {
+  throw Exception("Cannot write the catalogue." + std::string(kMessageBreak) + File + kMessageBreak + Reason);
 }
+
+// The same, with the system's reason for the call that just failed.
+[[noreturn]] void CannotWrite(const std::string& File) { CannotWrite(File, std::strerror(errno)); }
 
 // The file a catalogue path stands for: a symbolic link (or a chain of them)
 // is followed to its target, so that the target is updated and the link
@@ -119,7 +124,7 @@ fs::path ResolvedTarget(const std::string& File) {
   std::error_code ec;
   if (!fs::is_symlink(File, ec)) return fs::path(File);
   const fs::path target = fs::weakly_canonical(fs::absolute(File, ec), ec);
-  if (ec) CannotWrite(File);
+  if (ec) CannotWrite(File, ec.message());
   return target;
 }
 
@@ -155,7 +160,7 @@ void WriteAtomically(const std::string& File, const fs::path& Target, const std:
   RemoveLeftovers(Target);
   struct stat old {};
   const bool existed = ::stat(Target.c_str(), &old) == 0;
-  if (existed && !S_ISREG(old.st_mode)) CannotWrite(File);
+  if (existed && !S_ISREG(old.st_mode)) CannotWrite(File, "It is not a regular file.");
 
   std::random_device rd;
   char hex[17];
@@ -181,7 +186,8 @@ void WriteAtomically(const std::string& File, const fs::path& Target, const std:
   while (left > 0) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) CannotWrite(File);
+    if (n < 0) CannotWrite(File);
+    if (n == 0) CannotWrite(File, std::strerror(ENOSPC));
     p += n;
     left -= static_cast<size_t>(n);
   }
@@ -308,7 +314,8 @@ std::vector<TSectionWrite> WriteCatalogueSections(const std::string& File,
   // A UTF-8 byte-order mark is kept in front of the text; UTF-16 text (or
   // any text holding NUL) cannot take UTF-8 lines and is left alone.
   const bool bom = std::string_view(data).substr(0, kUtf8Bom.size()) == kUtf8Bom;
-  if (data.find('\0') != std::string::npos) CannotWrite(File);
+  if (data.find('\0') != std::string::npos)
+    CannotWrite(File, "It holds NUL bytes (UTF-16 text?), which UTF-8 lines cannot join.");
   std::vector<TLine> lines = SplitLines(std::string_view(data).substr(bom ? kUtf8Bom.size() : 0));
   // New lines take the ending of the file's first line; CR LF in a new file.
   std::string eol = "\r\n";

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "common/AsciiText.h"
+#include "catalogue/CatalogueLookup.h"
 #include "catalogue/CataloguePath.h"
 #include "catalogue/CollectionLine.h"
 #include "common/Error.h"
@@ -28,18 +29,27 @@ std::string TLocations::CatalogueFile(const char* Argv0) const {
   std::string file =
       !Catalogue.empty() ? Catalogue : FindCatalogue(CatalogueFolders(ExecutableFolder(Argv0), BRISOLT_DATA_DIR));
   std::error_code ec;
-  if (!file.empty() && std::filesystem::is_directory(file, ec)) file = IncludeTrailingPathDelimiter(file) + "games.ini";
+  if (!file.empty() && std::filesystem::is_directory(file, ec)) file = CatalogueOfFolder(file);
   if (file.empty() || !std::filesystem::is_regular_file(file, ec))
     throw UsageError("Catalogue not found: " + (file.empty() ? std::string("games.ini") : file));
   return file;
 }
 
+std::string CatalogueOfFolder(const std::string& Folder) {
+  const std::string games = IncludeTrailingPathDelimiter(Folder) + kCatalogueFileName;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(games, ec)) return games;
+  const std::vector<std::string> found = CataloguesInFolder(Folder);
+  if (found.size() == 1) return found.front();
+  if (found.empty()) return games;  // reported as not found
+  std::string message = "Several catalogues in " + Folder + ":";
+  for (const std::string& file : found) message += "\n  " + file;
+  throw UsageError(message + "\nName one with --catalogue FILE.");
+}
+
 std::string TLocations::InputFolder(const std::string& CatalogueFile) const {
   if (!Input.empty()) return IncludeTrailingPathDelimiter(Input);
-  // An imported catalogue remembers its collection.
-  if (std::string collection = CollectionFolder(CatalogueFile); !collection.empty()) return collection;
-  const std::filesystem::path folder = std::filesystem::path(CatalogueFile).parent_path();
-  return IncludeTrailingPathDelimiter((folder.empty() ? std::filesystem::path(".") : folder).string()) + "input/";
+  return CatalogueInputFolder(CatalogueFile);
 }
 
 std::string TLocations::OutputFolder() const {
@@ -48,8 +58,8 @@ std::string TLocations::OutputFolder() const {
 
 void AddLocationOptions(CLI::App& Command, TLocations& Locations, TFolders Folders) {
   Command.add_option("--catalogue", Locations.Catalogue,
-                     "Catalogue file, or a folder holding games.ini (default: games.ini beside the program, else "
-                     "the installed one)");
+                     "Catalogue file, or a folder holding games.ini or a single other catalogue (*.ini) (default: "
+                     "games.ini beside the program, else the installed demo catalogue)");
   if (Folders == TFolders::None) return;
   Command.add_option("--input", Locations.Input,
                      "Input folder of artwork and ROMs (default: the collection folder an imported catalogue "
@@ -58,13 +68,20 @@ void AddLocationOptions(CLI::App& Command, TLocations& Locations, TFolders Folde
   Command.add_option("--output", Locations.Output, "Output folder for game files and thumbnails (default: ~/Brisolt/)");
 }
 
-void CheckInputFolder(const std::string& Folder) {
+namespace {
+
+void CheckFolderNamed(const std::string& Folder, const std::string& What) {
   std::error_code ec;
   if (std::filesystem::is_directory(Folder, ec)) return;
   std::string shown = Folder;
   if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  throw UsageError("Input folder not found: " + shown);
+  throw UsageError(What + " not found: " + shown);
 }
+
+}  // namespace
+
+void CheckInputFolder(const std::string& Folder) { CheckFolderNamed(Folder, "Input folder"); }
+void CheckFolder(const std::string& Folder) { CheckFolderNamed(Folder, "Folder"); }
 
 TOptions TOptionFlags::ToOptions(const std::string& InputFolder, const std::string& OutputFolder) const {
   TOptions o = Options;

@@ -35,8 +35,8 @@ class UsageError : public std::runtime_error {
 std::string ExecutableFolder(const char* Argv0);
 
 // --catalogue, --input and --output with their defaults. CatalogueFile takes
-// a folder as its games.ini and raises UsageError("Catalogue not found: " +
-// path) when the file is not there.
+// a folder as CatalogueOfFolder does and raises UsageError("Catalogue not
+// found: " + path) when the file is not there.
 struct TLocations {
   std::string Catalogue;  // empty: "games.ini" beside the program, else in the data folder
   std::string Input;      // empty: the collection the catalogue remembers, else "input/" beside it
@@ -46,12 +46,19 @@ struct TLocations {
   std::string InputFolder(const std::string& CatalogueFile) const;
   std::string OutputFolder() const;
 };
+// The catalogue a folder stands for: its games.ini, else its only catalogue
+// (catalogue/CatalogueLookup.h); its games.ini, to be reported as missing,
+// when it holds none. Raises UsageError listing them when it holds several.
+std::string CatalogueOfFolder(const std::string& Folder);
+
 // The folders a subcommand reads or writes besides the catalogue.
 enum class TFolders { None, Input, InputAndOutput };
 void AddLocationOptions(CLI::App& Command, TLocations& Locations, TFolders Folders);
 
 // Raises UsageError("Input folder not found: " + Folder) when Folder is no folder.
 void CheckInputFolder(const std::string& Folder);
+// Raises UsageError("Folder not found: " + Folder) when Folder is no folder.
+void CheckFolder(const std::string& Folder);
 // The screen, the cache folder and the options of the option table.
 struct TOptionFlags {
   int Screen = 0;

@@ -72,14 +72,14 @@ std::string Games(size_t Count) { return std::to_string(Count) + (Count == 1 ? "
 struct TRunSummary {
   std::vector<std::pair<int, std::string>> Failed;  // game index, first error
   std::vector<int> Aborted;                         // stopped in their middle by the abort
-  std::vector<int> Skipped;                         // not started because of the abort
+  std::vector<int> Skipped;                         // not started because of the abort (counted only)
 
-  void Print(const std::vector<TGameListEntry>& Games) {
+  void Print(const std::vector<TGameListEntry>& Games, const std::string& Where) {
     std::sort(Failed.begin(), Failed.end());
     std::sort(Aborted.begin(), Aborted.end());
     std::sort(Skipped.begin(), Skipped.end());
     const size_t converted = Games.size() - Failed.size() - Aborted.size() - Skipped.size();
-    std::cerr << "Summary: " << converted << " of " << cli::Games(Games.size()) << " converted";
+    std::cerr << "Summary: " << converted << " of " << cli::Games(Games.size()) << Where << " converted";
     if (!Failed.empty()) std::cerr << ", " << Failed.size() << " failed";
     if (!Aborted.empty()) std::cerr << ", " << Aborted.size() << " aborted";
     if (!Skipped.empty()) std::cerr << ", " << Skipped.size() << " skipped by the abort";
@@ -92,7 +92,7 @@ struct TRunSummary {
     for (const auto& [index, error] : Failed)
       std::cerr << Painted("  FAILED  " + name(index) + ": " + EscapeControlCharacters(error), colour) << '\n';
     for (int index : Aborted) std::cerr << Painted("  ABORTED " + name(index), colour) << '\n';
-    for (int index : Skipped) std::cerr << "  SKIPPED " << name(index) << '\n';
+    // The games the abort skipped are only counted: they may be most of the catalogue.
   }
 };
 
@@ -146,6 +146,16 @@ int RunConversion(const TConvertArgs& Args, const char* Argv0) {
   CheckInputFolder(Args.Locations.InputFolder(catalogue));
   CheckOutputFolder(Args.Locations.OutputFolder());
 
+  // Where the run reads and writes, said before it starts and in its summary.
+  const std::string output = Args.Locations.OutputFolder();
+  const std::string where = " of " + catalogue + " into " + output;
+  if (!Args.Quiet) {
+    std::cerr << "Converting " << Games(games.size()) << EscapeControlCharacters(where) << '\n';
+    if (Args.Locations.Catalogue.empty())
+      std::cerr << "No --catalogue given: this is the demo catalogue, whose games are made up. Name your own "
+                   "catalogue (made by brisolt-cli import) with --catalogue FILE.\n";
+  }
+
   const std::atomic<bool>& interrupted = InstallAbortOnInterrupt();
   TConsoleReporter reporter(games, interrupted, Args.Quiet, Args.Flags.Options.LogDebug);
   const TConversionRequest base = MakeRequest(Args, catalogue);
@@ -177,7 +187,7 @@ int RunConversion(const TConvertArgs& Args, const char* Argv0) {
   }
   reporter.Finish();
   std::cout.flush();
-  summary.Print(games);
+  summary.Print(games, EscapeControlCharacters(where));
   if (interrupted.load()) return kExitInterrupted;
   return summary.Failed.empty() ? kExitOk : kExitFailed;
 }
@@ -213,9 +223,11 @@ TCommand AddConvertCommand(CLI::App& App, const char* Argv0) {
   AddOptionFlags(*cmd, args->Flags, kUsedByConvert);
   AddQuietFlag(*cmd, args->Quiet);
   cmd->footer(
-      "Prints the log lines of the run on standard output and a summary of the games that failed, were "
-      "aborted or were skipped on standard error. Exit code 0 when every game converted, 1 when any "
-      "failed, 2 for a usage error (e.g. no catalogue), 130 when Ctrl-C aborted the run.");
+      "Prints the log lines of the run on standard output; on standard error the catalogue and the output "
+      "folder before the run, and after it a summary naming them again with the games that failed or were "
+      "aborted. Without --catalogue the demo catalogue is converted, which says so. Exit code 0 when every "
+      "game converted, 1 when any failed, 2 for a usage error (e.g. no catalogue), 130 when Ctrl-C aborted "
+      "the run.");
   return [args, Argv0]() { return RunConversion(*args, Argv0); };
 }
 

@@ -7,9 +7,9 @@
 // One line per driver on standard output ("imported", "kept", "skipped:
 // <reason>"); notes, where titles and CRCs came from, and the summary line
 // on standard error, then, when the catalogue holds any of the drivers, the
-// command that converts them (without --input when the catalogue remembers
-// its collection). Exit 1 when any driver was skipped, 2 for usage errors and
-// folders that are not there.
+// command that converts them, as it runs when pasted (without --input when the
+// catalogue remembers its collection; into the default output folder); exit 1
+// when any driver was skipped, 2 for a usage error or a folder that is not there.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -17,7 +17,6 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include <filesystem>
 
 #include "common/DisplayText.h"
 #include "common/Error.h"
@@ -104,16 +103,10 @@ TCommand AddImportCommand(CLI::App& App) {
     } else if (request->InputFolder.empty() && (request->RomFolders.empty() || request->ArtworkFolders.empty())) {
       throw UsageError("Give --input FOLDER, or both --roms and --artwork.");
     }
-    // Folders that are not there are usage errors, as for the other commands.
-    std::error_code ec;
-    if (!request->InputFolder.empty() && !std::filesystem::is_directory(request->InputFolder, ec)) {
-      throw UsageError("Input folder does not exist: " + request->InputFolder);
-    }
-    for (const auto* folders : {&request->RomFolders, &request->ArtworkFolders}) {
-      for (const std::string& f : *folders) {
-        if (!std::filesystem::is_directory(f, ec)) throw UsageError("Folder does not exist: " + f);
-      }
-    }
+    // A folder that is not there is a usage error, as for every subcommand.
+    if (!request->InputFolder.empty()) CheckInputFolder(request->InputFolder);
+    for (const std::vector<std::string>* list : {&request->RomFolders, &request->ArtworkFolders})
+      for (const std::string& folder : *list) CheckFolder(folder);
     if (request->DatFile.empty()) request->MameProgram = FindMameProgram();
     TImportOutput output;
     {
@@ -146,7 +139,8 @@ TCommand AddImportCommand(CLI::App& App) {
     if (any) {
       const std::string input = output.Remembered ? "" : " --input " + ShellQuoted(output.Collection);
       std::cerr << EscapeControlCharacters("Convert them with: brisolt-cli convert" + input + " --catalogue " +
-                                           ShellQuoted(request->CatalogueFile) + " --all --output OUTPUT-FOLDER")
+                                           ShellQuoted(request->CatalogueFile) + " --all --output " +
+                                           ShellQuoted(TLocations().OutputFolder()))
                 << '\n';
     }
     return skipped ? kExitFailed : kExitOk;

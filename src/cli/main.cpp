@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/Terminal.h"
@@ -52,7 +55,7 @@ int Run(int argc, char** argv) {
   // Set before the subcommands are added, which take it over.
   app.formatter(std::make_shared<TWrappingFormatter>(TerminalWidth()));
   app.require_subcommand(1);
-  app.set_version_flag("--version", std::string("brisolt-cli ") + BRISOLT_VERSION);
+  app.set_version_flag("-V,-v,--version", std::string("brisolt-cli ") + BRISOLT_VERSION);
   const std::vector<std::pair<std::string, TCommand>> commands = {
       {"list", AddListCommand(app, argv[0])},
       {"convert", AddConvertCommand(app, argv[0])},
@@ -62,21 +65,26 @@ int Run(int argc, char** argv) {
       {"import", AddImportCommand(app)},
       {"cache", AddCacheCommand(app)},
   };
-  // A first word that is no option and no subcommand is a mistyped subcommand.
-  if (argc > 1 && argv[1][0] != '-') {
-    const std::string word = argv[1];
-    bool known = false;
+  std::vector<std::string> names;
+  for (const auto& entry : commands) names.push_back(entry.first);
+  names.push_back("help");
+  // "help [SUBCOMMAND]": the help of the program, or of one subcommand.
+  std::string topic;
+  app.add_subcommand("help", "Print the help of brisolt-cli, or of one subcommand")
+      ->add_option("SUBCOMMAND", topic, "The subcommand to explain");
+  // A first word that is no option and no subcommand is a mistyped subcommand;
+  // so is the subcommand that help is asked about.
+  const auto unknownSubcommand = [&](const std::string& Word) {
     std::string valid;
-    for (const auto& entry : commands) {
-      known = known || entry.first == word;
-      valid += (valid.empty() ? "" : ", ") + entry.first;
-    }
-    if (!known) {
-      std::cerr << "Unknown subcommand \"" << word << "\". Valid subcommands: " << valid << ".\n"
-                << "Run with --help for more information.\n";
-      return kExitUsage;
-    }
-  }
+    for (const std::string& name : names) valid += (valid.empty() ? "" : ", ") + name;
+    const std::string close = SuggestName(names, Word);
+    std::cerr << "Unknown subcommand \"" << Word << "\"" << (close.empty() ? "" : ": did you mean " + close + "?")
+              << " Valid subcommands: " << valid << ".\n"
+              << "Run brisolt-cli help for more information.\n";
+    return kExitUsage;
+  };
+  if (argc > 1 && argv[1][0] != '-' && std::find(names.begin(), names.end(), argv[1]) == names.end())
+    return unknownSubcommand(argv[1]);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -93,6 +101,17 @@ int Run(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? kExitOk : kExitUsage;
   }
+  // "help [SUBCOMMAND]" answers as "[SUBCOMMAND] --help" does.
+  if (app.got_subcommand("help")) {
+    if (!topic.empty() && std::find(names.begin(), names.end(), topic) == names.end())
+      return unknownSubcommand(topic);
+    std::string program = argv[0];
+    std::string option = "--help";
+    std::vector<char*> asked = {program.data()};
+    if (!topic.empty()) asked.push_back(topic.data());
+    asked.push_back(option.data());
+    return Run(static_cast<int>(asked.size()), asked.data());
+  }
   for (const auto& [name, command] : commands) {
     if (app.got_subcommand(name)) return command();
   }
@@ -107,7 +126,9 @@ int main(int argc, char** argv) {
   try {
     return brisolt::cli::Run(argc, argv);
   } catch (const brisolt::cli::UsageError& e) {
-    std::cerr << brisolt::EscapeControlCharacters(e.what()) << '\n';
+    // A usage error may list several lines (the catalogues of a folder).
+    std::istringstream lines(e.what());
+    for (std::string line; std::getline(lines, line);) std::cerr << brisolt::EscapeControlCharacters(line) << '\n';
     return brisolt::cli::kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << brisolt::cli::Painted("ERROR => " + brisolt::cli::OneLine(e.what()),

@@ -13,6 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The data folder of the Debian package.
+constexpr const char* kPackageDataFolder = "/usr/share/brisolt";
+
 std::string WithSlash(std::string Folder) {
   if (Folder.empty() || Folder.back() != '/') Folder += '/';
   return Folder;
@@ -63,6 +66,13 @@ TUiPaths DefaultUiPaths(const std::string& ProgramFile, const std::string& DataF
   }
 
   paths.DefaultOutput = DefaultOutputFolder();
+
+  if (!DataFolder.empty()) paths.ReadOnlyFolders.push_back(DataFolder);
+  paths.ReadOnlyFolders.push_back(kPackageDataFolder);
+  if (!IsBuildFolder(paths.ProgramFolder)) {
+    paths.ReadOnlyFolders.push_back(paths.ProgramFolder);
+    paths.ReadOnlyFolders.push_back((fs::path(paths.ProgramFolder) / ".." / "share" / "brisolt").lexically_normal());
+  }
   return paths;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace brisolt {
 
@@ -13,6 +14,9 @@ struct TUiPaths {
   std::string DefaultInput;   // "PathInput" when the settings file has none
   std::string DefaultOutput;  // "PathOutput" when the settings file has none
   std::string CacheFolder;    // base folder of the image cache; empty: the user's cache folder
+  // Folders whose catalogues the window never writes: what the program was
+  // installed with.
+  std::vector<std::string> ReadOnlyFolders;
 };
 
 // The paths for the program at ProgramFile with its installed data folder
@@ -24,7 +28,10 @@ struct TUiPaths {
 //   with the extension ".ini", beside it as ever;
 // - the default input folder: the program's folder + "input/" when it exists,
 //   else the catalogue's folder + "input/" when that exists, else the program's;
-// - the default output folder: DefaultOutputFolder(), the command line's too.
+// - the default output folder: DefaultOutputFolder(), the command line's too;
+// - the read-only folders: DataFolder, the package's /usr/share/brisolt and,
+//   for a program outside a build folder, its own folder and its data folder
+//   "../share/brisolt".
 TUiPaths DefaultUiPaths(const std::string& ProgramFile, const std::string& DataFolder);
 
 // The user's configuration folder for the program, with a trailing "/".

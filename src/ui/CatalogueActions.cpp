@@ -1,12 +1,14 @@
 #include "ui/CatalogueActions.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 
 #include <filesystem>
 #include <memory>
 #include <utility>
 
+#include "catalogue/CatalogueLookup.h"
 #include "catalogue/CataloguePath.h"
 #include "catalogue/CollectionLine.h"
 #include "common/DisplayText.h"
@@ -24,8 +26,11 @@ constexpr size_t kRecentCatalogueCount = 8;
 
 }  // namespace
 
-TCatalogueActions::TCatalogueActions(std::string Default, const TWindowDialogs& Dialogs, TView View)
-    : FDialogs(Dialogs), FView(std::move(View)), FFile(std::move(Default)) {}
+TCatalogueActions::TCatalogueActions(std::string Default, std::vector<std::string> ReadOnlyFolders,
+                                     const TWindowDialogs& Dialogs, TView View)
+    : FReadOnly(std::move(ReadOnlyFolders)), FDialogs(Dialogs), FView(std::move(View)), FFile(std::move(Default)) {}
+
+bool TCatalogueActions::Writable(const std::string& File) const { return CanWriteCatalogue(File, FReadOnly); }
 
 void TCatalogueActions::SetRecentMenu(QMenu* Menu) {
   FRecentMenu = Menu;
@@ -73,12 +78,22 @@ void TCatalogueActions::FollowCollection() {
   if (!collection.empty()) FView.SetInputFolder(collection);
 }
 
+// The input folder of the catalogue in use, by the command line's rule, told
+// in the log so that a file reported missing can be looked for.
+void TCatalogueActions::FollowCatalogue() {
+  const std::string folder = CatalogueInputFolder(FFile);
+  FView.SetInputFolder(folder);
+  const bool remembered = !CollectionFolder(FFile).empty();
+  FView.Log("Input folder: " + folder +
+            (remembered ? " (the collection the catalogue remembers)" : " (input/ beside the catalogue)"));
+}
+
 void TCatalogueActions::SetCatalogue(const std::string& File) {
   FChosen = File;
   FFile = File;
   FView.ShowCatalogueFile(File);
   Remember(File);
-  FollowCollection();
+  FollowCatalogue();
   FView.ReloadGameList(std::string());
 }
 
@@ -95,37 +110,58 @@ void TCatalogueActions::Choose() {
 }
 
 // A new catalogue starts empty; choosing an existing file opens it as it is.
+// The dialog starts in the user's folders with no file chosen: beside the
+// catalogue in use when it is the user's, else in the user's data folder.
 void TCatalogueActions::ChooseNew() {
-  const std::string start =
-      (std::filesystem::path(CanWriteCatalogue(FFile) ? FFile : UserCatalogueFile()).parent_path() / "games.ini")
-          .string();
+  std::string start = UserCatalogueFolder();
+  std::error_code ec;
+  if (Writable(FFile) && std::filesystem::path(FFile).has_parent_path())
+    start = IncludeTrailingPathDelimiter(std::filesystem::path(FFile).parent_path().string());
+  else
+    std::filesystem::create_directories(start, ec);
+  if (!std::filesystem::is_directory(start, ec)) start = IncludeTrailingPathDelimiter(QDir::homePath().toStdString());
   const QString file = FDialogs.NewCatalogue("New Catalogue", QString::fromStdString(start));
   if (file.isEmpty()) return;
   Open(file.toStdString());
 }
 
-// A catalogue the user cannot write takes no import: the user's own copy
-// does, once the user agrees. True when the catalogue in use can take it.
+// A catalogue the import may not write takes none: once the user agrees, a
+// new, empty catalogue of theirs does. True when the catalogue in use can
+// take the import.
 bool TCatalogueActions::MakeWritable() {
-  if (CanWriteCatalogue(FFile)) return true;
-  const std::string copy = UserCatalogueFile();
-  if (copy == FFile) throw Exception("Cannot write the catalogue." + std::string(kMessageBreak) + copy);
-  std::error_code ec;
-  const bool copyExists = std::filesystem::exists(copy, ec);
+  if (Writable(FFile)) return true;
   const QString question =
-      QString("The catalogue %1 cannot be written.\n\n").arg(QString::fromStdString(FFile)) +
-      (copyExists ? QString("Import into your own catalogue %1 instead?").arg(QString::fromStdString(copy))
-                  : QString("Save your own copy as %1 and import into it?").arg(QString::fromStdString(copy)));
+      QString(LiesInFolders(FFile, FReadOnly) ? "The catalogue %1 came with Brisolt and is never changed.\n\n"
+                                               : "The catalogue %1 cannot be written.\n\n")
+          .arg(QString::fromStdString(FFile)) +
+      "Import into a new, empty catalogue of your own instead? You name it next.";
   if (!FDialogs.Ask("Import MAME Folder", question)) return false;
-  if (!copyExists) CopyCatalogue(FFile, copy);
+  const std::string folder = UserCatalogueFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const QString chosen = FDialogs.NewCatalogue("New Catalogue for the Import", QString::fromStdString(folder));
+  if (chosen.isEmpty()) return false;
+  const std::string file = chosen.toStdString();
+  if (!Writable(file)) {
+    throw Exception("Cannot write the catalogue." + std::string(kMessageBreak) + file + kMessageBreak +
+                    (LiesInFolders(file, FReadOnly) ? "It came with Brisolt and is never changed."
+                                                   : "You may not write it or its folder."));
+  }
   FView.ClearLog();
-  SetCatalogue(copy);
+  SetCatalogue(file);
   return true;
 }
 
-void TCatalogueActions::ChooseImportFolder(const QString& Start) {
+std::string TCatalogueActions::ImportStart() const {
+  const std::filesystem::path folder = std::filesystem::path(FFile).parent_path();
+  std::error_code ec;
+  if (Writable(FFile) && !folder.empty() && std::filesystem::is_directory(folder, ec)) return folder.string();
+  return QDir::homePath().toStdString();
+}
+
+void TCatalogueActions::ChooseImportFolder() {
   if (FView.IsRunning()) return;
-  const QString folder = FDialogs.ChooseFolder("Import MAME Folder", Start);
+  const QString folder = FDialogs.ChooseFolder("Import MAME Folder", QString::fromStdString(ImportStart()));
   if (folder.isEmpty()) return;
   Import(folder.toStdString());
 }
@@ -159,13 +195,15 @@ void TCatalogueActions::Import(const std::string& Folder) {
       Reporter.Log("ABORTED");
       return;
     }
-    int skipped = 0;
+    int skipped = 0, added = 0;
     for (const TImportResult& r : output.Results) {
       for (const std::string& note : r.Notes) Reporter.Log(r.Driver + ": note: " + note);
       Reporter.Log(ImportLine(r));
       if (r.Outcome == TImportOutcome::Skipped) ++skipped;
+      if (r.Outcome == TImportOutcome::Imported) ++added;
       if (r.Outcome == TImportOutcome::Imported && imported->FirstDriver.empty()) imported->FirstDriver = r.Driver;
     }
+    Reporter.Log("Imported: " + std::to_string(added));
     Reporter.Log("Skipped: " + std::to_string(skipped));
     Reporter.Log("FINISHED");
     imported->Collection = output.Collection;

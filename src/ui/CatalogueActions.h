@@ -1,11 +1,15 @@
 // TCatalogueActions: the window's catalogue in use and what the user does
 // with catalogues. "Open Catalogue" picks an existing file, "New Catalogue"
-// names a new one, the Recent menu reopens one of the last eight (newest
-// first). An import of a MAME folder runs as the window's run; into a
-// catalogue the user cannot write (an installed one) it goes, once the user
-// agrees, into the user's own copy (UserCatalogueFile). After an import that
-// added games, the collection becomes the input folder and the first
-// imported game is selected.
+// names a new one (starting in the user's own folders), the Recent menu
+// reopens one of the last eight (newest first). Choosing a catalogue makes
+// its input folder the one the command line would use (its collection, else
+// "input/" beside it) and logs it. An import of a MAME folder runs as the
+// window's run; a catalogue the user cannot write, or one the program was
+// installed with (never written, whoever runs the program), takes none: once
+// the user agrees, a new, empty catalogue of the user's own, named by them in
+// their data folder, takes the import instead. After an import that added
+// games, the collection becomes the input folder and the first imported game
+// is selected.
 //
 // The chosen catalogue and the recent ones are kept in the settings file
 // (Load, Store); an empty choice means the program's default. What the user
@@ -31,6 +35,7 @@ class TCatalogueActions {
   struct TView {
     std::function<bool()> IsRunning;
     std::function<void()> ClearLog;
+    std::function<void(const std::string& Line)> Log;
     // Shows File as the catalogue in use (its path; the game list is read separately).
     std::function<void(const std::string& File)> ShowCatalogueFile;
     std::function<void(const std::string& Folder)> SetInputFolder;
@@ -44,7 +49,9 @@ class TCatalogueActions {
   };
 
   // Default: the program's catalogue, in use until another is chosen.
-  TCatalogueActions(std::string Default, const TWindowDialogs& Dialogs, TView View);
+  // ReadOnlyFolders: where catalogues are never written (TUiPaths).
+  TCatalogueActions(std::string Default, std::vector<std::string> ReadOnlyFolders, const TWindowDialogs& Dialogs,
+                    TView View);
 
   const std::string& File() const { return FFile; }
   const std::vector<std::string>& Recent() const { return FRecent; }
@@ -64,8 +71,13 @@ class TCatalogueActions {
   void ChooseNew();
   // Opens File (it may not exist yet: a new one); nothing during a run.
   void Open(const std::string& File);
-  // Asks for a MAME folder and imports it.
-  void ChooseImportFolder(const QString& Start);
+  // Whether an import may write File: the user's, not installed with the program.
+  bool Writable(const std::string& File) const;
+  // Where the import's folder dialog starts: beside the catalogue in use
+  // when it is the user's, else the home folder.
+  std::string ImportStart() const;
+  // Asks for a MAME folder, starting at ImportStart(), and imports it.
+  void ChooseImportFolder();
   // Imports the MAME folder Folder into the catalogue in use, as a run.
   void Import(const std::string& Folder);
   // An imported catalogue remembers where its files are: that folder becomes
@@ -75,9 +87,11 @@ class TCatalogueActions {
  private:
   void SetCatalogue(const std::string& File);
   void Remember(const std::string& File);
+  void FollowCatalogue();
   bool MakeWritable();
   void ShowImported(const std::string& Collection, const std::string& FirstImported);
 
+  std::vector<std::string> FReadOnly;
   const TWindowDialogs& FDialogs;
   TView FView;
   std::string FFile;    // the catalogue in use

@@ -25,10 +25,17 @@ QColor TLogPane::LineColor(const QString& Text) {
   if (Text.startsWith("WARNING => ")) return QColor(0xA0, 0x50, 0x00);
   // An abort is the user's choice, not a fault: told in a calm blue-grey.
   if (Text == "ABORTED") return QColor(0x40, 0x60, 0x80);
+  // A driver the import skipped ("gnw_x: skipped: <reason>") is a warning.
+  if (Text.contains(": skipped: ")) return QColor(0xA0, 0x50, 0x00);
   return QColor();
 }
 
 void TLogPane::AddLine(const QString& Text) {
+  // The pane follows new lines only while it shows the end: a user reading
+  // back keeps their place.
+  QScrollBar* bar = verticalScrollBar();
+  const bool following = bar->value() >= bar->maximum();
+  const int place = bar->value();
   // An empty pane holds one empty block, which the first line fills.
   appendPlainText(Text);
   ++FLineCount;
@@ -43,7 +50,7 @@ void TLogPane::AddLine(const QString& Text) {
     format.setFontWeight(QFont::Bold);
   }
   cursor.setCharFormat(format);
-  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  bar->setValue(following ? bar->maximum() : place);
 }
 
 QStringList TLogPane::Lines() const {

@@ -17,9 +17,10 @@ class TLogPane : public QPlainTextEdit {
   // Removes every line.
   void Clear();
 
-  // Appends Text as the new last line and keeps it in view. Lines beginning
-  // "ERROR => " show in bold red, "WARNING => " in bold orange, the line
-  // "ABORTED" in bold blue-grey.
+  // Appends Text as the new last line, kept in view while the pane shows its
+  // end (a user reading back keeps their place). Lines beginning "ERROR => "
+  // show in bold red, "WARNING => " and an import's ": skipped: " lines in
+  // bold orange, the line "ABORTED" in bold blue-grey.
   void AddLine(const QString& Text);
 
   // The colour a line is shown in; invalid for the pane's usual text colour.

@@ -68,7 +68,7 @@ QLabel* MakeLabel(const QString& Caption, int Width, QWidget* Parent) {
 }  // namespace
 
 TMainWindow::TMainWindow(TUiPaths Paths, QWidget* Parent)
-    : QMainWindow(Parent), FPaths(std::move(Paths)), FCatalogues(FPaths.CatalogueFile, FDialogs, CatalogueView()) {
+    : QMainWindow(Parent), FPaths(std::move(Paths)), FCatalogues(FPaths.CatalogueFile, FPaths.ReadOnlyFolders, FDialogs, CatalogueView()) {
   FDialogs.ChooseFolder = [this](const QString& Title, const QString& Start) {
     return QFileDialog::getExistingDirectory(this, Title, Start);
   };
@@ -82,7 +82,10 @@ TMainWindow::TMainWindow(TUiPaths Paths, QWidget* Parent)
     return QMessageBox::question(this, Title, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
            QMessageBox::Yes;
   };
-  FDialogs.ShowDocument = [](const QString& File) { QDesktopServices::openUrl(QUrl::fromLocalFile(File)); };
+  FDialogs.Tell = [this](const QString& Title, const QString& Text) {
+    QMessageBox::information(this, Title, Text);
+  };
+  FDialogs.ShowDocument = [](const QString& File) { return QDesktopServices::openUrl(QUrl::fromLocalFile(File)); };
   setWindowIcon(BrisoltIcon());
   setAcceptDrops(true);
   CreateControls();
@@ -102,6 +105,7 @@ void TMainWindow::SetDialogs(TDialogs Dialogs) {
   if (Dialogs.NewCatalogue) FDialogs.NewCatalogue = std::move(Dialogs.NewCatalogue);
   if (Dialogs.Ask) FDialogs.Ask = std::move(Dialogs.Ask);
   if (Dialogs.ShowDocument) FDialogs.ShowDocument = std::move(Dialogs.ShowDocument);
+  if (Dialogs.Tell) FDialogs.Tell = std::move(Dialogs.Tell);
 }
 
 void TMainWindow::CreateControls() {
@@ -206,7 +210,12 @@ void TMainWindow::CreateControls() {
     button->setAutoDefault(false);
     if (button != FControls.About) button->setMinimumWidth(75);
     buttons->addWidget(button);
-    if (button == FControls.Abort) buttons->addStretch(1);
+    if (button == FControls.Abort) {
+      FControls.ConvertState = new QLabel(central);
+      FControls.ConvertState->setWordWrap(true);
+      FControls.ConvertState->setToolTip("Why \"Convert\" is greyed out");
+      buttons->addWidget(FControls.ConvertState, 1);
+    }
   }
   // How far a run has come, under the log; shown only during a run.
   FControls.Progress = new QProgressBar(central);
@@ -257,7 +266,7 @@ void TMainWindow::CreateControls() {
   connect(FControls.BrowseCatalogue, &QPushButton::clicked, this,
           [this] { Guarded([this] { FCatalogues.Choose(); }); });
   connect(FControls.ImportMame, &QPushButton::clicked, this,
-          [this] { Guarded([this] { FCatalogues.ChooseImportFolder(FControls.InputFolder->text()); }); });
+          [this] { Guarded([this] { FCatalogues.ChooseImportFolder(); }); });
   connect(FControls.Options, &TOptionPanel::Changed, this, [this] { Guarded([this] { PreviewAfterChange(); }); });
   connect(FControls.Options, &TOptionPanel::WithUnitToggled, this, [this] { Guarded([this] { NoteMissingUnit(); }); });
   // A folder typed or chosen shows its effect like any option.
@@ -281,7 +290,7 @@ void TMainWindow::CreateMenus() {
   static_cast<TMenuActions&>(FControls) = CreateMainMenu(
       *this, {.OpenCatalogue = guardedCall([this] { FCatalogues.Choose(); }),
               .NewCatalogue = guardedCall([this] { FCatalogues.ChooseNew(); }),
-              .Import = guardedCall([this] { FCatalogues.ChooseImportFolder(FControls.InputFolder->text()); }),
+              .Import = guardedCall([this] { FCatalogues.ChooseImportFolder(); }),
               .Enlarge = guarded(&TMainWindow::EnlargePreview),
               .NextScreen = guarded(&TMainWindow::ShowNextScreen),
               .UserGuide = guarded(&TMainWindow::ShowUserGuide),
@@ -294,6 +303,7 @@ TCatalogueActions::TView TMainWindow::CatalogueView() {
   TCatalogueActions::TView view;
   view.IsRunning = [this] { return IsRunning(); };
   view.ClearLog = [this] { FControls.Log->Clear(); };
+  view.Log = [this](const std::string& Line) { AddLog(Line); };
   view.ShowCatalogueFile = [this](const std::string& File) {
     FControls.CataloguePath->setText(QString::fromStdString(File));
   };
@@ -328,13 +338,11 @@ void TMainWindow::ResetControls() {
   FControls.InputFolder->clear();
   FControls.OutputFolder->clear();
   FControls.Log->Clear();
-  FControls.Convert->setEnabled(false);
-  FControls.ConvertAll->setEnabled(false);
   FControls.Abort->setEnabled(false);
   FCanvas.Clear();
   FControls.ClickDelay->setInterval(QApplication::doubleClickInterval());
   LoadGameList();
-  FControls.ConvertAll->setEnabled(!FDrivers.empty());
+  UpdateCommandButtons(false);
   FControls.CataloguePath->setText(QString::fromStdString(CatalogueFile()));
 
   // The starting size is the smallest: the layout's, at least 520 × 499.
@@ -436,10 +444,7 @@ void TMainWindow::LoadSettings() {
   FStartSettings = s;
 
   // The stored catalogue decides the game list the stored game is looked up in.
-  if (FCatalogues.Load(s)) {
-    LoadGameList();
-    FControls.ConvertAll->setEnabled(!FDrivers.empty());
-  }
+  if (FCatalogues.Load(s)) LoadGameList();
   FControls.CataloguePath->setText(QString::fromStdString(CatalogueFile()));
   FControls.InputFolder->setText(QString::fromStdString(s.PathInput));
   FCatalogues.FollowCollection();
@@ -451,9 +456,16 @@ void TMainWindow::LoadSettings() {
       break;
     }
   }
-  // First start: the first game, so the window shows what it does right away.
-  if (s.Game.empty() && !FDrivers.empty()) game = 0;
+  // First start, or a catalogue without the last game: the first game, so the
+  // window shows what it does right away.
+  if (game < 0 && !FDrivers.empty()) game = 0;
   FControls.GameList->setCurrentIndex(game);
+  // "Convert" waits for the first preview of the stored game.
+  UpdateCommandButtons(false);
+  if (game >= 0) {
+    FControls.Convert->setEnabled(false);
+    FControls.ConvertState->setText("Preparing the preview\u2026");
+  }
   FControls.Options->Load(s);
   FLogDebug = s.Options.LogDebug;
   FScreen = s.MultiScreen;
@@ -562,7 +574,7 @@ void TMainWindow::UpdateScreenLabel() {
                                                         : QString());
 }
 // Reads the game list again; the game to select stays selected as long as the
-// list still holds it.
+// list still holds it, else the first game is.
 void TMainWindow::ReloadGameList(const std::string& Driver) {
   if (!Driver.empty()) {
     ClearGameSelection(FGame);
@@ -577,9 +589,9 @@ void TMainWindow::ReloadGameList(const std::string& Driver) {
       break;
     }
   }
+  if (index < 0 && !FDrivers.empty()) index = 0;
   FControls.GameList->setCurrentIndex(index);
-  FControls.Convert->setEnabled(index >= 0);
-  FControls.ConvertAll->setEnabled(!FDrivers.empty());
+  UpdateCommandButtons(IsRunning());
   LoadGame();
   RequestPreview();
 }
@@ -589,7 +601,7 @@ void TMainWindow::OpenCatalogue(const std::string& File) { FCatalogues.Open(File
 void TMainWindow::ImportFolder(const std::string& Folder) { FCatalogues.Import(Folder); }
 
 void TMainWindow::GameChosen() {
-  FControls.Convert->setEnabled(FControls.GameList->currentIndex() >= 0);
+  UpdateCommandButtons(IsRunning());
   const std::string before = FGame.DriverName;
   LoadGame();
   if (FGame.DriverName != before) NoteMissingUnit();
@@ -637,7 +649,15 @@ std::string TMainWindow::UserGuideFile() const {
   return BRISOLT_INSTALLED_GUIDE;
 }
 
-void TMainWindow::ShowUserGuide() { FDialogs.ShowDocument(QString::fromStdString(UserGuideFile())); }
+// Without a viewer for it (no xdg-open, no desktop) the window says where the
+// guide lies, in the log and in a message.
+void TMainWindow::ShowUserGuide() {
+  const QString guide = QString::fromStdString(UserGuideFile());
+  if (FDialogs.ShowDocument(guide)) return;
+  AddLog("The user guide is " + guide.toStdString());
+  FDialogs.Tell("User Guide", "No program to show the user guide was found (xdg-open, from the package "
+                              "xdg-utils, opens it).\n\nThe guide is " + guide);
+}
 
 void TMainWindow::dragEnterEvent(QDragEnterEvent* Event) {
   const QList<QUrl> urls = Event->mimeData()->urls();
@@ -734,8 +754,20 @@ void TMainWindow::Lock(bool Locked) {
 void TMainWindow::UpdateCommandButtons(bool Locked) {
   // "Convert" needs a selected game and "Convert All" a game list: on their
   // own they would only log an empty "OK" or "FINISHED".
-  FControls.Convert->setEnabled(!Locked && FControls.GameList->currentIndex() >= 0);
+  const bool game = FControls.GameList->currentIndex() >= 0;
+  FControls.Convert->setEnabled(!Locked && game);
   FControls.ConvertAll->setEnabled(!Locked && !FDrivers.empty());
+  // A greyed-out "Convert" says why beside the buttons.
+  QString why;
+  if (Locked)
+    why = "A run is going: \"Abort\" stops it.";
+  else if (FDrivers.empty())
+    why = FControls.GameList->placeholderText() == kEmptyCatalogueHint
+              ? "The catalogue holds no game yet: import a MAME folder to fill it."
+              : "The catalogue cannot be read: the log says why.";
+  else if (!game)
+    why = "Choose a game to convert.";
+  FControls.ConvertState->setText(why);
   FControls.ImportMame->setEnabled(!Locked);
   FControls.SettingsPanel->setEnabled(!Locked);
   for (QAction* action : {FControls.OpenCatalogue, FControls.NewCatalogue, FControls.Import, FControls.NextScreen})
@@ -809,18 +841,22 @@ void TMainWindow::SetPreviewSize(const QSize& Size) {
   }
   if (!FWindowSizeBeforeEnlarging.isValid()) FWindowSizeBeforeEnlarging = size();
   // The picture's box: the picture, or what the screen leaves for it (a
-  // maximised window cannot grow); a scroll bar takes room from the other side.
-  QSize room = Size;
+  // maximised window cannot grow). A scroll bar is added only in the
+  // direction the picture does not fit, and the box grows by its width where
+  // there is room, so that it takes no room from the other direction.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  QSize room = Size + QSize(bar, bar);
   if (isMaximized() || isFullScreen()) {
     room = room.boundedTo(size() - around);
   } else if (QScreen* s = screen()) {
     const QSize frame = frameGeometry().size() - geometry().size();
     room = room.boundedTo(s->availableGeometry().size() - frame - around);
   }
-  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  QSize box = room;
-  if (box.width() < Size.width()) box.setHeight(box.height() - bar);
-  if (box.height() < Size.height()) box.setWidth(box.width() - bar);
+  bool across = Size.height() > room.height();  // a vertical bar
+  const bool down = Size.width() + (across ? bar : 0) > room.width();  // a horizontal bar
+  across = across || (down && Size.height() + bar > room.height());
+  QSize box(std::min(room.width(), Size.width() + (across ? bar : 0)),
+            std::min(room.height(), Size.height() + (down ? bar : 0)));
   box = box.expandedTo(QSize(TPreviewCanvas::kWidth, TPreviewCanvas::kHeight));
   FControls.PreviewBox->setFixedSize(box);
   if (!isMaximized() && !isFullScreen()) resize(size().expandedTo(around + box));

@@ -168,6 +168,7 @@ class TMainWindow : public QMainWindow {
     QLabel* ScreenLabel = nullptr;  // "Screen 1 of 2" / "Screen 2 of 2" for a two-screen game
     TLogPane* Log = nullptr;
     QProgressBar* Progress = nullptr;  // shown during a run
+    QLabel* ConvertState = nullptr;  // why "Convert" is greyed out; empty when it is not
     QPushButton* Convert = nullptr;
     QPushButton* ConvertAll = nullptr;
     QPushButton* Abort = nullptr;

@@ -42,23 +42,31 @@ bool CanWriteCatalogue(const std::string& File) {
   return FolderWritable(folder);
 }
 
-std::string UserCatalogueFile() {
+bool LiesInFolders(const std::string& File, const std::vector<std::string>& Folders) {
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(fs::absolute(File, ec), ec);
+  if (ec) return false;
+  for (const std::string& folder : Folders) {
+    if (folder.empty()) continue;
+    fs::path named = fs::path(folder).lexically_normal();
+    if (named.filename().empty()) named = named.parent_path();  // a trailing separator
+    const fs::path base = fs::weakly_canonical(fs::absolute(named, ec), ec);
+    if (ec) continue;
+    const fs::path relative = file.lexically_relative(base);
+    if (!relative.empty() && *relative.begin() != "..") return true;
+  }
+  return false;
+}
+
+bool CanWriteCatalogue(const std::string& File, const std::vector<std::string>& ReadOnlyFolders) {
+  return !LiesInFolders(File, ReadOnlyFolders) && CanWriteCatalogue(File);
+}
+
+std::string UserCatalogueFolder() {
   std::string base = UserBaseFolder(TUserFolder::Data);
   // Without a home the system's idea of one (the root folder at worst).
   if (base.empty()) base = QDir::homePath().toStdString() + "/.local/share";
-  return base + "/brisolt/games.ini";
-}
-
-void CopyCatalogue(const std::string& From, const std::string& To) {
-  std::error_code ec;
-  const fs::path target(To);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  bool copied = true;
-  if (fs::is_regular_file(From, ec)) {
-    copied = fs::copy_file(From, target, fs::copy_options::overwrite_existing, ec) && !ec;
-    if (copied) fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
-  }
-  if (!copied || !CanWriteCatalogue(To)) throw Exception("Cannot create file." + std::string(kMessageBreak) + To);
+  return base + "/brisolt/";
 }
 
 }  // namespace brisolt

@@ -1,8 +1,9 @@
 // Catalogues the window may not write (an installed one, a read-only file)
-// and the user's own copy that takes imports in their place.
+// and the user's own catalogues that take imports in their place.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace brisolt {
 
@@ -11,15 +12,16 @@ namespace brisolt {
 // folder, as the catalogue is replaced as a whole; a new file needs its
 // nearest existing folder to be writable.
 bool CanWriteCatalogue(const std::string& File);
+// The same, and File lies in none of ReadOnlyFolders (nor below them): the
+// folders the program was installed with are never written, whoever runs it.
+bool CanWriteCatalogue(const std::string& File, const std::vector<std::string>& ReadOnlyFolders);
 
-// Where the user's copy of a catalogue goes: "brisolt/games.ini" in
-// $XDG_DATA_HOME, or in ~/.local/share when that is unset or relative.
-std::string UserCatalogueFile();
+// Whether File lies in one of Folders or below it, links followed.
+bool LiesInFolders(const std::string& File, const std::vector<std::string>& Folders);
 
-// Copies the catalogue From to To (its folders made as needed), writable by
-// the user whatever From's permissions; a From that does not exist gives no
-// file, so To starts as a new catalogue. Raises Exception when To cannot be
-// made.
-void CopyCatalogue(const std::string& From, const std::string& To);
+// The folder where the user's own catalogues go by default: "brisolt/" in
+// $XDG_DATA_HOME, or in ~/.local/share when that is unset or relative. Ends
+// in "/".
+std::string UserCatalogueFolder();
 
 }  // namespace brisolt

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -196,7 +198,8 @@ TEST(CatalogueWriter, AFileThatCannotBeWrittenIsAnErrorAndNothingChanges) {
     WriteCatalogueSections(file, {TCatalogueSection{"a", {{"000", "A"}}}}, false);
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot write the catalogue.\r\n\r\n" + file);
+    // The system's reason comes last: the folder is a file.
+    EXPECT_EQ(std::string(e.what()), "Cannot write the catalogue.\r\n\r\n" + file + "\r\n\r\n" + std::strerror(ENOTDIR));
   }
   EXPECT_EQ(ReadText(dir.file("plain")), "x");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);

@@ -76,7 +76,7 @@ std::vector<std::string> ChangedEnvironment(
 }  // namespace
 
 TCliProcess::TCliProcess(const std::vector<std::string>& Args, bool ErrOnTerminal)
-    : TCliProcess(Args, TCliSetup{false, ErrOnTerminal, 0, {}}) {}
+    : TCliProcess(Args, TCliSetup{false, ErrOnTerminal, 0, {}, {}}) {}
 
 TCliProcess::TCliProcess(const std::vector<std::string>& Args, const TCliSetup& Setup,
                          const std::string& WorkingFolder) {
@@ -100,7 +100,8 @@ TCliProcess::TCliProcess(const std::vector<std::string>& Args, const TCliSetup& 
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> all{BRISOLT_CLI};
+  const std::string program = Setup.Program.empty() ? std::string(BRISOLT_CLI) : Setup.Program;
+  std::vector<std::string> all{program};
   all.insert(all.end(), Args.begin(), Args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -109,7 +110,7 @@ TCliProcess::TCliProcess(const std::vector<std::string>& Args, const TCliSetup& 
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const int rc = posix_spawn(&FPid, BRISOLT_CLI, &actions, &attr, argv.data(), envp.data());
+  const int rc = posix_spawn(&FPid, program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
 

@@ -29,6 +29,7 @@ struct TCliSetup {
   bool ErrOnTerminal = false;
   int TerminalColumns = 0;  // 0: the terminal reports no size
   std::vector<std::pair<std::string, std::optional<std::string>>> Environment;
+  std::string Program;  // the executable to run; empty: the built brisolt-cli
 };
 
 class TCliProcess {

@@ -660,8 +660,10 @@ TEST(CliConvert, AllGoesOnAfterAMissingFileAndCountsTheError) {
   EXPECT_FALSE(fs::exists(output + "broken.bin"));
   EXPECT_FALSE(fs::exists(output + "broken.jpg"));
   ExpectNoTerminalCodes(r);
-  // The summary on standard error names the failed game with its error.
-  EXPECT_EQ(r.Err, Join({"Summary: 1 of 2 games converted, 1 failed.",
+  // Standard error names the catalogue and the output folder before the run;
+  // the summary names them again, and the failed game with its error.
+  const std::string where = " of " + dir.file("games.ini") + " into " + output;
+  EXPECT_EQ(r.Err, Join({"Converting 2 games" + where, "Summary: 1 of 2 games" + where + " converted, 1 failed.",
                          "  FAILED  broken (Broken Juggler): File does not exist.  " + kDemoInput +
                              "demo_juggler/no_such_program.bin"}));
 }
@@ -765,11 +767,12 @@ TEST(CliConvert, InterruptAbortsTheRun) {
   EXPECT_EQ(r.Signal, 0);
   EXPECT_EQ(r.ExitCode, 130) << r.Err;
   EXPECT_EQ(r.Out, Join({"Fishing Pier ...", "ABORTED", "", "1 ABORTED", "", "FINISHED"}));
-  // Standard error names the aborted game and every game the abort skipped.
-  EXPECT_EQ(r.Err, Join({"Summary: 0 of 6 games converted, 1 aborted, 5 skipped by the abort.",
-                         "  ABORTED demo_fishing (Fishing Pier)", "  SKIPPED demo_juggler (Ball Juggler)",
-                         "  SKIPPED demo_kitchen (Kitchen Panic)", "  SKIPPED demo_twinbridge (Twin Bridge)",
-                         "  SKIPPED demo_lighthouse (Lighthouse)", "  SKIPPED demo_rocket (Rocket Run)"}));
+  // Standard error names the aborted game and counts the games the abort
+  // skipped in the summary line, without a line for each.
+  const std::string where = " of " + kDemoCatalogue + " into " + out.folder();
+  EXPECT_EQ(r.Err, Join({"Converting 6 games" + where,
+                         "Summary: 0 of 6 games" + where + " converted, 1 aborted, 5 skipped by the abort.",
+                         "  ABORTED demo_fishing (Fishing Pier)"}));
   EXPECT_FALSE(fs::exists(out.file("demo_fishing.bin")));
   EXPECT_FALSE(fs::exists(out.file("demo_fishing.jpg")));
   ExpectNoTerminalCodes(r);
@@ -809,7 +812,8 @@ TEST(CliConvert, InterruptAbortsEveryRunningGame) {
   EXPECT_EQ(size_t(aborted + converted), game) << r.Out;
   EXPECT_EQ(r.Out.find("ERROR"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find(std::to_string(aborted) + " ABORTED\n\nFINISHED\n"), std::string::npos) << r.Out;
-  EXPECT_NE(r.Err.find("Summary: " + std::to_string(converted) + " of 6 games converted, " + std::to_string(aborted) +
+  EXPECT_NE(r.Err.find("Summary: " + std::to_string(converted) + " of 6 games of " + kDemoCatalogue + " into " +
+                       out.folder() + " converted, " + std::to_string(aborted) +
                        " aborted, " + std::to_string(6 - game) + " skipped by the abort."),
             std::string::npos)
       << r.Err;
@@ -858,7 +862,10 @@ TEST(CliConvert, QuietPrintsOnlyErrorsAndTheSummary) {
   EXPECT_EQ(r.Out, "ERROR => File does not exist.  " + kDemoInput + "demo_juggler/no_such_program.bin\n");
   EXPECT_TRUE(fs::exists(dir.folder() + "out/good.bin"));
   EXPECT_EQ(r.Err.find("game 2 of 2"), std::string::npos) << "no progress: " << r.Err;
-  EXPECT_NE(r.Err.find("Summary: 1 of 2 games converted, 1 failed."), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.find("Converting"), std::string::npos) << "no start line: " << r.Err;
+  EXPECT_NE(r.Err.find("Summary: 1 of 2 games of " + catalogue + " into " + dir.folder() + "out/ converted, 1 failed."),
+            std::string::npos)
+      << r.Err;
   EXPECT_NE(r.Err.find("  FAILED  broken"), std::string::npos) << r.Err;
 }
 

@@ -95,13 +95,22 @@ TEST(CliImport, NotesGoToStandardErrorAndUsageErrorsExitTwo) {
   r = RunCli({"import", "--catalogue", dir.file("c.ini")}, emptyHome);
   EXPECT_EQ(r.ExitCode, 2);
   EXPECT_NE(r.Err.find("no MAME folders with sets were found"), std::string::npos) << r.Err;
-  r = RunCli({"import", "--input", dir.file("nowhere"), "--catalogue", dir.file("c.ini")});
-  EXPECT_EQ(r.ExitCode, 2);
-  EXPECT_NE(r.Err.find("Input folder does not exist: " + dir.file("nowhere")), std::string::npos) << r.Err;
-  r = RunCli({"import", "--roms", dir.file("mame/roms"), "--artwork", dir.file("gone"), "--catalogue",
-              dir.file("c.ini")});
-  EXPECT_EQ(r.ExitCode, 2);
-  EXPECT_NE(r.Err.find("Folder does not exist: " + dir.file("gone")), std::string::npos) << r.Err;
+  // A folder that is not there is a usage error, named, with nothing written.
+  const std::vector<std::vector<std::string>> missing = {
+      {"--input", dir.file("nowhere")},
+      {"--roms", dir.file("mame/roms") + ";" + dir.file("nowhere"), "--artwork", dir.file("mame/artwork")},
+      {"--roms", dir.file("mame/roms"), "--artwork", dir.file("nowhere")},
+  };
+  for (std::vector<std::string> args : missing) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    args.insert(args.begin(), "import");
+    args.insert(args.end(), {"--catalogue", dir.file("c.ini")});
+    r = RunCli(args);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find(" not found: " + dir.file("nowhere")), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(dir.file("c.ini")));
+  }
 }
 
 // The import ends with the command that converts what it imported, and that
@@ -109,21 +118,24 @@ TEST(CliImport, NotesGoToStandardErrorAndUsageErrorsExitTwo) {
 TEST(CliImport, PrintsTheConvertCommandAndHintsAtTheParentOfARomsFolder) {
   TempDir dir;
   const std::string catalogue = dir.file("my games.ini");
-  TCliResult r = RunCli({"import", "--input", kMameDemo, "--catalogue", catalogue});
+  TCliSetup home;
+  home.Environment = {{"HOME", dir.file("my home")}, {"XDG_CACHE_HOME", dir.file("cache")}};
+  TCliResult r = RunCli({"import", "--input", kMameDemo, "--catalogue", catalogue}, home);
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   const std::string prefix = "Convert them with: ";
   const size_t at = r.Err.find(prefix);
   ASSERT_NE(at, std::string::npos) << r.Err;
   const std::string command = r.Err.substr(at + prefix.size(), r.Err.find('\n', at) - at - prefix.size());
-  // The catalogue remembers its collection: the command needs no --input.
-  EXPECT_EQ(command, "brisolt-cli convert --catalogue '" + catalogue + "' --all --output OUTPUT-FOLDER");
-  // Run it through the shell as printed, with an output folder filled in.
+  // The catalogue remembers its collection: the command needs no --input;
+  // the output folder is the default one, named.
+  EXPECT_EQ(command,
+            "brisolt-cli convert --catalogue '" + catalogue + "' --all --output '" + dir.file("my home/Brisolt/") + "'");
+  // Run it through the shell exactly as printed.
   const std::string cli = BRISOLT_CLI;
   std::string line = command;
   line.replace(0, std::string("brisolt-cli").size(), "'" + cli + "'");
-  line.replace(line.find("OUTPUT-FOLDER"), std::string("OUTPUT-FOLDER").size(), "'" + dir.file("out") + "'");
   ASSERT_EQ(std::system((line + " >/dev/null 2>&1").c_str()), 0) << line;
-  EXPECT_TRUE(fs::exists(dir.file("out/demo_rocket.bin")));
+  EXPECT_TRUE(fs::exists(dir.file("my home/Brisolt/demo_rocket.bin")));
 
   for (const char* kind : {"roms", "artwork", "roms/"}) {
     SCOPED_TRACE(kind);

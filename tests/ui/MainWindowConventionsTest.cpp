@@ -68,14 +68,30 @@ TEST_F(MainWindowTest, MenuBarOffersTheCommandsWithTheirShortcuts) {
 
   // F1 opens the user guide: a program outside the build tree reads the
   // installed one.
-  QStringList shown;
-  window->SetDialogs({.ShowDocument = [&](const QString& File) { shown << File; }});
+  // Without a viewer (no xdg-open) the window tells where the guide is.
+  QStringList shown, told;
+  bool viewer = true;
+  window->SetDialogs({.ShowDocument =
+                          [&](const QString& File) {
+                            shown << File;
+                            return viewer;
+                          },
+                      .Tell = [&](const QString&, const QString& Text) { told << Text; }});
   ShowAndWaitForPreview(*window);
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   QTest::keyClick(window.get(), Qt::Key_F1);
-  EXPECT_EQ(shown, QStringList{QString::fromStdString(window->UserGuideFile())});
+  const QString guide = QString::fromStdString(window->UserGuideFile());
+  EXPECT_EQ(shown, QStringList{guide});
   EXPECT_TRUE(shown.value(0).endsWith("/doc/brisolt/README.md")) << shown.value(0).toStdString();
+  EXPECT_TRUE(told.isEmpty());
+  viewer = false;
+  QTest::keyClick(window.get(), Qt::Key_F1);
+  EXPECT_EQ(shown.size(), 2);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(guide)) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains("xdg-utils")) << told[0].toStdString();
+  EXPECT_TRUE(window->LogLines().contains("The user guide is " + guide)) << window->LogLines().join("\n").toStdString();
 
   // The enlarging shortcut cycles the preview's size like double clicks.
   QTest::keySequence(window.get(), Ui(*window).Enlarge->shortcut());

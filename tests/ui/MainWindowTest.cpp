@@ -185,13 +185,20 @@ TEST_F(MainWindowTest, SettingsRoundTripKeepsHandAddedKeys) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
-TEST_F(MainWindowTest, StoredGameNotInCatalogueSelectsNothing) {
+// A stored game the catalogue no longer holds leaves no empty window: the
+// first game is selected and previewed.
+TEST_F(MainWindowTest, StoredGameNotInCatalogueSelectsTheFirst) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=gnw_gone\n");
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  EXPECT_EQ(Ui(*window).GameList->currentIndex(), -1);
-  EXPECT_FALSE(window->IsPreviewDue());
+  EXPECT_EQ(Ui(*window).GameList->currentIndex(), 0);
+  EXPECT_EQ(window->Game().DriverName, "gnw_alpha");
+  EXPECT_TRUE(window->IsPreviewDue());
+  EXPECT_FALSE(Ui(*window).ConvertState->text().isEmpty()) << "a greyed-out Convert says why";
+  ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
+  EXPECT_TRUE(Ui(*window).Convert->isEnabled());
+  EXPECT_EQ(Ui(*window).ConvertState->text(), "");
 }
 
 TEST_F(MainWindowTest, RemoveGradientIsDisabledExactlyWhileWithUnitIsChecked) {
@@ -239,7 +246,8 @@ TEST_F(MainWindowTest, TypingAFolderRequestsOnePreview) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  ASSERT_FALSE(window->IsPreviewDue());
+  // The first game's preview at the start (the stored game is gone) comes first.
+  ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
   for (QLineEdit* edit : {Ui(*window).InputFolder, Ui(*window).OutputFolder}) {
     const int builds = window->PreviewBuildCount();
     QTest::keyClicks(edit, "/elsewhere/");
@@ -258,6 +266,8 @@ TEST_F(MainWindowTest, LeftDoubleClicksCycleThePreviewSize) {
   auto window = MakeWindow(SmallCatalogue());
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  // The first game's preview at the start (the stored game is gone) comes first.
+  ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
   const QSize expected[] = {{640, 480}, {960, 720}, {320, 240}, {640, 480}};
   for (const QSize& size : expected) {
     QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
@@ -479,6 +489,8 @@ TEST_F(MainWindowTest, EnlargedPreviewStaysFullyVisible) {
     // Where the screen has room, no scrolling is needed at all.
     if (window->width() < screen.width() - 40) {
       EXPECT_GE(view.width(), picture.width());
+      // A vertical bar, where the height does not fit, takes no width from the picture.
+      EXPECT_FALSE(box->horizontalScrollBar()->isVisible()) << "a needless horizontal scroll bar";
     }
     if (window->height() < screen.height() - 40) {
       EXPECT_GE(view.height(), picture.height());
