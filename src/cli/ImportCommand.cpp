@@ -17,7 +17,6 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-
 #include "common/DisplayText.h"
 #include "common/Error.h"
 #include "mame/Import.h"
