@@ -9,7 +9,7 @@
 
 #include "common/AsciiText.h"
 #include "catalogue/CataloguePath.h"
-#include "catalogue/CollectionLine.h"
+#include "catalogue/CollectionRule.h"
 #include "common/Error.h"
 #include "cli/Terminal.h"
 #include "common/DisplayText.h"
@@ -35,9 +35,15 @@ std::string TLocations::CatalogueFile(const char* Argv0) const {
 }
 
 std::string TLocations::InputFolder(const std::string& CatalogueFile) const {
-  if (!Input.empty()) return IncludeTrailingPathDelimiter(Input);
-  // An imported catalogue remembers its collection.
-  if (std::string collection = CollectionFolder(CatalogueFile); !collection.empty()) return collection;
+  if (!Input.empty()) {
+    // Naming the catalogue's own collection confirms it for later runs.
+    ConfirmCollectionFolder(CatalogueFile, Input, ConfirmedCollectionsFile());
+    return IncludeTrailingPathDelimiter(Input);
+  }
+  // An imported catalogue remembers its collection, where the rule allows it.
+  if (std::string collection = AllowedCollectionFolder(CatalogueFile, ConfirmedCollectionsFile());
+      !collection.empty())
+    return collection;
   const std::filesystem::path folder = std::filesystem::path(CatalogueFile).parent_path();
   return IncludeTrailingPathDelimiter((folder.empty() ? std::filesystem::path(".") : folder).string()) + "input/";
 }

@@ -51,6 +51,10 @@ struct TImportRequest {
   std::string DatFile;   // DAT or "-listxml" file giving the titles; empty: none
   bool Replace = false;  // replace existing sections (keeping the keys users tune)
   TViewOverrides Views;
+  // The user's record of confirmed collections (catalogue/CollectionRule.h):
+  // a catalogue that remembers the imported collection is confirmed in it.
+  // Empty: nothing is recorded.
+  std::string ConfirmedCollections;
 };
 
 enum class TImportOutcome { Imported, Kept, Skipped };

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "catalogue/CataloguePath.h"
-#include "catalogue/CollectionLine.h"
+#include "catalogue/CollectionRule.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
 #include "conversion/Reporter.h"
@@ -69,8 +69,12 @@ void TCatalogueActions::Remember(const std::string& File) {
 }
 
 void TCatalogueActions::FollowCollection() {
-  const std::string collection = CollectionFolder(FFile);
-  if (!collection.empty()) FView.SetInputFolder(collection);
+  // A collection the catalogue alone may not choose is refused with the way
+  // to confirm it; an input folder the user already chose for it stays.
+  FView.Guarded([this] {
+    const std::string collection = AllowedCollectionFolder(FFile, ConfirmedCollectionsFile(), FView.InputFolder());
+    if (!collection.empty()) FView.SetInputFolder(collection);
+  });
 }
 
 void TCatalogueActions::SetCatalogue(const std::string& File) {
@@ -142,6 +146,7 @@ void TCatalogueActions::Import(const std::string& Folder) {
   TImportRequest request;
   request.InputFolder = Folder;
   request.CatalogueFile = FFile;
+  request.ConfirmedCollections = ConfirmedCollectionsFile();
   // Written by the run, read once it has ended: the collection, and the
   // first imported driver (empty when none was imported).
   struct TImported {
