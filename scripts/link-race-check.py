@@ -4,13 +4,13 @@
 While brisolt-cli converts the demo game demo_juggler again and again (with
 --ignore-crc, so that a file read from elsewhere would be taken, and without
 the image cache), another process swaps one of the game's input files (the
-program ROM, the melody ROM, the background picture or the segment SVG) for a
+program ROM, the melody ROM, the segment colours picture or the segment SVG) for a
 symbolic link to a valid file of the same kind outside the input folder, and
 back, until it has made the given number of swaps (1000 by default).
 
-Every conversion must either fail or write exactly the game file of an
-undisturbed conversion: any other game file means bytes from outside the
-input folder reached it. Before the race, each outside file is converted once
+Every conversion must either fail or write exactly the game file and
+thumbnail of an undisturbed conversion: any other output means bytes from
+outside the input folder reached it. Before the race, each outside file is converted once
 from inside the input folder, to show that reading it would change the game
 file.
 
@@ -35,7 +35,7 @@ GAME = "demo_juggler"
 SWAPPED = {
     "program ROM": ("demo_juggler/juggler.bin", None),
     "melody ROM": ("demo_juggler/juggler_melody.bin", None),
-    "background": ("demo_juggler/juggler_bg.png", "demo_fishing/artwork/Fishing_Background.png"),
+    "colours picture": ("demo_juggler/juggler_colours.png", "demo_fishing/artwork/Fishing_Background.png"),
     "segment SVG": ("demo_juggler/juggler.svg", "demo_fishing/fishing.svg"),
 }
 
@@ -46,12 +46,14 @@ def convert(cli, catalogue, input_folder, output):
         [cli, "convert", "--catalogue", catalogue, "--input", input_folder, "--game", GAME,
          "--output", output, "--ignore-crc", "--no-cache", "--quiet"],
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    game_file = os.path.join(output, GAME + ".bin")
-    data = open(game_file, "rb").read() if run.returncode == 0 and os.path.exists(game_file) else None
+    files = [os.path.join(output, GAME + ext) for ext in (".bin", ".jpg")]
+    data = None
+    if run.returncode == 0 and all(os.path.exists(f) for f in files):
+        data = b"".join(open(f, "rb").read() for f in files)
     return data, run.stdout + run.stderr
 
 
-def swapper(input_folder, outside, swaps, done_swaps, stop, seed):
+def swapper(input_folder, outside, swaps, hold, done_swaps, stop, seed):
     rng = random.Random(seed)
     names = list(SWAPPED)
     for i in range(swaps):
@@ -65,15 +67,17 @@ def swapper(input_folder, outside, swaps, done_swaps, stop, seed):
         os.symlink(outside[role], link)
         os.rename(link, path)  # the file is now a link to the outside file
         done_swaps.value = i + 1
-        time.sleep(rng.uniform(0, 0.03))
+        time.sleep(rng.uniform(0, hold))
         os.rename(kept, path)  # and the file again
-        time.sleep(rng.uniform(0, 0.03))
+        time.sleep(rng.uniform(0, hold))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cli", default=os.path.join(ROOT, "build/src/cli/brisolt-cli"))
     parser.add_argument("--swaps", type=int, default=1000)
+    parser.add_argument("--per-conversion", type=float, default=10,
+                        help="swaps during one conversion, on average (default 10)")
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
 
@@ -96,7 +100,11 @@ def main():
                 open(target, "wb").write(bytes(rng.randrange(256) for _ in range(size)))
             outside[role] = target
 
+        started = time.monotonic()
         good, log = convert(args.cli, catalogue, input_folder, os.path.join(work, "out-good"))
+        # A swap (the link, then the file again) lasts `hold` on average, so
+        # that about per_conversion swaps fall into each conversion.
+        hold = (time.monotonic() - started) / args.per_conversion
         if good is None:
             sys.exit("The undisturbed conversion failed:\n" + log)
         # Each outside file, read from inside the input folder, changes the game file.
@@ -113,7 +121,7 @@ def main():
         done_swaps = multiprocessing.Value("i", 0)
         stop = multiprocessing.Event()
         race = multiprocessing.Process(target=swapper,
-                                       args=(input_folder, outside, args.swaps, done_swaps, stop, args.seed))
+                                       args=(input_folder, outside, args.swaps, hold, done_swaps, stop, args.seed))
         started = time.monotonic()
         race.start()
         runs = ok = failed = outside_read = 0

@@ -40,6 +40,7 @@ std::string Text(const std::string& Path) {
 // catalogue; one inside the catalogue's folder needs no confirmation.
 TEST(CliCollection, LineOutsideTheCataloguesFolderIsRefusedUntilConfirmed) {
   TempDir dir;
+  fs::create_directories(dir.file("cat"));
   fs::copy(kDemo + "/input", dir.file("collection"), fs::copy_options::recursive);
   fs::copy(kDemo + "/input", dir.file("cat/inside"), fs::copy_options::recursive);
   const std::string games = Text(kDemo + "/games.ini");
