@@ -64,14 +64,35 @@ struct TZipArchive::TImpl {
   std::map<std::string, size_t> ByLowerName;  // lower-case normal name -> position in Members
 };
 
+namespace {
+
+[[noreturn]] void RaiseOpenFailure(const std::string& Path, int Code) {
+  const bool unreadable = Code == ZIP_ER_NOENT || Code == ZIP_ER_OPEN || Code == ZIP_ER_READ || Code == ZIP_ER_MEMORY;
+  RaiseArchive(unreadable ? "Archive cannot be opened." : "Archive is damaged.", Path, ZipErrorText(Code));
+}
+
+}  // namespace
+
 TZipArchive::TZipArchive(const std::string& Path) : FPath(Path), FImpl(std::make_unique<TImpl>()) {
   int code = 0;
   zip_t* zip = zip_open(Path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (zip == nullptr) {
-    const bool unreadable = code == ZIP_ER_NOENT || code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_MEMORY;
-    RaiseArchive(unreadable ? "Archive cannot be opened." : "Archive is damaged.", Path, ZipErrorText(code));
-  }
+  if (zip == nullptr) RaiseOpenFailure(Path, code);
   FImpl->Zip.reset(zip);
+  ListMembers();
+}
+
+TZipArchive::TZipArchive(TFileHandle File, const std::string& Path) : FPath(Path), FImpl(std::make_unique<TImpl>()) {
+  int code = 0;
+  zip_t* zip = zip_fdopen(File.Descriptor(), ZIP_CHECKCONS, &code);
+  if (zip == nullptr) RaiseOpenFailure(Path, code);  // the descriptor stays ours, and File closes it
+  File.Release();                                    // libzip closes it with the archive
+  FImpl->Zip.reset(zip);
+  ListMembers();
+}
+
+void TZipArchive::ListMembers() {
+  const std::string& Path = FPath;
+  zip_t* zip = FImpl->Zip.get();
 
   const zip_int64_t count = zip_get_num_entries(zip, 0);
   if (count < 0) RaiseArchive("Archive is damaged.", Path, "");

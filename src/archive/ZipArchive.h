@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
+
 namespace brisolt {
 
 // Largest member size read, in bytes (256 MiB).
@@ -30,6 +32,10 @@ class TZipArchive {
   // letter case, or holds a member whose name leaves the archive (a ".."
   // part, an absolute name or a drive).
   explicit TZipArchive(const std::string& Path);
+  // The same for an archive already open as File, which the archive then
+  // owns: every byte comes from that file, whatever Path names by then. Path
+  // names the archive in messages.
+  TZipArchive(TFileHandle File, const std::string& Path);
   ~TZipArchive();
   TZipArchive(const TZipArchive&) = delete;
   TZipArchive& operator=(const TZipArchive&) = delete;
@@ -55,6 +61,8 @@ class TZipArchive {
   std::optional<uint64_t> MemberSize(const std::string& StoredName) const;
 
  private:
+  void ListMembers();
+
   struct TImpl;
   std::string FPath;
   std::unique_ptr<TImpl> FImpl;

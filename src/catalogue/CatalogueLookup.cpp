@@ -8,6 +8,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
 #include "catalogue/CollectionLine.h"
+#include "catalogue/CollectionRule.h"
 #include "common/AsciiText.h"
 #include "common/Error.h"
 
@@ -65,8 +66,9 @@ std::vector<std::string> CataloguesInFolder(const std::string& Folder) {
   return found;
 }
 
-std::string CatalogueInputFolder(const std::string& File) {
-  if (std::string collection = CollectionFolder(File); !collection.empty()) return collection;
+std::string CatalogueInputFolder(const std::string& File, const std::string& RecordFile, const std::string& Chosen) {
+  if (std::string collection = AllowedCollectionFolder(File, RecordFile, Chosen); !collection.empty())
+    return collection;
   const fs::path folder = fs::path(File).parent_path();
   return IncludeTrailingPathDelimiter((folder.empty() ? fs::path(".") : folder).string()) + "input/";
 }

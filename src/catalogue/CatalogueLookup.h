@@ -17,7 +17,11 @@ bool ReadsAsCatalogue(const std::string& File);
 std::vector<std::string> CataloguesInFolder(const std::string& Folder);
 
 // The input folder of the catalogue File when none is given: the collection
-// it remembers, else "input/" beside it. Ends in "/".
-std::string CatalogueInputFolder(const std::string& File);
+// it remembers where the collection rule allows it (catalogue/CollectionRule.h,
+// with the record of confirmations RecordFile and the folder the user chose,
+// Chosen), else "input/" beside it. Ends in "/". A collection the rule does
+// not allow raises the rule's refusal, which says how to confirm it.
+std::string CatalogueInputFolder(const std::string& File, const std::string& RecordFile = "",
+                                 const std::string& Chosen = "");
 
 }  // namespace brisolt

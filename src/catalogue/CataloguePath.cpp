@@ -3,6 +3,8 @@
 #include "catalogue/CataloguePath.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -44,32 +46,42 @@ bool IsWithin(const fs::path& Path, const fs::path& Root) {
   return true;
 }
 
-// Refuses a file that a catalogue name reaches through a link to a file
-// outside the input folder. Walking Parts from Folder, each link to a folder
-// brings that folder in: the files it holds may be read, and so may files
-// that links below it lead to within it. A link to a file must lead into the
-// input folder or into a folder brought in on the way. Parts that do not
-// exist, or dangling links, end the walk: the existence check reports them.
-void CheckLinksStayInside(const std::string& Folder, const std::vector<std::string>& Parts) {
+[[noreturn]] void RaiseOutside(const std::string& Path, const std::string& Real) {
+  throw Exception(std::string("File lies outside the input folder.") + kMessageBreak + Path + " -> " + Real +
+                  kMessageBreak + "A link to a file must stay in the input folder; link its folder in instead.");
+}
+
+bool WithinAny(const fs::path& Real, const std::vector<std::string>& Roots) {
+  return std::any_of(Roots.begin(), Roots.end(), [&](const std::string& root) { return IsWithin(Real, root); });
+}
+
+// The real folders a file reached by walking Parts from Folder may lie in,
+// after refusing one that a catalogue name reaches through a link to a file
+// outside them. Each link to a folder met on the way brings that folder in:
+// the files it holds may be read, and so may files that links below it lead
+// to within it. A link to a file must lead into the input folder or into a
+// folder brought in on the way. Parts that do not exist, or dangling links,
+// end the walk: the existence check reports them.
+std::vector<std::string> CheckLinksStayInside(const std::string& Folder, const std::vector<std::string>& Parts) {
   std::error_code ec;
   fs::path current(Folder.empty() ? "." : Folder);
-  std::vector<fs::path> roots{fs::canonical(current, ec)};
-  if (ec) return;
+  fs::path root = fs::canonical(current, ec);
+  // A folder that does not exist yet holds whatever appears there by name.
+  if (ec) root = fs::absolute(current, ec).lexically_normal();
+  std::vector<std::string> roots{root.string()};
   for (const std::string& part : Parts) {
     current /= part;
     const fs::file_status status = fs::symlink_status(current, ec);
     if (ec || !fs::is_symlink(status)) continue;
     const fs::path real = fs::canonical(current, ec);
-    if (ec) return;
+    if (ec) break;
     if (fs::is_directory(real, ec)) {
-      roots.push_back(real);
+      roots.push_back(real.string());
       continue;
     }
-    if (std::none_of(roots.begin(), roots.end(), [&](const fs::path& root) { return IsWithin(real, root); }))
-      throw Exception(std::string("File lies outside the input folder.") + kMessageBreak + current.string() + " -> " +
-                      real.string() + kMessageBreak +
-                      "A link to a file must stay in the input folder; link its folder in instead.");
+    if (!WithinAny(real, roots)) RaiseOutside(current.string(), real.string());
   }
+  return roots;
 }
 
 // The entry of Folder whose name equals Part without regard to case; of
@@ -98,13 +110,17 @@ std::optional<std::string> FindEntry(const fs::path& Folder, const std::string& 
   return FindNoCase(Folder, Part);
 }
 
+std::string ResolvePath(const std::string& InputFolder, const std::string& Name, std::vector<std::string>& Roots);
+std::vector<std::string> ArchiveRoots(const std::string& Folder, const std::string& Resolved,
+                                      const std::string& ZipName);
+
 }  // namespace
 
 std::string TInputFile::DisplayName() const { return InArchive() ? ZipMemberDisplayName(Path, Member) : Path; }
 
 TInputFile ResolveInputFile(const std::string& InputFolder, const std::string& Name) {
   TInputFile file;
-  file.Path = ResolveInputPath(InputFolder, Name);
+  file.Path = ResolvePath(InputFolder, Name, file.Roots);
   if (Exists(file.Path)) return file;
 
   const std::string folder = IncludeTrailingPathDelimiter(InputFolder);
@@ -123,7 +139,11 @@ TInputFile ResolveInputFile(const std::string& InputFolder, const std::string& N
 
     std::string member;
     for (size_t k = i + 1; k < parts.size(); ++k) member += (member.empty() ? "" : "/") + parts[k];
-    auto archive = std::make_shared<const TZipArchive>(folder + resolved + *zipName);
+    // The archive may lie where the folders on the way allow, or where a link
+    // to it leads, as found now: opening it checks the file it opened.
+    TInputFile archiveFile = TInputFile::PlainFile(folder + resolved + *zipName);
+    archiveFile.Roots = ArchiveRoots(folder, resolved, *zipName);
+    auto archive = std::make_shared<const TZipArchive>(OpenInputFile(archiveFile), archiveFile.Path);
     const auto stored = archive->FindMember(member);
     file.Path = archive->Path();
     file.Member = stored ? *stored : member;
@@ -140,6 +160,13 @@ std::string IncludeTrailingPathDelimiter(const std::string& Folder) {
 }
 
 std::string ResolveInputPath(const std::string& InputFolder, const std::string& Name) {
+  std::vector<std::string> roots;
+  return ResolvePath(InputFolder, Name, roots);
+}
+
+namespace {
+
+std::string ResolvePath(const std::string& InputFolder, const std::string& Name, std::vector<std::string>& Roots) {
   const std::string folder = IncludeTrailingPathDelimiter(InputFolder);
   const std::vector<std::string> parts = SplitName(Name);
 
@@ -148,9 +175,12 @@ std::string ResolveInputPath(const std::string& InputFolder, const std::string& 
     if (!relative.empty()) relative += '/';
     relative += part;
   }
-  if (parts.empty()) return folder;
+  if (parts.empty()) {
+    Roots = CheckLinksStayInside(folder, parts);
+    return folder;
+  }
   if (Exists(folder + relative)) {
-    CheckLinksStayInside(folder, parts);
+    Roots = CheckLinksStayInside(folder, parts);
     return folder + relative;
   }
 
@@ -173,8 +203,67 @@ std::string ResolveInputPath(const std::string& InputFolder, const std::string& 
     resolved += chosen;
     chosenParts.push_back(chosen);
   }
-  CheckLinksStayInside(folder, chosenParts);
+  Roots = CheckLinksStayInside(folder, chosenParts);
   return folder + resolved;
+}
+
+// The real places an archive standing in for a folder may lie in: the
+// folders on the way to it (Resolved, "/"-separated and ending in "/", below
+// Folder) allow, and where the archive's own name leads when it is a link.
+std::vector<std::string> ArchiveRoots(const std::string& Folder, const std::string& Resolved,
+                                      const std::string& ZipName) {
+  std::vector<std::string> parts;
+  for (size_t start = 0, end; (end = Resolved.find('/', start)) != std::string::npos; start = end + 1)
+    parts.push_back(Resolved.substr(start, end - start));
+  std::vector<std::string> roots = CheckLinksStayInside(Folder, parts);
+  const fs::path archive = fs::path(Folder) / Resolved / ZipName;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(archive, ec))) {
+    const fs::path real = fs::canonical(archive, ec);
+    if (!ec) roots.push_back(real.string());
+  }
+  return roots;
+}
+
+[[noreturn]] void RaiseFileError(const char* Headline, const std::string& Path, int Error) {
+  throw Exception(std::string(Headline) + kMessageBreak + Path + kMessageBreak + std::strerror(Error));
+}
+
+// Links followed at the last part of a name before it counts as a loop, as
+// the system counts them.
+constexpr int kMaxLinkSteps = 40;
+
+}  // namespace
+
+TFileHandle OpenInputFile(const TInputFile& File) {
+  fs::path current(File.Path);
+  for (int step = 0;; ++step) {
+    int error = 0;
+    TFileHandle handle = OpenInputForReading(current.string(), error);
+    if (!handle.IsOpen()) {
+      if (error == ENOENT || error == ENOTDIR)
+        throw Exception(std::string("File does not exist.") + kMessageBreak + File.Path);
+      if (error != ELOOP || File.Roots.empty() || step == kMaxLinkSteps)
+        RaiseFileError("File cannot be opened.", File.Path, error);
+      // The last part is a link: one step along it. Where the file that is
+      // finally opened lies decides, not the names on the way.
+      std::error_code ec;
+      const fs::path target = fs::read_symlink(current, ec);
+      if (ec) RaiseFileError("File cannot be opened.", File.Path, ELOOP);
+      current = target.is_absolute() ? target : current.parent_path() / target;
+      continue;
+    }
+    TOpenFileStatus status;
+    if (!StatusOfOpenFile(handle, status, error)) RaiseFileError("File cannot be opened.", File.Path, error);
+    if (!status.Regular) throw Exception(std::string("File does not exist.") + kMessageBreak + File.Path);
+    if (File.Roots.empty()) return handle;
+    const std::string real = LocationOfOpenFile(handle, current.string());
+    if (real.empty())
+      throw Exception(std::string("File cannot be opened.") + kMessageBreak + File.Path + kMessageBreak +
+                      "It was removed or replaced while it was opened.");
+    if (!WithinAny(real, File.Roots)) RaiseOutside(File.Path, real);
+    return handle;
+  }
 }
 
 }  // namespace brisolt

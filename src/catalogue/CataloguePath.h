@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "platform/Platform.h"
 
 namespace brisolt {
 
@@ -23,6 +26,11 @@ struct TInputFile {
                                                // When the archive lacks the member: the name as the catalogue gives it.
   std::shared_ptr<const TZipArchive> Archive;  // the open archive, for a member only
   bool MemberFound = false;                    // the archive holds Member
+  // For a plain file: the real folders it may lie in, as resolution found
+  // them (the input folder and the folders linked in on the way). Empty for a
+  // file named directly (PlainFile), which is opened without following a link
+  // at its last part and lies wherever its name says.
+  std::vector<std::string> Roots;
 
   // A plain file at Path.
   static TInputFile PlainFile(std::string Path) {
@@ -81,7 +89,21 @@ std::string ResolveInputPath(const std::string& InputFolder, const std::string& 
 // the plain path of ResolveInputPath, which the existence check reports.
 //
 // Raises the refusals of ResolveInputPath, and the archive's Exception when
-// the standing-in archive cannot be opened or is refused.
+// the standing-in archive cannot be opened or is refused. The archive is
+// opened as OpenInputFile opens a plain file: where it really lies is checked
+// on the open file (in the input folder or a folder linked in on the way, or
+// where a link to it named at resolution leads) and read from that file.
 TInputFile ResolveInputFile(const std::string& InputFolder, const std::string& Name);
+
+// Opens the plain input File once, for reading from the descriptor, so that
+// what is read is what was checked: a link at the last part is not opened as
+// it stands but followed step by step (a file named directly follows none);
+// a FIFO or device neither blocks nor passes; and where the open file really
+// lies must be inside File.Roots. Raises "File does not exist." (missing, or
+// not a regular file), "File cannot be opened." with the system's reason, or
+// "File lies outside the input folder." + kMessageBreak + path + " -> " +
+// real location + kMessageBreak + advice, for a file that was swapped for a
+// link to somewhere else after its name was resolved.
+TFileHandle OpenInputFile(const TInputFile& File);
 
 }  // namespace brisolt

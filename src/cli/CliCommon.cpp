@@ -10,7 +10,7 @@
 #include "common/AsciiText.h"
 #include "catalogue/CatalogueLookup.h"
 #include "catalogue/CataloguePath.h"
-#include "catalogue/CollectionLine.h"
+#include "catalogue/CollectionRule.h"
 #include "common/Error.h"
 #include "cli/Terminal.h"
 #include "common/DisplayText.h"
@@ -48,8 +48,13 @@ std::string CatalogueOfFolder(const std::string& Folder) {
 }
 
 std::string TLocations::InputFolder(const std::string& CatalogueFile) const {
-  if (!Input.empty()) return IncludeTrailingPathDelimiter(Input);
-  return CatalogueInputFolder(CatalogueFile);
+  if (!Input.empty()) {
+    // Naming the catalogue's own collection confirms it for later runs.
+    ConfirmCollectionFolder(CatalogueFile, Input, ConfirmedCollectionsFile());
+    return IncludeTrailingPathDelimiter(Input);
+  }
+  // An imported catalogue remembers its collection, where the rule allows it.
+  return CatalogueInputFolder(CatalogueFile, ConfirmedCollectionsFile());
 }
 
 std::string TLocations::OutputFolder() const {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "catalogue/CollectionRule.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "common/DisplayText.h"
@@ -62,6 +63,7 @@ class TImportProgress : public TReporter {
 TCommand AddImportCommand(CLI::App& App) {
   auto* cmd = App.add_subcommand("import", "Add sections for the games of a MAME folder to a catalogue");
   auto request = std::make_shared<TImportRequest>();
+  request->ConfirmedCollections = ConfirmedCollectionsFile();
   auto roms = std::make_shared<std::string>();
   auto artwork = std::make_shared<std::string>();
   auto* input = cmd->add_option("--input", request->InputFolder, "MAME folder holding roms/ and artwork/");

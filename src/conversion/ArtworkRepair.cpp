@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -189,17 +190,20 @@ void CheckLayer(const TPngImage& Layer, const TPngImage& A, bool NeedsAlpha, con
 }
 
 // The artwork folder of a repaired game: a plain folder, or a zip archive
-// standing in for it, whose outputs then go to a separate folder.
+// standing in for it, whose outputs then go to a separate folder. Its inputs
+// are read once: the bytes whose hashes were checked are the bytes composed.
 class TArtworkFolder {
  public:
-  // A plain folder: inputs and outputs in Folder (with trailing separator).
-  explicit TArtworkFolder(std::string Folder) : FFolder(Folder), FOutputFolder(std::move(Folder)) {}
+  // A plain folder below InputFolder, named Driver: inputs and outputs in it
+  // (Folder, with trailing separator).
+  TArtworkFolder(std::string InputFolder, std::string Driver, std::string Folder)
+      : FInputFolder(std::move(InputFolder)), FDriver(std::move(Driver)), FOutputFolder(std::move(Folder)) {}
   // An archive: inputs from Archive, outputs in OutputFolder (with trailing separator).
   TArtworkFolder(std::shared_ptr<const TZipArchive> Archive, std::string OutputFolder)
       : FArchive(std::move(Archive)), FOutputFolder(std::move(OutputFolder)) {}
 
   TInputFile Input(const std::string& Name) const {
-    if (!FArchive) return TInputFile::PlainFile(ResolveInputPath(FFolder, Name));
+    if (!FArchive) return ResolveInputFile(FInputFolder, FDriver + "/" + Name);
     TInputFile file;
     file.Path = FArchive->Path();
     file.Archive = FArchive;
@@ -211,31 +215,28 @@ class TArtworkFolder {
 
   std::string Path(const std::string& Name) const { return Input(Name).DisplayName(); }
 
+  // Reads the input Name and checks it against Hash, keeping its bytes for
+  // the pictures composed from it.
+  void Read(const std::string& Name, const std::string& Hash, const THashMismatchEvent& OnHashMismatch) {
+    const TInputFile file = Input(Name);
+    FRead[Name] = {file.DisplayName(), ReadInputFile(file, Hash, "artwork repair input", OnHashMismatch)};
+  }
+
   std::unique_ptr<TPngImage> Load(const std::string& Name) const {
     auto image = std::make_unique<TPngImage>();
-    const TInputFile file = Input(Name);
-    if (!file.InArchive()) {
-      image->LoadFromFile(file.Path);
-      return image;
-    }
-    const std::vector<uint8_t> bytes = ReadInputFile(file, "");
+    const TReadInput& input = Bytes(Name);
     try {
-      image->LoadFromMemory(bytes.data(), bytes.size());
+      image->LoadFromMemory(input.Bytes.data(), input.Bytes.size());
     } catch (const Exception& e) {
-      throw Exception(e.what() + std::string(kMessageBreak) + file.DisplayName());
+      throw Exception(e.what() + std::string(kMessageBreak) + input.Shown);
     }
     return image;
   }
 
   // Reads an input picture into a wand.
   void ReadInto(TMagickWand& Wand, const std::string& Name) const {
-    const TInputFile file = Input(Name);
-    if (!file.InArchive()) {
-      Wand.ReadImage(file.Path);
-      return;
-    }
-    const std::vector<uint8_t> bytes = ReadInputFile(file, "");
-    Wand.ReadImageBlob(bytes.data(), bytes.size(), file.DisplayName());
+    const TReadInput& input = Bytes(Name);
+    Wand.ReadImageBlob(input.Bytes.data(), input.Bytes.size(), input.Shown);
   }
 
   // Loads a second image for an operation on A, refusing one that does not
@@ -261,9 +262,22 @@ class TArtworkFolder {
   }
 
  private:
-  std::string FFolder;  // plain artwork folder, with trailing separator
+  struct TReadInput {
+    std::string Shown;  // the file's name in messages
+    std::vector<uint8_t> Bytes;
+  };
+
+  const TReadInput& Bytes(const std::string& Name) const {
+    const auto it = FRead.find(Name);
+    if (it == FRead.end()) throw Exception("Artwork repair input was not read." + std::string(kMessageBreak) + Name);
+    return it->second;
+  }
+
+  std::string FInputFolder;  // for a plain folder: the input folder and the driver's folder below it
+  std::string FDriver;
   std::shared_ptr<const TZipArchive> FArchive;
   std::string FOutputFolder;  // with trailing separator
+  std::map<std::string, TReadInput> FRead;
 };
 
 }  // namespace
@@ -289,8 +303,8 @@ TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string
   }
   TRepairedPictures result;
   if (archive) result = {archive->Path(), DerivedFolder.empty() ? "" : IncludeTrailingPathDelimiter(DerivedFolder), ""};
-  const TArtworkFolder folder =
-      archive ? TArtworkFolder(archive, result.Folder) : TArtworkFolder(IncludeTrailingPathDelimiter(folderPath));
+  TArtworkFolder folder = archive ? TArtworkFolder(archive, result.Folder)
+                                  : TArtworkFolder(InputFolder, DriverName, IncludeTrailingPathDelimiter(folderPath));
   // Only the artwork the repair was written for is repaired; any other converts as it is.
   const std::string repair = "artwork repair for " + DriverName + " not applied: ";
   std::string mismatch;
@@ -301,7 +315,8 @@ TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string
     std::error_code existsError;
     if (file.InArchive() ? !file.MemberFound : !std::filesystem::is_regular_file(file.Path, existsError))
       return {{}, {}, repair + input.FileName + " is not in the artwork (" + file.DisplayName() + ")"};
-    CheckInputFileHash(file, input.Hash, "artwork repair input", onMismatch);
+    // Each input is read once: the bytes checked are the bytes composed.
+    folder.Read(input.FileName, input.Hash, onMismatch);
     if (!mismatch.empty()) return {{}, {}, repair + OneLineMessage(mismatch)};
   }
   if (archive) {

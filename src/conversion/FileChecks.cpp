@@ -16,6 +16,7 @@
 #include "archive/ZipArchive.h"
 #include "common/Error.h"
 #include "imaging/MagickWand.h"
+#include "platform/Platform.h"
 
 namespace brisolt {
 
@@ -137,33 +138,51 @@ void CheckInputFileExists(const TInputFile& File) {
   if (File.InArchive()) {
     CheckMemberFound(File);
   } else {
-    CheckFileExists(File.Path);
+    OpenInputFile(File);
   }
 }
 
 void CheckInputFileHash(const TInputFile& File, const std::string& Hash, const std::string& Role,
                         const THashMismatchEvent& OnMismatch) {
-  if (!File.InArchive()) {
-    CheckFileHash(File.Path, Hash, Role, OnMismatch);
+  if (Hash.empty()) {
+    CheckInputFileExists(File);
     return;
   }
-  CheckMemberFound(File);
-  if (Hash.empty()) return;
-  CheckBytesHash(File.Archive->ReadMember(File.Member), Hash, File.DisplayName(), Role, OnMismatch);
+  ReadInputFile(File, Hash, Role, OnMismatch);
 }
 
 namespace {
 
-// Opens an existing input file for reading and tells its size.
-std::ifstream OpenMeasured(const std::string& Path, std::streamoff& Size) {
-  CheckFileExists(Path);
-  std::ifstream file = OpenForReading(Path);
-  file.seekg(0, std::ios::end);
-  Size = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (Size < 0 || !file) RaiseFileError("File cannot be read.", Path, 0);
-  return file;
-}
+// A plain input file, open once: every check and every byte goes through the
+// one descriptor, so a name swapped for a link meanwhile changes nothing.
+class TOpenInput {
+ public:
+  explicit TOpenInput(const TInputFile& File) : FPath(File.Path), FHandle(OpenInputFile(File)) {
+    TOpenFileStatus status;
+    int error = 0;
+    if (!StatusOfOpenFile(FHandle, status, error)) RaiseFileError("File cannot be read.", FPath, error);
+    FSize = status.Size;
+  }
+
+  uint64_t Size() const { return FSize; }
+
+  // Appends the next Count bytes to Bytes; a file that ends early cannot be read.
+  void ReadInto(std::vector<uint8_t>& Bytes, size_t Count) {
+    const size_t start = Bytes.size();
+    Bytes.resize(start + Count);
+    for (size_t got = 0; got < Count;) {
+      int error = 0;
+      const int64_t n = ReadOpenFile(FHandle, Bytes.data() + start + got, Count - got, error);
+      if (n <= 0) RaiseFileError("File cannot be read.", FPath, n < 0 ? error : 0);
+      got += static_cast<size_t>(n);
+    }
+  }
+
+ private:
+  std::string FPath;
+  TFileHandle FHandle;
+  uint64_t FSize = 0;
+};
 
 }  // namespace
 
@@ -174,14 +193,11 @@ std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Ha
     CheckMemberFound(File);
     bytes = File.Archive->ReadMember(File.Member);
   } else {
-    std::streamoff size = 0;
-    std::ifstream file = OpenMeasured(File.Path, size);
-    if (static_cast<uint64_t>(size) > kInputMaxFileSize)
-      throw Exception("File is too large (" + std::to_string(size) + " bytes, at most " +
+    TOpenInput file(File);
+    if (file.Size() > kInputMaxFileSize)
+      throw Exception("File is too large (" + std::to_string(file.Size()) + " bytes, at most " +
                       std::to_string(kInputMaxFileSize) + ")." + kMessageBreak + File.Path);
-    bytes.resize(static_cast<size_t>(size));
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (file.gcount() != size) RaiseFileError("File cannot be read.", File.Path, 0);
+    file.ReadInto(bytes, static_cast<size_t>(file.Size()));
   }
   CheckBytesHash(bytes, Hash, File.DisplayName(), Role, OnMismatch);
   return bytes;
@@ -189,17 +205,17 @@ std::vector<uint8_t> ReadInputFile(const TInputFile& File, const std::string& Ha
 
 std::vector<uint8_t> ReadInputPicture(const TInputFile& File, const std::string& Hash, const std::string& Role,
                                       const THashMismatchEvent& OnMismatch) {
-  if (!File.InArchive()) {
-    std::streamoff size = 0;
-    std::ifstream file = OpenMeasured(File.Path, size);
-    CheckPictureFileSize(static_cast<uint64_t>(size), File.Path);
-    uint8_t head[kPictureSignatureSize];
-    const size_t wanted = std::min(static_cast<size_t>(size), sizeof head);
-    file.read(reinterpret_cast<char*>(head), static_cast<std::streamsize>(wanted));
-    if (file.gcount() != static_cast<std::streamsize>(wanted)) RaiseFileError("File cannot be read.", File.Path, 0);
-    CheckPictureFormat(head, wanted, File.Path);
-  }
-  return ReadInputFile(File, Hash, Role, OnMismatch);
+  if (File.InArchive()) return ReadInputFile(File, Hash, Role, OnMismatch);
+  TOpenInput file(File);
+  CheckPictureFileSize(file.Size(), File.Path);
+  std::vector<uint8_t> bytes;
+  const size_t size = static_cast<size_t>(file.Size());
+  const size_t head = std::min(size, kPictureSignatureSize);
+  file.ReadInto(bytes, head);
+  CheckPictureFormat(bytes.data(), head, File.Path);
+  file.ReadInto(bytes, size - head);
+  CheckBytesHash(bytes, Hash, File.DisplayName(), Role, OnMismatch);
+  return bytes;
 }
 
 std::string GetStreamCrc32(std::istream& Stream) {

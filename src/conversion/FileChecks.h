@@ -43,8 +43,10 @@ using THashMismatchEvent = std::function<void(const std::string& Message)>;
 void CheckFileHash(const std::string& FileName, const std::string& Hash, const std::string& Role,
                    const THashMismatchEvent& OnMismatch = {});
 
-// The same checks for a resolved input file. For a plain file they are the
-// checks above. For an archive member the detail of "File does not exist."
+// The same checks for a resolved input file. A plain file is opened once
+// with OpenInputFile (catalogue/CataloguePath.h), which also checks where the
+// opened file lies, and every check and byte comes from that one open file;
+// a missing file, a folder or a FIFO is "File does not exist.". For an archive member the detail of "File does not exist."
 // and "File hash mismatch." is the file's DisplayName (archive and member);
 // the hash check reads the member, so the archive's own errors (size,
 // inflation, encryption, compression, damage) surface here too.

@@ -18,7 +18,7 @@ TInputFile TScreenBuild::InputFile(const std::string& Name) const {
   TInputFile file = ResolveInputFile(InputFolder, Name);
   if (file.InArchive() && !file.MemberFound && !Repaired.Archive.empty() && file.Path == Repaired.Archive &&
       IsRepairedPictureName(file.Member)) {
-    return TInputFile::PlainFile(ResolveInputPath(Repaired.Folder, file.Member));
+    return ResolveInputFile(Repaired.Folder, file.Member);
   }
   return file;
 }

@@ -15,6 +15,7 @@
 #include "catalogue/CatalogueText.h"
 #include "catalogue/CatalogueWriter.h"
 #include "catalogue/CollectionLine.h"
+#include "catalogue/CollectionRule.h"
 #include "catalogue/DriverName.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
@@ -720,6 +721,9 @@ TImportOutput ImportMame(const TImportRequest& Request, TReporter& Reporter) {
   }
   const std::string now = CollectionFolder(Request.CatalogueFile);
   output.Remembered = !now.empty() && AbsoluteFolder(now) == root;
+  // An import on this machine confirms the collection the catalogue names;
+  // a record that cannot be written only costs a confirmation later.
+  if (output.Remembered) ConfirmCollectionFolder(Request.CatalogueFile, now, Request.ConfirmedCollections);
   return output;
 }
 

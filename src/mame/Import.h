@@ -79,6 +79,10 @@ struct TImportRequest {
   std::string MameProgram;  // MAME to ask when no DAT is given (mame/InstalledMame.h); empty: none
   bool Replace = false;  // replace existing sections (keeping the keys users tune)
   TViewOverrides Views;
+  // The user's record of confirmed collections (catalogue/CollectionRule.h):
+  // a catalogue that remembers the imported collection is confirmed in it.
+  // Empty: nothing is recorded.
+  std::string ConfirmedCollections;
 };
 
 enum class TImportOutcome { Imported, Kept, Skipped };

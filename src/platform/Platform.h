@@ -4,6 +4,8 @@
 // folders that outlive a killed process are in ScratchFolder.h.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,5 +67,58 @@ struct TProgramOutput {
 std::optional<TProgramOutput> RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
                                          const std::vector<std::pair<std::string, std::string>>& Environment,
                                          size_t MaxOutput);
+
+// What tells a file apart from every other file on the machine while it
+// exists (its device and inode, "<device>:<inode>"), also after it was
+// renamed or moved within its file system; links are followed. Empty when
+// the file cannot be examined.
+std::string FileIdentity(const std::string& Path);
+
+// An open file of the system, closed when the handle goes.
+class TFileHandle {
+ public:
+  TFileHandle() = default;
+  explicit TFileHandle(int Descriptor) : FDescriptor(Descriptor) {}
+  ~TFileHandle();
+  TFileHandle(TFileHandle&& Other) noexcept : FDescriptor(Other.Release()) {}
+  TFileHandle& operator=(TFileHandle&& Other) noexcept;
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+
+  bool IsOpen() const { return FDescriptor >= 0; }
+  int Descriptor() const { return FDescriptor; }
+  // Gives up ownership: the caller (or a library handed the descriptor) closes it.
+  int Release();
+
+ private:
+  int FDescriptor = -1;
+};
+
+// Opens File for reading as an input is opened: a symbolic link at its last
+// part is not followed (the open fails with ELOOP), a FIFO or device does not
+// block the open, and the descriptor is not inherited by programs started
+// later. On failure the handle is closed and Error holds the system's error
+// number.
+TFileHandle OpenInputForReading(const std::string& File, int& Error);
+
+// What fstat tells of an open file.
+struct TOpenFileStatus {
+  bool Regular = false;  // a regular file (not a folder, FIFO, device or socket)
+  uint64_t Size = 0;
+};
+// False with Error set when the system cannot tell.
+bool StatusOfOpenFile(const TFileHandle& File, TOpenFileStatus& Status, int& Error);
+
+// Where the open file really lies: an absolute path without links, "." or
+// ".." parts. Opened is the name it was opened by, used only where the system
+// cannot name a descriptor's file itself: its real path counts when it still
+// names the very same file. Empty when the location cannot be told (the file
+// was removed or replaced since it was opened).
+std::string LocationOfOpenFile(const TFileHandle& File, const std::string& Opened);
+
+// Reads up to Size bytes at the file's current position, retrying reads that
+// a signal interrupts; returns the number read (0 at the end), or -1 with
+// Error set.
+int64_t ReadOpenFile(const TFileHandle& File, void* Buffer, size_t Size, int& Error);
 
 }  // namespace brisolt

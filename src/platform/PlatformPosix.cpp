@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,8 +19,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -168,6 +169,110 @@ std::optional<TProgramOutput> RunProgram(const std::string& Program, const std::
   }
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+std::string FileIdentity(const std::string& Path) {
+  struct stat st {};
+  if (::stat(Path.c_str(), &st) != 0) return {};
+  return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+TFileHandle::~TFileHandle() {
+  if (FDescriptor >= 0) ::close(FDescriptor);
+}
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
+  if (this != &Other) {
+    if (FDescriptor >= 0) ::close(FDescriptor);
+    FDescriptor = Other.Release();
+  }
+  return *this;
+}
+
+int TFileHandle::Release() {
+  const int descriptor = FDescriptor;
+  FDescriptor = -1;
+  return descriptor;
+}
+
+TFileHandle OpenInputForReading(const std::string& File, int& Error) {
+  int descriptor;
+  do {
+    descriptor = ::open(File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (descriptor < 0 && errno == EINTR);
+  Error = descriptor < 0 ? errno : 0;
+  return TFileHandle(descriptor);
+}
+
+bool StatusOfOpenFile(const TFileHandle& File, TOpenFileStatus& Status, int& Error) {
+  struct stat st {};
+  if (::fstat(File.Descriptor(), &st) != 0) {
+    Error = errno;
+    return false;
+  }
+  Status.Regular = S_ISREG(st.st_mode);
+  Status.Size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  Error = 0;
+  return true;
+}
+
+namespace {
+
+// Whether Path names the file that Descriptor is open on.
+bool NamesOpenFile(const std::string& Path, int Descriptor) {
+  struct stat named {}, opened {};
+  if (::stat(Path.c_str(), &named) != 0 || ::fstat(Descriptor, &opened) != 0) return false;
+  return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// The system's own name of the file open on Descriptor; empty where it keeps
+// none that a process can ask for.
+std::string SystemNameOfOpenFile(int Descriptor) {
+#if defined(__linux__)
+  const std::string link = "/proc/self/fd/" + std::to_string(Descriptor);
+  std::vector<char> buffer(PATH_MAX + 1);
+  const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return {};
+  return std::string(buffer.data(), static_cast<size_t>(n));
+#elif defined(F_GETPATH)
+  char buffer[PATH_MAX];
+  if (::fcntl(Descriptor, F_GETPATH, buffer) != 0) return {};
+  return buffer;
+#else
+  (void)Descriptor;
+  return {};
+#endif
+}
+
+}  // namespace
+
+std::string LocationOfOpenFile(const TFileHandle& File, const std::string& Opened) {
+  // Whatever gives the name, it counts only while it still leads to the open
+  // file itself: a removed file ("... (deleted)"), a name in another mount
+  // namespace or a name replaced since gives none.
+  std::string location = SystemNameOfOpenFile(File.Descriptor());
+  if (location.empty() || location.front() != '/') {
+    char* real = ::realpath(Opened.c_str(), nullptr);
+    if (real == nullptr) return {};
+    location = real;
+    std::free(real);
+  }
+  return NamesOpenFile(location, File.Descriptor()) ? location : std::string();
+}
+
+int64_t ReadOpenFile(const TFileHandle& File, void* Buffer, size_t Size, int& Error) {
+  for (;;) {
+    const ssize_t n = ::read(File.Descriptor(), Buffer, Size);
+    if (n >= 0) {
+      Error = 0;
+      return static_cast<int64_t>(n);
+    }
+    if (errno != EINTR) {
+      Error = errno;
+      return -1;
+    }
+  }
 }
 
 }  // namespace brisolt

@@ -10,7 +10,7 @@
 
 #include "catalogue/CatalogueLookup.h"
 #include "catalogue/CataloguePath.h"
-#include "catalogue/CollectionLine.h"
+#include "catalogue/CollectionRule.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
 #include "conversion/Reporter.h"
@@ -74,18 +74,25 @@ void TCatalogueActions::Remember(const std::string& File) {
 }
 
 void TCatalogueActions::FollowCollection() {
-  const std::string collection = CollectionFolder(FFile);
-  if (!collection.empty()) FView.SetInputFolder(collection);
+  // A collection the catalogue alone may not choose is refused with the way
+  // to confirm it; an input folder the user already chose for it stays.
+  FView.Guarded([this] {
+    const std::string collection = AllowedCollectionFolder(FFile, ConfirmedCollectionsFile(), FView.InputFolder());
+    if (!collection.empty()) FView.SetInputFolder(collection);
+  });
 }
 
 // The input folder of the catalogue in use, by the command line's rule, told
 // in the log so that a file reported missing can be looked for.
+// A collection the rule does not allow is refused with the way to confirm it.
 void TCatalogueActions::FollowCatalogue() {
-  const std::string folder = CatalogueInputFolder(FFile);
-  FView.SetInputFolder(folder);
-  const bool remembered = !CollectionFolder(FFile).empty();
-  FView.Log("Input folder: " + folder +
-            (remembered ? " (the collection the catalogue remembers)" : " (input/ beside the catalogue)"));
+  FView.Guarded([this] {
+    const std::string folder = CatalogueInputFolder(FFile, ConfirmedCollectionsFile(), FView.InputFolder());
+    FView.SetInputFolder(folder);
+    const bool remembered = !CollectionFolder(FFile).empty();
+    FView.Log("Input folder: " + folder +
+              (remembered ? " (the collection the catalogue remembers)" : " (input/ beside the catalogue)"));
+  });
 }
 
 void TCatalogueActions::SetCatalogue(const std::string& File) {
@@ -178,6 +185,7 @@ void TCatalogueActions::Import(const std::string& Folder) {
   TImportRequest request;
   request.InputFolder = Folder;
   request.CatalogueFile = FFile;
+  request.ConfirmedCollections = ConfirmedCollectionsFile();
   // Written by the run, read once it has ended: the collection, and the
   // first imported driver (empty when none was imported).
   struct TImported {

@@ -39,6 +39,7 @@ class TCatalogueActions {
     // Shows File as the catalogue in use (its path; the game list is read separately).
     std::function<void(const std::string& File)> ShowCatalogueFile;
     std::function<void(const std::string& Folder)> SetInputFolder;
+    std::function<std::string()> InputFolder;
     // Reads the game list again and selects Driver, or keeps the selected
     // game when Driver is empty.
     std::function<void(const std::string& Driver)> ReloadGameList;
@@ -81,7 +82,8 @@ class TCatalogueActions {
   // Imports the MAME folder Folder into the catalogue in use, as a run.
   void Import(const std::string& Folder);
   // An imported catalogue remembers where its files are: that folder becomes
-  // the input folder.
+  // the input folder where catalogue/CollectionRule.h allows it; a refusal
+  // is shown.
   void FollowCollection();
 
  private:

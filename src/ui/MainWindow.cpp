@@ -310,6 +310,7 @@ TCatalogueActions::TView TMainWindow::CatalogueView() {
   view.SetInputFolder = [this](const std::string& Folder) {
     FControls.InputFolder->setText(QString::fromStdString(Folder));
   };
+  view.InputFolder = [this] { return FControls.InputFolder->text().toStdString(); };
   view.ReloadGameList = [this](const std::string& Driver) { ReloadGameList(Driver); };
   view.StartRun = [this](std::function<void(TReporter&)> Work, std::function<void()> AfterRun) {
     StartRun([Work](TPostingReporter& Reporter, uint64_t) { Work(Reporter); }, std::move(AfterRun));

@@ -3,8 +3,10 @@
 #include "catalogue/CataloguePath.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "TestSupport.h"
 #include "ZipTestSupport.h"
@@ -317,6 +319,94 @@ TEST(InputLinkTest, InputFolderGivenThroughALinkKeepsItsOwnLinksInside) {
   fs::create_symlink(dir.path() / "real/game/a.png", dir.path() / "real/game/b.png");
   fs::create_directory_symlink(dir.path() / "real", dir.path() / "input");
   EXPECT_EQ(ResolveInputPath(dir.file("input"), "game\\b.png"), dir.file("input") + "/game/b.png");
+}
+
+}  // namespace
+}  // namespace brisolt
+
+namespace brisolt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Replaces Path by a symbolic link to Target in one step, as an attacker
+// racing the conversion would.
+void SwapForLink(const std::string& Path, const std::string& Target) {
+  fs::create_symlink(Target, Path + ".swap");
+  fs::rename(Path + ".swap", Path);
+}
+
+// The name is resolved and checked first; what is opened later is checked
+// again, on the open file: a file swapped for a link to somewhere else in
+// between is refused, one swapped for a link that stays inside still reads.
+TEST(InputOpenTest, FileSwappedAfterItsNameWasResolvedIsCheckedWhereItLies) {
+  TempDir input, elsewhere;
+  WriteFile(input.file("own/real.bin"), "own");
+  WriteFile(elsewhere.file("secret.bin"), "SECRET");
+  fs::create_directories(elsewhere.file("folder"));
+  const std::string secret = fs::canonical(elsewhere.file("secret.bin")).string();
+  struct {
+    const char* Case;
+    std::function<void(const std::string& Path)> Swap;
+    std::string Message;  // empty: opens and reads "own"
+  } cases[] = {
+      {"link to a file elsewhere", [&](const std::string& p) { SwapForLink(p, secret); }, "outside"},
+      {"relative link out", [&](const std::string& p) { SwapForLink(p, "../../" + elsewhere.path().filename().string() + "/secret.bin"); }, "outside"},
+      {"link inside", [&](const std::string& p) { SwapForLink(p, input.file("own/real.bin")); }, ""},
+      {"link to a folder", [&](const std::string& p) { SwapForLink(p, elsewhere.file("folder")); }, "File does not exist."},
+      {"FIFO", [&](const std::string& p) { fs::remove(p); ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "File does not exist."},
+      {"removed", [&](const std::string& p) { fs::remove(p); }, "File does not exist."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    const std::string path = input.file("game/rom.bin");
+    fs::remove(path);
+    WriteFile(path, "rom");
+    const TInputFile file = ResolveInputFile(input.folder(), "GAME\\ROM.BIN");
+    ASSERT_EQ(file.Path, path);
+    c.Swap(path);
+    try {
+      const TFileHandle handle = OpenInputFile(file);
+      char buffer[16];
+      int error = 0;
+      const int64_t n = ReadOpenFile(handle, buffer, sizeof buffer, error);
+      EXPECT_EQ(c.Message, "") << "opened";
+      EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<int64_t>(n, 0))), "own");
+    } catch (const Exception& e) {
+      const std::string expected = c.Message == "outside"
+                                       ? "File lies outside the input folder.\r\n\r\n" + path + " -> " + secret
+                                       : c.Message + "\r\n\r\n" + path;
+      EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+    }
+  }
+}
+
+// A file named directly (not through the input folder) follows no link at its
+// last part at all.
+TEST(InputOpenTest, FileNamedDirectlyFollowsNoLink) {
+  TempDir dir;
+  WriteFile(dir.file("a.bin"), "a");
+  fs::create_symlink(dir.file("a.bin"), dir.file("link.bin"));
+  EXPECT_NO_THROW(OpenInputFile(TInputFile::PlainFile(dir.file("a.bin"))));
+  try {
+    OpenInputFile(TInputFile::PlainFile(dir.file("link.bin")));
+    ADD_FAILURE() << "opened";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("File cannot be opened.\r\n\r\n" + dir.file("link.bin"), 0), 0u)
+        << e.what();
+  }
+}
+
+// An archive standing in for a folder is read from the file opened when its
+// name was resolved: replacing the archive afterwards changes nothing.
+TEST(InputOpenTest, ArchiveIsReadFromTheFileOpenedAtResolution) {
+  TempDir input, elsewhere;
+  test::WriteZip(input.file("set.zip"), {{"rom.bin", "inside"}});
+  test::WriteZip(elsewhere.file("other.zip"), {{"rom.bin", "SECRET"}});
+  const TInputFile file = ResolveInputFile(input.folder(), "set\\rom.bin");
+  ASSERT_TRUE(file.InArchive());
+  SwapForLink(input.file("set.zip"), elsewhere.file("other.zip"));
+  EXPECT_EQ(file.Archive->ReadMember("rom.bin"), (std::vector<uint8_t>{'i', 'n', 's', 'i', 'd', 'e'}));
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 extern char** environ;
@@ -72,6 +75,28 @@ std::vector<std::string> ChangedEnvironment(
     if (value) entries.push_back(name + "=" + *value);
   return entries;
 }
+
+// What the program keeps for the user (the collections the user confirmed)
+// goes to a folder of this test run, never to the real user's configuration.
+class TPrivateUserConfig : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brisolt-cli-config-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a configuration folder");
+    FFolder = pattern;
+    setenv("XDG_CONFIG_HOME", FFolder.c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(FFolder, ec);
+  }
+
+ private:
+  std::string FFolder;
+};
+
+[[maybe_unused]] ::testing::Environment* const kPrivateUserConfig =
+    ::testing::AddGlobalTestEnvironment(new TPrivateUserConfig);
 
 }  // namespace
 

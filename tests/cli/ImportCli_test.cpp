@@ -38,6 +38,57 @@ std::string Text(const std::string& Path) {
   return std::string(b.begin(), b.end());
 }
 
+// A catalogue handed over by someone else does not choose what is read: a
+// collection line leading outside the catalogue's folder is refused, naming
+// the catalogue and the folder and how to confirm it, and nothing is read or
+// written. Given with --input once, the folder is confirmed for that
+// catalogue; one inside the catalogue's folder needs no confirmation.
+TEST(CliCollection, LineOutsideTheCataloguesFolderIsRefusedUntilConfirmed) {
+  TempDir dir;
+  fs::create_directories(dir.file("cat"));
+  fs::copy(kDemo + "/input", dir.file("collection"), fs::copy_options::recursive);
+  fs::copy(kDemo + "/input", dir.file("cat/inside"), fs::copy_options::recursive);
+  const std::string games = Text(kDemo + "/games.ini");
+  const std::string catalogue = dir.file("cat/games.ini");
+  for (const std::string line : {"/", "../../..", "/etc", "../collection"}) {
+    SCOPED_TRACE(line);
+    WriteFile(catalogue, ";brisolt-input=" + line + "\n" + games);
+    for (const std::string command : {"convert", "check"}) {
+      SCOPED_TRACE(command);
+      std::vector<std::string> args{command, "--catalogue", catalogue, "--game", "demo_juggler"};
+      if (command == "convert") args.insert(args.end(), {"--output", dir.file("out")});
+      const TCliResult r = RunCli(args);
+      EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
+      EXPECT_EQ(r.Out, "");
+      EXPECT_EQ(r.Err.rfind("ERROR => Collection folder is not confirmed.  " + catalogue + "  ", 0), 0u) << r.Err;
+      EXPECT_NE(r.Err.find("confirm it once: give it with --input '"), std::string::npos) << r.Err;
+      EXPECT_FALSE(fs::exists(dir.file("out")));
+    }
+  }
+  // The same catalogue with --input converts; naming its own collection confirms it.
+  TCliResult r = RunCli({"convert", "--catalogue", catalogue, "--game", "demo_juggler", "--output", dir.file("out"),
+                         "--input", dir.file("collection")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_TRUE(fs::exists(dir.file("out/demo_juggler.bin")));
+  r = RunCli({"check", "--catalogue", catalogue, "--game", "demo_juggler"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  // Another catalogue with the same line is not confirmed by it.
+  WriteFile(dir.file("cat/other.ini"), ";brisolt-input=../collection\n" + games);
+  r = RunCli({"check", "--catalogue", dir.file("cat/other.ini"), "--game", "demo_juggler"});
+  EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
+  // --input naming another folder confirms nothing.
+  WriteFile(dir.file("cat/third.ini"), ";brisolt-input=/\n" + games);
+  r = RunCli({"check", "--catalogue", dir.file("cat/third.ini"), "--game", "demo_juggler", "--input",
+              dir.file("collection")});
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  r = RunCli({"check", "--catalogue", dir.file("cat/third.ini"), "--game", "demo_juggler"});
+  EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
+  // Inside the catalogue's folder: followed without asking.
+  WriteFile(dir.file("cat/inside.ini"), ";brisolt-input=inside\n" + games);
+  r = RunCli({"check", "--catalogue", dir.file("cat/inside.ini"), "--game", "demo_juggler"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+}
+
 TEST(CliImport, DemoSetsImportThenKeepAndSkippedDriversMakeExitOne) {
   TempDir dir;
   const std::string catalogue = dir.file("mame.ini");

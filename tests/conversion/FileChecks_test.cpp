@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -278,6 +279,37 @@ TEST(InputFile, ArchiveRefusalsSurfaceInTheHashCheckAndTheRead) {
   EXPECT_NO_THROW(CheckInputFileExists(file));
   EXPECT_EQ(MessageOf([&] { CheckInputFileHash(file, "CBF43926"); }), expected);
   EXPECT_EQ(MessageOf([&] { ReadInputFile(file, ""); }), expected);
+}
+
+// Every read of an input goes through the one file opened and checked: a
+// file swapped for a link to another file after its name was resolved is
+// refused by the hash check, the read and the picture read alike, and none
+// of them hands over the other file's bytes.
+TEST(InputFile, FileSwappedForALinkAfterResolutionIsNeverRead) {
+  TempDir input, elsewhere;
+  const std::string png = "\x89PNG\r\n\x1a\n";
+  WriteFile(elsewhere.file("secret.png"), png + "SECRET");
+  const std::string secret = std::filesystem::canonical(elsewhere.file("secret.png")).string();
+  const std::string path = input.file("game/bg.png");
+  const std::function<std::vector<uint8_t>(const TInputFile&)> reads[] = {
+      [](const TInputFile& f) { return ReadInputFile(f, ""); },
+      [](const TInputFile& f) { return ReadInputPicture(f, ""); },
+      [](const TInputFile& f) { CheckInputFileHash(f, "00000000", "background", [](const std::string&) {}); return std::vector<uint8_t>(); },
+      [](const TInputFile& f) { CheckInputFileExists(f); return std::vector<uint8_t>(); },
+  };
+  for (size_t i = 0; i < std::size(reads); ++i) {
+    SCOPED_TRACE(i);
+    std::filesystem::remove(path);
+    WriteFile(path, png + "inside");
+    const TInputFile file = ResolveInputFile(input.folder(), "game\\bg.png");
+    std::filesystem::create_symlink(secret, path + ".swap");
+    std::filesystem::rename(path + ".swap", path);
+    std::vector<uint8_t> got;
+    const std::string message = MessageOf([&] { got = reads[i](file); });
+    EXPECT_EQ(message.rfind("File lies outside the input folder.\r\n\r\n" + path + " -> " + secret, 0), 0u)
+        << message;
+    EXPECT_TRUE(got.empty());
+  }
 }
 
 TEST(GetBytesCrc32, MatchesTheStreamCrc) {

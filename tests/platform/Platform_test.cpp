@@ -1,9 +1,13 @@
 // What the system takes from the operating system: cores, the user's
-// folders and folders closed to other users.
+// folders, folders closed to other users, and input files opened once.
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <thread>
@@ -92,6 +96,94 @@ TEST(Platform, ProgramsRunWithBoundedOutput) {
   EXPECT_EQ(run->Output.size(), 1000u);
 
   EXPECT_FALSE(RunProgram("/nonexistent/program", {}, {}, 100));
+}
+
+// The whole content of an open file, read from its descriptor.
+std::string ReadAll(const TFileHandle& File) {
+  std::string text;
+  char buffer[64];
+  int error = 0;
+  for (int64_t n; (n = ReadOpenFile(File, buffer, sizeof buffer, error)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  EXPECT_EQ(error, 0);
+  return text;
+}
+
+TEST(Platform, InputOpenFollowsNoLinkAtTheLastPartAndNeverBlocks) {
+  TempDir dir;
+  test::WriteFile(dir.file("real/a.bin"), "inside");
+  fs::create_symlink(dir.file("real/a.bin"), dir.file("link.bin"));
+  fs::create_directory_symlink(dir.file("real"), dir.file("via"));
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const std::string real = fs::canonical(dir.file("real/a.bin")).string();
+
+  struct {
+    std::string Name;
+    int Error;         // expected error number of the open; 0: it opens
+    bool Regular;      // what the opened file's status says
+    std::string Real;  // its location
+  } cases[] = {
+      {dir.file("real/a.bin"), 0, true, real},
+      {dir.file("via/a.bin"), 0, true, real},  // a folder link on the way is followed
+      {dir.file("link.bin"), ELOOP, false, ""},
+      {dir.file("fifo"), 0, false, fs::canonical(dir.file("fifo")).string()},  // no writer: must not hang
+      {dir.file("real"), 0, false, fs::canonical(dir.file("real")).string()},
+      {dir.file("none"), ENOENT, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int error = -1;
+    const TFileHandle file = OpenInputForReading(c.Name, error);
+    EXPECT_EQ(error, c.Error);
+    EXPECT_EQ(file.IsOpen(), c.Error == 0);
+    if (!file.IsOpen()) continue;
+    EXPECT_TRUE(fcntl(file.Descriptor(), F_GETFD) & FD_CLOEXEC);
+    TOpenFileStatus status;
+    ASSERT_TRUE(StatusOfOpenFile(file, status, error));
+    EXPECT_EQ(status.Regular, c.Regular);
+    EXPECT_EQ(LocationOfOpenFile(file, c.Name), c.Real);
+    if (c.Regular) {
+      EXPECT_EQ(status.Size, 6u);
+      EXPECT_EQ(ReadAll(file), "inside");
+    }
+  }
+}
+
+// The race the open-once read closes: after the open (and the check of where
+// the file lies), the name is swapped for a link to a file elsewhere. The
+// descriptor still reads the file that was checked, and a second look at its
+// location no longer vouches for it.
+TEST(Platform, FileSwappedForALinkAfterTheOpenIsNotRead) {
+  TempDir dir, elsewhere;
+  test::WriteFile(dir.file("rom.bin"), "inside");
+  test::WriteFile(elsewhere.file("secret"), "SECRET");
+  int error = 0;
+  const TFileHandle file = OpenInputForReading(dir.file("rom.bin"), error);
+  ASSERT_TRUE(file.IsOpen()) << error;
+  EXPECT_EQ(LocationOfOpenFile(file, dir.file("rom.bin")), fs::canonical(dir.file("rom.bin")).string());
+
+  fs::create_symlink(elsewhere.file("secret"), dir.file("swap"));
+  fs::rename(dir.file("swap"), dir.file("rom.bin"));
+  EXPECT_EQ(ReadAll(file), "inside");
+  EXPECT_EQ(LocationOfOpenFile(file, dir.file("rom.bin")), "") << "the checked file is gone from its place";
+
+  // Opened again by name, the link is met at the last part and refused.
+  EXPECT_FALSE(OpenInputForReading(dir.file("rom.bin"), error).IsOpen());
+  EXPECT_EQ(error, ELOOP);
+}
+
+TEST(Platform, FileHandlesCloseOnceAndMoveOwnership) {
+  TempDir dir;
+  test::WriteFile(dir.file("a"), "a");
+  int error = 0;
+  TFileHandle first = OpenInputForReading(dir.file("a"), error);
+  const int descriptor = first.Descriptor();
+  ASSERT_GE(descriptor, 0);
+  TFileHandle second = std::move(first);
+  EXPECT_FALSE(first.IsOpen());
+  EXPECT_EQ(second.Descriptor(), descriptor);
+  { TFileHandle gone = std::move(second); }
+  EXPECT_EQ(fcntl(descriptor, F_GETFD), -1) << "closed with its last owner";
+  EXPECT_EQ(errno, EBADF);
 }
 
 }  // namespace

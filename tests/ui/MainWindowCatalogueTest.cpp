@@ -218,6 +218,46 @@ TEST_F(MainWindowCatalogueTest, InstalledFoldersAreNeverWrittenWhateverThePermis
   WaitForQuietPreview(window);
 }
 
+// Opening a catalogue follows its collection line only where a catalogue
+// alone may lead: into its own folder. A line leading elsewhere is refused
+// with the way to confirm it, and the input folder stays; one the user has
+// already chosen as the input folder is kept without a word.
+TEST_F(MainWindowCatalogueTest, CollectionLineIsFollowedOnlyWhereACatalogueMayLead) {
+  fs::create_directories(Dir.file("cat/inside"));
+  fs::create_directories(Dir.file("elsewhere"));
+  auto window = MakeWindow(SmallCatalogue());
+  window->show();
+  std::string chosen;
+  window->SetDialogs({.ChooseCatalogue = [&](const QString&, const QString&) { return QString::fromStdString(chosen); }});
+  const auto open = [&](const std::string& Name, const std::string& Line) {
+    chosen = Dir.file("cat/" + Name);
+    WriteFile(chosen, ";brisolt-input=" + Line + "\n" + kSmallCatalogue);
+    Errors.clear();
+    Ui(*window).OpenCatalogue->trigger();
+    EXPECT_EQ(window->CatalogueFile(), chosen);
+  };
+  const auto input = [&] { return Ui(*window).InputFolder->text().toStdString(); };
+
+  open("inside.ini", "inside");
+  EXPECT_EQ(input(), Dir.file("cat/inside") + "/");
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+
+  for (const char* line : {"/", "../../..", "/etc", "../elsewhere"}) {
+    SCOPED_TRACE(line);
+    open("shared.ini", line);
+    EXPECT_EQ(input(), Dir.file("cat/inside") + "/") << "the input folder stays";
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].rfind("Collection folder is not confirmed.\n\n" + chosen + "\n\n", 0), 0u) << Errors[0];
+    EXPECT_NE(Errors[0].find("choose it as the input folder"), std::string::npos) << Errors[0];
+    EXPECT_EQ(Ui(*window).GameList->count(), 3) << "the catalogue is open all the same";
+  }
+
+  Ui(*window).InputFolder->setText(QString::fromStdString(Dir.file("elsewhere") + "/"));
+  open("mine.ini", "../elsewhere");
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(input(), Dir.file("elsewhere") + "/");
+}
+
 // "Open Catalogue" and "New Catalogue" ask with their own dialogs; a new
 // catalogue shows the hint, not an error, and the input folder it takes; the
 // recent ones are offered newest first and open from the menu.

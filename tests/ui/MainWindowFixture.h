@@ -122,6 +122,8 @@ class MainWindowTest : public ::testing::Test {
   }
 
   test::TempDir Dir;
+  // What the window keeps for the user (confirmed collections) stays in the test's folder.
+  test::TScopedEnv UserConfig{"XDG_CONFIG_HOME", (Dir.path() / "config").c_str()};
   std::vector<std::string> Errors;
 };
 
