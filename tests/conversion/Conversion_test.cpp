@@ -40,6 +40,7 @@
 #include "common/FileLock.h"
 #include "common/PngImage.h"
 #include "common/PreviewCanvas.h"
+#include "conversion/CacheFolder.h"
 #include "conversion/CachePicture.h"
 #include "conversion/ConvertAll.h"
 #include "conversion/ImageCache.h"
@@ -1402,6 +1403,7 @@ class TLockedFile {
 TEST(TemporaryFilesTest, ConversionRemovesLeftoversOfKilledRunsInItsFoldersOnly) {
   TempDir out;
   const std::string key = TCacheKey("a picture").Hex();
+  ASSERT_EQ(PrepareCacheFolder(out.folder() + "cache/", false), "");  // a cache folder used before
   // Left by writers that were killed: this version's names and an earlier
   // version's (which took no lock, so they count as left once old enough).
   const std::vector<std::string> leftovers = {
