@@ -12,9 +12,8 @@ TFileLock::TFileLock(std::string Path) : FPath(std::move(Path)) {
     return;
   }
   if (taken.Outcome != TLockTaken::NotLockFile) return;
-  std::string what = taken.Found == TPathKind::File
-                         ? "It is a file that cannot be opened (" + taken.Reason + ")"
-                         : "It is " + PathKindName(taken.Found) + ", not a lock file";
+  std::string what = taken.Found == TPathKind::File ? "It is a file that cannot be opened (" + taken.Reason + ")"
+                                                    : "It is " + PathKindName(taken.Found) + ", not a lock file";
   throw Exception("Cannot take the lock file." + std::string(kMessageBreak) + FPath,
                   what + "; remove it (no conversion needs it), then convert again.");
 }

@@ -64,8 +64,7 @@ std::vector<fs::path> GameFolders(const std::string& Base) {
   std::error_code ec;
   for (fs::directory_iterator it(Base, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code sec;
-    if (it->symlink_status(sec).type() == fs::file_type::directory &&
-        IsValidDriverName(it->path().filename().string()))
+    if (it->symlink_status(sec).type() == fs::file_type::directory && IsValidDriverName(it->path().filename().string()))
       folders.push_back(it->path());
   }
   return folders;
@@ -102,7 +101,8 @@ std::string WriteTag(const std::string& Folder) {
     WriteFileAtomic(tag, kTagText.data(), kTagText.size(), TSync::None);
     return "";
   } catch (const Exception& e) {
-    return "cannot mark " + Folder + " as the image cache (" + OneLineMessage(e.what()) + ")";
+    return "cannot mark " + Folder + " as the image cache (" + OneLineMessage(e.what()) +
+           "); make the folder writable or choose another one";
   }
 }
 

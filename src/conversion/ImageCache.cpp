@@ -137,7 +137,10 @@ bool ReadCacheFile(const std::string& FileName, std::string_view KeyDigest, std:
   if (kind == TPathKind::Missing) return false;
   if (kind != TPathKind::File) {
     if (Unusable)
-      *Unusable = FileName + " is " + PathKindName(kind) + ", not a cache file; remove it to let the cache use the name";
+      *Unusable =
+          FileName +
+          (kind == TPathKind::Unknown ? " cannot be opened" : " is " + PathKindName(kind) + ", not a cache file") +
+          "; remove it to let the cache use the name";
     return false;
   }
   if (file.Size() > kMaxCacheFileSize) {
@@ -151,8 +154,8 @@ bool ReadCacheFile(const std::string& FileName, std::string_view KeyDigest, std:
   const size_t size = static_cast<size_t>(file.Size()) - kTrailerSize;
   uint8_t trailer[kTrailerSize];
   const std::string key(KeyDigest);
-  if (key.size() != kDigestSize ||
-      !file.ReadAt(size, trailer, kTrailerSize) || std::memcmp(trailer, kTrailerMagic, sizeof kTrailerMagic) != 0 ||
+  if (key.size() != kDigestSize || !file.ReadAt(size, trailer, kTrailerSize) ||
+      std::memcmp(trailer, kTrailerMagic, sizeof kTrailerMagic) != 0 ||
       std::memcmp(trailer + sizeof kTrailerMagic, key.data(), kDigestSize) != 0)
     return false;
   std::vector<uint8_t> bytes(size);

@@ -203,7 +203,8 @@ TLockFileResult TakeLockFile(const std::string& Path) {
       if (named == TPathKind::File && error == ENOENT) continue;  // removed by a holder in between
       return {TLockTaken::NotLockFile, -1, error == ELOOP ? TPathKind::Link : named, std::strerror(error)};
     }
-    struct stat opened {}, named{};
+    struct stat opened {
+    }, named{};
     if (::fstat(fd, &opened) != 0) {
       const int error = errno;
       ::close(fd);
@@ -221,7 +222,8 @@ TLockFileResult TakeLockFile(const std::string& Path) {
       ::unlink(Path.c_str());
       return {TLockTaken::NoLocks, -1, TPathKind::File, ""};
     }
-    if (::lstat(Path.c_str(), &named) == 0 && SameFile(opened, named)) return {TLockTaken::Held, fd, TPathKind::File, ""};
+    if (::lstat(Path.c_str(), &named) == 0 && SameFile(opened, named))
+      return {TLockTaken::Held, fd, TPathKind::File, ""};
     ::close(fd);  // the holder before removed the name: open it anew
   }
 }

@@ -79,10 +79,9 @@ std::map<std::string, std::string> Tree(const std::string& Folder) {
 // named after a digest, the repairs' names, leftovers' names, an empty
 // folder, a repository.
 void PlantUsersFiles(const std::string& Folder) {
-  for (const char* f :
-       {"image1.png", "photo.0123456789abcdef0123456789abcdef.png", ".x-1.partial", "repo/.git/HEAD",
-        "repo/.git/objects/ab/cdef0123456789abcdef0123456789abcdef01", "demo_kitchen/image1.png",
-        "demo_kitchen/c1-image-5.0123456789abcdef0123456789abcdef.png", "demo_kitchen/.x-1.partial"})
+  for (const char* f : {"image1.png", "photo.0123456789abcdef0123456789abcdef.png", ".x-1.partial", "repo/.git/HEAD",
+                        "repo/.git/objects/ab/cdef0123456789abcdef0123456789abcdef01", "demo_kitchen/image1.png",
+                        "demo_kitchen/c1-image-5.0123456789abcdef0123456789abcdef.png", "demo_kitchen/.x-1.partial"})
     test::WriteFile(Folder + f, "the user's " + std::string(f));
   fs::create_directories(Folder + "empty");
   fs::create_directories(Folder + "repo/.git/refs/heads");

@@ -238,8 +238,10 @@ TEST(RemoveStaleTemporariesTest, OnlyLeftoversOfTheCallersFilesGo) {
                                            ".x-1.partial"};
   for (const std::string& name : ours) test::WriteFile(dir.file(name), "left");
   for (const std::string& name : theirs) test::WriteFile(dir.file(name), "someone's");
-  for (const std::string& name : ours) fs::last_write_time(dir.file(name), fs::file_time_type::clock::now() - std::chrono::minutes(6));
-  for (const std::string& name : theirs) fs::last_write_time(dir.file(name), fs::file_time_type::clock::now() - std::chrono::minutes(6));
+  for (const std::string& name : ours)
+    fs::last_write_time(dir.file(name), fs::file_time_type::clock::now() - std::chrono::minutes(6));
+  for (const std::string& name : theirs)
+    fs::last_write_time(dir.file(name), fs::file_time_type::clock::now() - std::chrono::minutes(6));
   EXPECT_EQ(RemoveStaleTemporaries(dir.folder(), [](const TTemporaryName& T) { return T.Target == "game.bin"; }), 2);
   EXPECT_EQ(Names(dir), std::set<std::string>(theirs.begin(), theirs.end()));
 }
