@@ -134,7 +134,8 @@ fs::path ResolvedTarget(const std::string& File) {
 // writer once they have lain untouched for five minutes.
 void RemoveLeftovers(const fs::path& Target) {
   const fs::path folder = Target.has_parent_path() ? Target.parent_path() : fs::path(".");
-  RemoveStaleTemporaries(folder.string());
+  RemoveStaleTemporaries(folder.string(),
+                         [&Target](const TTemporaryName& T) { return T.Target == Target.filename().string(); });
   const std::string prefix = "." + Target.filename().string() + ".tmp-";
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -222,15 +222,30 @@ bool IsTemporaryFileName(const std::string& Name) {
   return IsLockedTemporaryName(Name) || IsUnlockedTemporaryName(Name);
 }
 
-int RemoveStaleTemporaries(const std::string& Folder) {
+TTemporaryName ParseTemporaryFileName(const std::string& Name) {
+  if (IsLockedTemporaryName(Name)) {
+    // "." + target + "~" + digits + "-" + 16 hex digits + ".partial"
+    const size_t tilde = Name.rfind('~', Name.size() - std::string(kTemporarySuffix).size() - 17);
+    return {Name.substr(1, tilde - 1), false};
+  }
+  if (IsUnlockedTemporaryName(Name)) {
+    // "." + stem + "-" + digits + ".partial" + extension
+    const size_t partial = Name.rfind(kTemporarySuffix);
+    const size_t dash = Name.rfind('-', partial);
+    return {Name.substr(1, dash - 1) + Name.substr(partial + std::string(kTemporarySuffix).size()), true};
+  }
+  return {};
+}
+
+int RemoveStaleTemporaries(const std::string& Folder, const std::function<bool(const TTemporaryName&)>& Ours) {
   int removed = 0;
   std::error_code ec;
   for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const std::string path = it->path().string();
-    if (IsLockedTemporaryName(name)) {
-      if (RemoveIfUnlocked(path)) ++removed;
-    } else if (IsUnlockedTemporaryName(name) && UntouchedFor(it->path(), kUnlockedTemporaryAge)) {
+    const TTemporaryName temporary = ParseTemporaryFileName(name);
+    if (temporary.Target.empty() || !Ours(temporary)) continue;
+    if (!temporary.Earlier || UntouchedFor(it->path(), kUnlockedTemporaryAge)) {
       if (RemoveIfUnlocked(path)) ++removed;
     }
   }

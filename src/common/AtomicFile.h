@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,22 @@ void ReplaceFilesTogether(const std::vector<TFileContent>& Files);
 // ("." + stem + "-" + digits + ".partial" + extension).
 bool IsTemporaryFileName(const std::string& Name);
 
+// What a temporary file name says: the name of the file it was to replace,
+// and whether it is of the earlier, unlocked form.
+struct TTemporaryName {
+  std::string Target;
+  bool Earlier = false;
+};
+// Empty Target when Name is no temporary file name.
+TTemporaryName ParseTemporaryFileName(const std::string& Name);
+
 // Removes the temporary files that writers killed before their rename left in
-// Folder (not its subfolders). A temporary file whose writer still holds its
-// lock is kept; one of an earlier version (which took no lock) is removed
-// only when it has not been written for five minutes. Returns the number of
-// files removed; failures are ignored.
-int RemoveStaleTemporaries(const std::string& Folder);
+// Folder (not its subfolders), of those that Ours accepts: a caller names
+// the files it writes there, so that another program's file of a similar
+// name stays. A temporary file whose writer still holds its lock is kept; one
+// of an earlier version (which took no lock) is removed only when it has not
+// been written for five minutes. Returns the number of files removed;
+// failures are ignored.
+int RemoveStaleTemporaries(const std::string& Folder, const std::function<bool(const TTemporaryName&)>& Ours);
 
 }  // namespace brisolt

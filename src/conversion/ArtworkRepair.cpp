@@ -287,6 +287,12 @@ bool IsRepairedPictureName(const std::string& FileName) {
   return lower == "image1.png" || lower == "image2.png" || lower == "image3.png";
 }
 
+bool HasArtworkRepair(const std::string& DriverName) {
+  for (const auto& recipe : kRecipes)
+    if (recipe.DriverName == DriverName) return true;
+  return false;
+}
+
 TRepairedPictures RepairArtwork(const std::string& DriverName, const std::string& InputFolder, const TLogEvent& OnLog,
                                 const std::string& DerivedFolder, const THashMismatchEvent& OnHashMismatch) {
   const TRepairRecipe* recipe = nullptr;

@@ -60,6 +60,9 @@ struct TRepairedPictures {
 // True for the name of one of the three repaired pictures, without regard to case.
 bool IsRepairedPictureName(const std::string& FileName);
 
+// True for a driver whose artwork RepairArtwork repairs.
+bool HasArtworkRepair(const std::string& DriverName);
+
 // For "gnw_cgrab" and "gnw_ssparky" (exact names): checks the game's six
 // artwork inputs in InputFolder + DriverName (existence and fixed CRC-32, on
 // every call), then builds each of "image1.png", "image2.png", "image3.png"

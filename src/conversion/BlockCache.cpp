@@ -16,7 +16,7 @@ TGameData::TBlobCompressor CachedBlobCompressor(std::function<TCacheSlot(int Blo
     TCacheKey key("lz4 block");
     key.Add(Lz4Version()).Add(kLz4Level).AddContent(Source.Data(), Source.Size());
     std::vector<uint8_t> block, content;
-    if (ReadCacheFile(cache.FileFor(key), block) &&
+    if (cache.Read(key, block) &&
         LZ4DecompressBlock(block.data(), block.size(), Source.Size(), content) &&
         std::memcmp(content.data(), Source.Data(), Source.Size()) == 0) {
       Dest.Write(block.data(), block.size());

@@ -58,7 +58,7 @@ std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, c
   if (!Cache.On()) return nullptr;
   std::vector<uint8_t> stored, rgba;
   int width = 0, height = 0;
-  if (!ReadCacheFile(Cache.FileFor(Key), stored) ||
+  if (!Cache.Read(Key, stored) ||
       !DecodeCachePicture(stored.data(), stored.size(), width, height, rgba))
     return nullptr;
   try {

@@ -58,7 +58,7 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   const TMameGame& game = Env.Game;
   TScreenBuild build = PrepareScreenBuild(Env, /*ForPreview=*/false);
   ForceDirectoriesQuietly(build.OutputFolder);
-  RemoveStaleTemporaries(build.OutputFolder);
+  RemoveStaleTemporaries(build.OutputFolder, [](const TTemporaryName& T) { return IsGameOutputFileName(T.Target); });
   const std::string gameFile = build.OutputFolder + game.DriverName + ".bin";
   const std::string thumbnail = build.OutputFolder + game.DriverName + ".jpg";
   // The previous game file and thumbnail stay until both new ones are

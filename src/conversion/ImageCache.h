@@ -4,13 +4,17 @@
 // libraries and the cache's own format). A change in any of them is a miss,
 // so a cached picture is never one that the same build would not compute.
 //
-// A cache file is the picture's stored form (CachePicture) followed by a
-// trailer (a magic and a digest of those bytes): a damaged file is seen as
-// such and counts as a miss. Reads and writes never fail a build; a write that fails is reported
-// once per build as a warning (TCacheWriter).
+// A cache file is the picture's stored form (CachePicture, SegmentCuts, an
+// LZ4 block) followed by a trailer: a magic, the key it was stored under and
+// a digest of all that. A damaged file, or one copied or linked under another
+// key's name, counts as a miss. Only a regular file within kMaxCacheFileSize
+// is read, without following a link or waiting at the open; anything else at
+// a cache file's name (a folder, FIFO, device, an oversized file) is a miss
+// that the build reports once. Reads and writes never fail a build; a write
+// that fails is reported once per build as a warning (TCacheWriter).
 //
-// The cache keeps to a size bound by removing the least recently used
-// pictures (a hit marks its file as used).
+// Which files and folders the cache may remove, and the tag that marks a
+// cache folder, are CacheFolder's.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +40,9 @@ class TCacheKey {
   TCacheKey& Add(int64_t Value);
   TCacheKey& Add(const TMameRect& Rect);
 
-  // 32 lower-case hex digits.
+  // The 16 bytes of the digest, as a cache file stores it.
+  std::string Digest() const;
+  // The digest as 32 lower-case hex digits, as a cache file's name holds it.
   std::string Hex() const;
 
  private:
@@ -57,38 +63,40 @@ class TCacheSlot {
   std::string FileFor(const TCacheKey& Key) const;
   // Stores the bytes that Encode gives under Key, at once (only when On).
   void Store(const TCacheKey& Key, const TCacheWriter::TEncode& Encode) const;
+  // The stored bytes of Key (ReadCacheFile); false on a miss or when off.
+  // Something unusable at the file's name is noted for the build's warning.
+  bool Read(const TCacheKey& Key, std::vector<uint8_t>& Stored) const;
 
  private:
   std::string FStem;
   std::shared_ptr<TCacheWriter> FWriter;
 };
 
-// The picture bytes of a cache file (without its trailer); false when it is
-// missing, unreadable or damaged. A hit marks the file as recently used.
-bool ReadCacheFile(const std::string& FileName, std::vector<uint8_t>& Picture);
+// The largest cache file read or written: a picture at TPngImage's bounds
+// (256 MiB of pixels), LZ4-compressed, with room to spare.
+inline constexpr uint64_t kMaxCacheFileSize = uint64_t{260} * 1024 * 1024;
 
-// Stores Picture with its trailer as FileName (atomically). Returns the reason
-// of a failure, or empty on success.
-std::string WriteCacheFile(const std::string& FileName, std::vector<uint8_t> Picture);
+// The bytes stored in FileName under the key whose digest (TCacheKey::Digest)
+// is KeyDigest, without the trailer; false when the
+// file is missing, damaged, stored under another key, or not a regular file
+// within kMaxCacheFileSize. For the last, Unusable says what lies there and
+// what to do (it stays empty for the other misses). A hit marks the file as
+// recently used.
+bool ReadCacheFile(const std::string& FileName, std::string_view KeyDigest, std::vector<uint8_t>& Stored,
+                   std::string* Unusable = nullptr);
+
+// Stores Stored with its trailer for the key of KeyDigest as FileName
+// (atomically). Returns the reason of a failure, or empty on success.
+std::string WriteCacheFile(const std::string& FileName, std::string_view KeyDigest, std::vector<uint8_t> Stored);
 
 // True for the name (without folder) of a cached picture, also of the ".png"
 // pictures that earlier builds stored (never read, but bounded and cleared).
 bool IsCachePictureName(const std::string& Name);
 
-// What the cache below Base holds.
-struct TCacheUsage {
-  uint64_t Bytes = 0;
-  uint64_t Files = 0;
-};
-TCacheUsage MeasureImageCache(const std::string& Base);
-
-// Removes the least recently used pictures below Base until they take at most
-// Limit bytes. Other files are left alone; failures are ignored (another
-// process may be trimming too).
-void TrimImageCache(const std::string& Base, uint64_t Limit);
-
-// Removes every cached picture below Base and the folders that become empty.
-// Returns what was removed.
-TCacheUsage ClearImageCache(const std::string& Base);
+class TRegularFile;
+// True when the open file File carries the mark of a cache file: the trailer
+// of this layout or of an earlier one, and for a ".png" picture of earlier
+// builds also the PNG signature (PngForm).
+bool CarriesCacheFileMark(const TRegularFile& File, bool PngForm);
 
 }  // namespace brisolt

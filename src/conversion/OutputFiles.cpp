@@ -27,15 +27,20 @@ TCacheFolder ResolveCacheFolder(const std::string& Chosen) {
     if (Folder.back() != '/') Folder += '/';
     return Folder;
   };
-  if (!Chosen.empty()) return {withSeparator(Chosen), ""};
+  if (!Chosen.empty()) return {withSeparator(Chosen), "", false};
   if (const std::string base = UserBaseFolder(TUserFolder::Cache); !base.empty())
-    return {withSeparator(base) + "brisolt/", ""};
+    return {withSeparator(base) + "brisolt/", "", true};
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);
   const std::string folder = withSeparator((ec ? fs::path("/tmp") : temp).string()) + UserScopedName("brisolt-cache");
   const std::string problem = EnsurePrivateFolder(folder);
-  if (!problem.empty()) return {"", problem};
-  return {withSeparator(folder), ""};
+  if (!problem.empty()) return {"", problem, false};
+  return {withSeparator(folder), "", true};
+}
+
+bool IsGameOutputFileName(const std::string& Name) {
+  if (!Name.ends_with(".bin") && !Name.ends_with(".jpg")) return false;
+  return IsValidDriverName(Name.substr(0, Name.size() - 4));
 }
 
 void ForceDirectoriesQuietly(const std::string& Folder) {

@@ -21,11 +21,17 @@ std::string SegmentCacheName(const std::string& Title);
 // trailing separator; it is empty when no safe place was found, and Problem
 // says why. Each game's pictures go to a folder named after its driver below
 // it, never into the output folder whose files travel to the device.
+// Named is true for the default folders, whose name is Brisolt's.
 struct TCacheFolder {
   std::string Folder;
   std::string Problem;
+  bool Named = false;
 };
 TCacheFolder ResolveCacheFolder(const std::string& Chosen);
+
+// True for the name of a file that a conversion puts in the output folder:
+// a valid driver name followed by ".bin" or ".jpg".
+bool IsGameOutputFileName(const std::string& Name);
 
 // Creates a folder with all missing parents; a failure is ignored (it surfaces
 // when a file is written there).

@@ -7,6 +7,7 @@
 #include "common/Error.h"
 #include "common/MemoryStream.h"
 #include "common/ParallelFor.h"
+#include "conversion/CacheFolder.h"
 #include "conversion/Compositing.h"
 #include "conversion/OutputFiles.h"
 #include "gamefile/BitmapEncoding.h"
@@ -33,11 +34,13 @@ void RepairScreenBuildArtwork(const TConversionEnv& Env, TScreenBuild& Build) {
 
 namespace {
 
-// Empty when Folder exists or was made, else why not.
-std::string MakeCacheFolder(const std::string& Folder) {
+// Empty when the game's folder in the marked cache folder exists or was
+// made, else why not.
+std::string MakeCacheFolder(const TCacheFolder& Cache, const std::string& GameFolder) {
+  if (const std::string problem = PrepareCacheFolder(Cache.Folder, Cache.Named); !problem.empty()) return problem;
   std::error_code ec;
-  std::filesystem::create_directories(Folder, ec);
-  return ec ? "cannot create " + Folder + ": " + ec.message() : "";
+  std::filesystem::create_directory(GameFolder, ec);
+  return ec ? "cannot create " + GameFolder + ": " + ec.message() : "";
 }
 
 }  // namespace
@@ -63,10 +66,12 @@ TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
   build.CacheBase = cache.Folder;
   if (!cache.Folder.empty()) build.CacheFolder = cache.Folder + Env.Game.DriverName + "/";
   if (Env.Options.UseCache) {
-    const std::string problem = cache.Problem.empty() ? MakeCacheFolder(build.CacheFolder) : cache.Problem;
+    const std::string problem = cache.Problem.empty() ? MakeCacheFolder(cache, build.CacheFolder) : cache.Problem;
     if (problem.empty()) {
       build.CacheOn = true;
-      RemoveStaleTemporaries(build.CacheFolder);
+      RemoveStaleTemporaries(build.CacheFolder, [&Env](const TTemporaryName& T) {
+        return !T.Earlier && IsCacheFileName(Env.Game.DriverName, T.Target);
+      });
     } else {
       Env.AddLog("WARNING => Image cache off: " + problem);
     }
@@ -79,7 +84,12 @@ TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
 void FinishScreenBuildCache(const TConversionEnv& Env, const TScreenBuild& Build) {
   if (!Build.CacheOn) return;
   const std::string problem = Build.CacheWriter->Finish();
-  if (!problem.empty()) Env.AddLog("WARNING => Image cache not written: " + OneLineMessage(problem));
+  // Something else at a cache file's name usually refuses the write too:
+  // the cause is the one reported.
+  if (const std::string unusable = Build.CacheWriter->TakeUnusable(); !unusable.empty())
+    Env.AddLog("WARNING => Image cache file not used: " + OneLineMessage(unusable));
+  else if (!problem.empty())
+    Env.AddLog("WARNING => Image cache not written: " + OneLineMessage(problem));
   TrimImageCache(Build.CacheBase, Env.Options.CacheLimit);
 }
 

@@ -340,7 +340,7 @@ bool ReadCachedCuts(const TCacheSlot& Cache, const TCacheKey& Key, const std::ve
                     TSegmentCuts& Cuts) {
   if (!Cache.On()) return false;
   std::vector<uint8_t> stored;
-  if (!ReadCacheFile(Cache.FileFor(Key), stored) || !DecodeSegmentCuts(stored.data(), stored.size(), Cuts))
+  if (!Cache.Read(Key, stored) || !DecodeSegmentCuts(stored.data(), stored.size(), Cuts))
     return false;
   for (const std::string& title : Titles)
     if (!Cuts.count(title)) return false;

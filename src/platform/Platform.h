@@ -121,4 +121,64 @@ std::string LocationOfOpenFile(const TFileHandle& File, const std::string& Opene
 // Error set.
 int64_t ReadOpenFile(const TFileHandle& File, void* Buffer, size_t Size, int& Error);
 
+// What a path names, its last step not followed.
+enum class TPathKind { Missing, File, Folder, Link, Fifo, Device, Socket, Unknown };
+TPathKind PathKindOf(const std::string& Path);
+// "a file", "a folder", "a symbolic link", "a FIFO (named pipe)", … for messages.
+std::string PathKindName(TPathKind Kind);
+
+// A regular file opened for reading. Opening never follows a link at the
+// path's last step and never waits (a FIFO or device put in a file's place
+// is refused at once, never read); a device is not even opened. What was
+// opened is checked on the descriptor, so a swap after the check does not
+// count. Closed on destruction.
+class TRegularFile {
+ public:
+  TRegularFile() = default;
+  ~TRegularFile();
+  TRegularFile(TRegularFile&& Other) noexcept;
+  TRegularFile& operator=(TRegularFile&& Other) noexcept;
+  TRegularFile(const TRegularFile&) = delete;
+  TRegularFile& operator=(const TRegularFile&) = delete;
+
+  // Opens Path. Returns what lies there: TPathKind::File when it was opened,
+  // Missing when nothing is there (or it cannot be reached), and else the
+  // kind that was refused. A file that exists but cannot be opened
+  // (permissions) gives Unknown.
+  TPathKind Open(const std::string& Path);
+  bool IsOpen() const { return FFd >= 0; }
+  // The size found when opened.
+  uint64_t Size() const { return FSize; }
+  // Reads exactly Bytes at Offset; false on an error or a short read.
+  bool ReadAt(uint64_t Offset, void* Out, size_t Bytes) const;
+  // Sets the file's modification time to now; false when it could not.
+  bool MarkModifiedNow() const;
+
+ private:
+  void Close();
+  int FFd = -1;
+  uint64_t FSize = 0;
+};
+
+// An exclusive lock held through a lock file (see common/FileLock.h for the
+// protocol). Taking it opens the lock file, creating it when missing, without
+// following a link and without waiting at the open, then waits for the lock,
+// and checks that the name still names the locked file (a releasing holder
+// removes the file first).
+enum class TLockTaken {
+  Held,         // the lock is held
+  NoLocks,      // the file system offers no locks (the file was removed again)
+  NotCreated,   // nothing was at the name and the file could not be created
+  NotLockFile,  // something else is at the name: Found says what
+};
+struct TLockFileResult {
+  TLockTaken Outcome = TLockTaken::NotCreated;
+  int Fd = -1;                        // the locked descriptor when Held
+  TPathKind Found = TPathKind::File;  // with NotLockFile
+  std::string Reason;                 // the system's reason, where there is one
+};
+TLockFileResult TakeLockFile(const std::string& Path);
+// Removes the lock file, then releases the lock by closing Fd.
+void ReleaseLockFile(const std::string& Path, int Fd);
+
 }  // namespace brisolt

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -273,6 +275,162 @@ int64_t ReadOpenFile(const TFileHandle& File, void* Buffer, size_t Size, int& Er
       return -1;
     }
   }
+}
+
+namespace {
+
+TPathKind KindOfMode(mode_t Mode) {
+  if (S_ISREG(Mode)) return TPathKind::File;
+  if (S_ISDIR(Mode)) return TPathKind::Folder;
+  if (S_ISLNK(Mode)) return TPathKind::Link;
+  if (S_ISFIFO(Mode)) return TPathKind::Fifo;
+  if (S_ISCHR(Mode) || S_ISBLK(Mode)) return TPathKind::Device;
+  if (S_ISSOCK(Mode)) return TPathKind::Socket;
+  return TPathKind::Unknown;
+}
+
+bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+// Opens for reading without following a link at the last step and without
+// waiting for a FIFO's writer or a device.
+constexpr int kQuietReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+}  // namespace
+
+TPathKind PathKindOf(const std::string& Path) {
+  struct stat st {};
+  if (::lstat(Path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? TPathKind::Missing : TPathKind::Unknown;
+  return KindOfMode(st.st_mode);
+}
+
+std::string PathKindName(TPathKind Kind) {
+  switch (Kind) {
+    case TPathKind::Missing:
+      return "nothing";
+    case TPathKind::File:
+      return "a file";
+    case TPathKind::Folder:
+      return "a folder";
+    case TPathKind::Link:
+      return "a symbolic link";
+    case TPathKind::Fifo:
+      return "a FIFO (named pipe)";
+    case TPathKind::Device:
+      return "a device";
+    case TPathKind::Socket:
+      return "a socket";
+    case TPathKind::Unknown:
+      break;
+  }
+  return "something that cannot be examined";
+}
+
+TRegularFile::~TRegularFile() { Close(); }
+
+TRegularFile::TRegularFile(TRegularFile&& Other) noexcept
+    : FFd(std::exchange(Other.FFd, -1)), FSize(std::exchange(Other.FSize, 0)) {}
+
+TRegularFile& TRegularFile::operator=(TRegularFile&& Other) noexcept {
+  if (this != &Other) {
+    Close();
+    FFd = std::exchange(Other.FFd, -1);
+    FSize = std::exchange(Other.FSize, 0);
+  }
+  return *this;
+}
+
+void TRegularFile::Close() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  FSize = 0;
+}
+
+TPathKind TRegularFile::Open(const std::string& Path) {
+  Close();
+  // Looked at first, so that a device or FIFO is never opened at all.
+  const TPathKind named = PathKindOf(Path);
+  if (named != TPathKind::File) return named;
+  int fd;
+  while ((fd = ::open(Path.c_str(), kQuietReadFlags)) < 0 && errno == EINTR) {
+  }
+  if (fd < 0) {
+    if (errno == ELOOP) return TPathKind::Link;
+    return errno == ENOENT || errno == ENOTDIR ? TPathKind::Missing : TPathKind::Unknown;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) {
+    ::close(fd);
+    return TPathKind::Unknown;
+  }
+  const TPathKind kind = KindOfMode(opened.st_mode);  // what was opened, if the name was swapped
+  if (kind != TPathKind::File) {
+    ::close(fd);
+    return kind;
+  }
+  FFd = fd;
+  FSize = static_cast<uint64_t>(opened.st_size);
+  return TPathKind::File;
+}
+
+bool TRegularFile::ReadAt(uint64_t Offset, void* Out, size_t Bytes) const {
+  if (FFd < 0) return false;
+  auto* p = static_cast<char*>(Out);
+  while (Bytes > 0) {
+    const ssize_t n = ::pread(FFd, p, Bytes, static_cast<off_t>(Offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    Offset += static_cast<uint64_t>(n);
+    Bytes -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool TRegularFile::MarkModifiedNow() const { return FFd >= 0 && ::futimens(FFd, nullptr) == 0; }
+
+TLockFileResult TakeLockFile(const std::string& Path) {
+  for (;;) {
+    // Something other than a file is refused before it is opened at all.
+    if (const TPathKind named = PathKindOf(Path); named != TPathKind::File && named != TPathKind::Missing)
+      return {TLockTaken::NotLockFile, -1, named, ""};
+    const int fd = ::open(Path.c_str(), kQuietReadFlags | O_CREAT, 0666);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      const TPathKind named = PathKindOf(Path);
+      if (named == TPathKind::Missing) return {TLockTaken::NotCreated, -1, named, std::strerror(error)};
+      if (named == TPathKind::File && error == ENOENT) continue;  // removed by a holder in between
+      return {TLockTaken::NotLockFile, -1, error == ELOOP ? TPathKind::Link : named, std::strerror(error)};
+    }
+    struct stat opened {
+    }, named{};
+    if (::fstat(fd, &opened) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return {TLockTaken::NotLockFile, -1, TPathKind::Unknown, std::strerror(error)};
+    }
+    if (!S_ISREG(opened.st_mode)) {  // swapped after the look above
+      ::close(fd);
+      return {TLockTaken::NotLockFile, -1, KindOfMode(opened.st_mode), ""};
+    }
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+      ::close(fd);
+      ::unlink(Path.c_str());
+      return {TLockTaken::NoLocks, -1, TPathKind::File, ""};
+    }
+    if (::lstat(Path.c_str(), &named) == 0 && SameFile(opened, named))
+      return {TLockTaken::Held, fd, TPathKind::File, ""};
+    ::close(fd);  // the holder before removed the name: open it anew
+  }
+}
+
+void ReleaseLockFile(const std::string& Path, int Fd) {
+  ::unlink(Path.c_str());
+  ::close(Fd);
 }
 
 }  // namespace brisolt

@@ -199,6 +199,53 @@ class THeldTemporary {
   int FFd = -1;
 };
 
+// Every temporary file counts, whatever it was to replace.
+bool AnyTarget(const TTemporaryName&) { return true; }
+
+TEST(RemoveStaleTemporariesTest, TemporaryNamesSayWhatTheyWereToReplace) {
+  const struct {
+    const char* Name;
+    const char* Target;  // empty: no temporary name
+    bool Earlier;
+  } cases[] = {
+      {".game.bin~4243-00000000000000ff.partial", "game.bin", false},
+      {".a~b.png~1-0123456789abcdef.partial", "a~b.png", false},
+      {".c1-image-1-1234.partial.png", "c1-image-1.png", true},
+      {".notes-7.partial", "notes", true},
+      {"game.bin", "", false},
+      {".game.bin~4243-00000000000000f.partial", "", false},
+      {".game.bin~x-00000000000000ff.partial", "", false},
+      {"x.partial", "", false},
+      {".x-1.partial.p~g", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TTemporaryName parsed = ParseTemporaryFileName(c.Name);
+    EXPECT_EQ(parsed.Target, c.Target);
+    EXPECT_EQ(IsTemporaryFileName(c.Name), !std::string(c.Target).empty());
+    if (!parsed.Target.empty()) {
+      EXPECT_EQ(parsed.Earlier, c.Earlier);
+    }
+  }
+}
+
+// A caller names the files it writes in a folder: leftovers of other names,
+// another program's files that only look like them, stay.
+TEST(RemoveStaleTemporariesTest, OnlyLeftoversOfTheCallersFilesGo) {
+  TempDir dir;
+  const std::vector<std::string> ours = {".game.bin~1-0000000000000001.partial", ".game-12.partial.bin"};
+  const std::vector<std::string> theirs = {".photo.jpg~1-0000000000000001.partial", ".photo-12.partial.jpg",
+                                           ".x-1.partial"};
+  for (const std::string& name : ours) test::WriteFile(dir.file(name), "left");
+  for (const std::string& name : theirs) test::WriteFile(dir.file(name), "someone's");
+  for (const std::string& name : ours)
+    fs::last_write_time(dir.file(name), fs::file_time_type::clock::now() - std::chrono::minutes(6));
+  for (const std::string& name : theirs)
+    fs::last_write_time(dir.file(name), fs::file_time_type::clock::now() - std::chrono::minutes(6));
+  EXPECT_EQ(RemoveStaleTemporaries(dir.folder(), [](const TTemporaryName& T) { return T.Target == "game.bin"; }), 2);
+  EXPECT_EQ(Names(dir), std::set<std::string>(theirs.begin(), theirs.end()));
+}
+
 TEST(RemoveStaleTemporariesTest, RemovesLeftoversOnlyAndKeepsLockedOnes) {
   TempDir dir;
   const std::string live = ".game.jpg~4243-00000000000000ff.partial";
@@ -213,7 +260,7 @@ TEST(RemoveStaleTemporariesTest, RemovesLeftoversOnlyAndKeepsLockedOnes) {
   test::WriteFile(dir.file("sub/" + kDeadWriterTemporary), "not this folder");
   THeldTemporary held(dir, live);
 
-  EXPECT_EQ(RemoveStaleTemporaries(dir.folder()), 2);
+  EXPECT_EQ(RemoveStaleTemporaries(dir.folder(), AnyTarget), 2);
   std::set<std::string> expected(others.begin(), others.end());
   expected.insert({live, oldFresh, "sub"});
   EXPECT_EQ(Names(dir), expected);
@@ -221,9 +268,9 @@ TEST(RemoveStaleTemporariesTest, RemovesLeftoversOnlyAndKeepsLockedOnes) {
 
   // Once its writer lets go, the file is a leftover too.
   held.Release();
-  EXPECT_EQ(RemoveStaleTemporaries(dir.folder()), 1);
+  EXPECT_EQ(RemoveStaleTemporaries(dir.folder(), AnyTarget), 1);
   EXPECT_FALSE(fs::exists(dir.file(live)));
-  EXPECT_EQ(RemoveStaleTemporaries(dir.folder() + "missing/"), 0);
+  EXPECT_EQ(RemoveStaleTemporaries(dir.folder() + "missing/", AnyTarget), 0);
 }
 
 // A writer in another process: its temporary file is kept while it runs and
@@ -246,13 +293,13 @@ TEST(RemoveStaleTemporariesTest, KeepsAnotherProcessesFileUntilThatProcessIsKill
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   ::close(ready[0]);
 
-  EXPECT_EQ(RemoveStaleTemporaries(dir.folder()), 0);
+  EXPECT_EQ(RemoveStaleTemporaries(dir.folder(), AnyTarget), 0);
   EXPECT_TRUE(fs::exists(dir.file(name)));
 
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
-  EXPECT_EQ(RemoveStaleTemporaries(dir.folder()), 1);
+  EXPECT_EQ(RemoveStaleTemporaries(dir.folder(), AnyTarget), 1);
   EXPECT_FALSE(fs::exists(dir.file(name)));
 }
 
@@ -263,7 +310,7 @@ TEST(RemoveStaleTemporariesTest, NeverRemovesTheFileOfAWriteInProgress) {
   std::atomic<bool> done{false};
   std::atomic<int> removed{0};
   std::thread remover([&] {
-    while (!done) removed += RemoveStaleTemporaries(dir.folder());
+    while (!done) removed += RemoveStaleTemporaries(dir.folder(), AnyTarget);
   });
   // Large, flushed files keep every write open long enough for the remover
   // to come across it many times.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +14,13 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "TestSupport.h"
+#include "common/Error.h"
 
 namespace brisolt {
 namespace {
@@ -162,15 +166,61 @@ TEST(FileLockTest, LeftoverOfAKilledHolderIsTakenOverAndRemoved) {
   EXPECT_FALSE(fs::exists(path));
 }
 
-TEST(FileLockTest, NoLockFileNoLockAndNoError) {
+TEST(FileLockTest, NoFolderNoLockAndNoError) {
   TempDir dir;
   const TFileLock missingFolder(dir.file("missing/.game.lock"));
   EXPECT_FALSE(missingFolder.Held());
-  // A link in the lock file's place is never followed.
-  fs::create_symlink(dir.file("elsewhere"), dir.file(".linked.lock"));
-  const TFileLock linked(dir.file(".linked.lock"));
-  EXPECT_FALSE(linked.Held());
-  EXPECT_FALSE(fs::exists(dir.file("elsewhere")));
+}
+
+// Something other than a lock file at the lock's name: never waited on (a
+// FIFO), never followed (a link), never skipped; refused, naming the file,
+// what lies there and what to do.
+TEST(FileLockTest, SomethingElseAtTheNameIsRefusedNamingIt) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string&)> Plant;
+    const char* Said;
+  };
+  const std::vector<TCase> cases = {
+      {"FIFO", [](const std::string& P) { ASSERT_EQ(::mkfifo(P.c_str(), 0644), 0); }, "a FIFO"},
+      {"folder", [](const std::string& P) { fs::create_directory(P); }, "a folder"},
+      {"link to nowhere", [](const std::string& P) { fs::create_symlink(P + ".elsewhere", P); }, "a symbolic link"},
+      {"link to a file",
+       [](const std::string& P) {
+         test::WriteFile(P + ".target", "someone's file");
+         fs::create_symlink(P + ".target", P);
+       },
+       "a symbolic link"},
+      {"unreadable file",
+       [](const std::string& P) {
+         test::WriteFile(P, "");
+         ::chmod(P.c_str(), 0);
+       },
+       "cannot be opened"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Whoever may open any file (root) can use an unreadable one.
+    if (std::string(c.Name) == "unreadable file" && ::geteuid() == 0) continue;
+    TempDir dir;
+    const std::string path = dir.file(".game.lock");
+    c.Plant(path);
+    try {
+      const TFileLock lock(path);
+      ADD_FAILURE() << "taken: " << lock.Held();
+    } catch (const Exception& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(path), std::string::npos) << message;
+      EXPECT_NE(message.find(c.Said), std::string::npos) << message;
+      EXPECT_NE(message.find("remove it"), std::string::npos) << message;
+    }
+    EXPECT_FALSE(fs::exists(path + ".elsewhere"));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(path)));  // left as it was
+    if (fs::exists(path + ".target")) {
+      const std::string kept = "someone's file";
+      EXPECT_EQ(test::ReadFile(path + ".target"), std::vector<uint8_t>(kept.begin(), kept.end()));
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CacheFiles.h"
 #include "TestSupport.h"
 #include "conversion/CacheWriter.h"
 
@@ -114,13 +115,13 @@ TEST(BlockCacheTest, AStoredBlockThatDoesNotGiveTheBlobBackIsRebuilt) {
     const std::vector<fs::path> files = Files(folder.path());
     ASSERT_EQ(files.size(), 1u);
     // Planted with a sound trailer: only the block's content can tell.
-    ASSERT_EQ(WriteCacheFile(files[0].string(), c.Stored), "");
+    ASSERT_EQ(test::WriteNamedCacheFile(files[0].string(), c.Stored), "");
 
     const TMemoryStream again = Compressed(slot, content);
     EXPECT_EQ(Bytes(again), expected);
     ASSERT_EQ(writer->Finish(), "");
     std::vector<uint8_t> rewritten;
-    ASSERT_TRUE(ReadCacheFile(files[0].string(), rewritten));
+    ASSERT_TRUE(test::ReadNamedCacheFile(files[0].string(), rewritten));
     EXPECT_EQ(rewritten, expected);
   }
 }

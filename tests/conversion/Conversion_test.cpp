@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "CacheFiles.h"
 #include "TestSupport.h"
 #include "ZipTestSupport.h"
 #include "catalogue/Catalogue.h"
@@ -39,6 +40,7 @@
 #include "common/FileLock.h"
 #include "common/PngImage.h"
 #include "common/PreviewCanvas.h"
+#include "conversion/CacheFolder.h"
 #include "conversion/CachePicture.h"
 #include "conversion/ConvertAll.h"
 #include "conversion/ImageCache.h"
@@ -721,7 +723,7 @@ TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedForTheSameInputs) {
   for (const std::string& name : expected) {
     std::vector<uint8_t> stored, rgba;
     int width = 0, height = 0;
-    ASSERT_TRUE(ReadCacheFile(KeyedFile(cache, name), stored)) << name;
+    ASSERT_TRUE(test::ReadNamedCacheFile(KeyedFile(cache, name), stored)) << name;
     ASSERT_TRUE(DecodeCachePicture(stored.data(), stored.size(), width, height, rgba)) << name;
     EXPECT_EQ(width, 640) << name;
     EXPECT_EQ(height, 480) << name;
@@ -733,7 +735,8 @@ TEST(ImageCacheTest, CacheFilesAreWrittenThenUsedForTheSameInputs) {
   std::vector<uint8_t> block(640 * 480 * 4, 0);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) block[(y * 640 + x) * 4 + 3] = 255;  // opaque black
-  ASSERT_EQ(WriteCacheFile(KeyedFile(cache, "c1-b-image-3-seg-0-1-0.pix"), EncodeCachePicture(block.data(), 640, 480)),
+  ASSERT_EQ(test::WriteNamedCacheFile(KeyedFile(cache, "c1-b-image-3-seg-0-1-0.pix"),
+                                     EncodeCachePicture(block.data(), 640, 480)),
             "");
 
   std::vector<uint8_t> second;
@@ -1345,6 +1348,39 @@ TEST(OneWriterTest, ConversionWaitsForTheOtherWriterOfItsGame) {
   EXPECT_FALSE(fs::exists(lockFile));
 }
 
+// Something other than a lock file at a game's lock name fails that game with
+// a message naming the file and what to do, and leaves the previous pair:
+// a FIFO never hangs the conversion, a folder or link never lets it go on
+// without the lock.
+TEST(OneWriterTest, NoLockFileAtTheLockNameFailsThatGameClearly) {
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> planted = {
+      {"a FIFO", [](const std::string& P) { ASSERT_EQ(::mkfifo(P.c_str(), 0644), 0); }},
+      {"a folder", [](const std::string& P) { fs::create_directory(P); }},
+      {"a symbolic link", [](const std::string& P) { fs::create_symlink(P + ".elsewhere", P); }},
+  };
+  for (const auto& [what, plant] : planted) {
+    SCOPED_TRACE(what);
+    TempDir out;
+    test::WriteFile(out.file("demo_juggler.bin"), "previous");
+    test::WriteFile(out.file("demo_juggler.jpg"), "previous");
+    const std::string lockFile = out.file(".demo_juggler.lock");
+    plant(lockFile);
+    TConversionRig rig("demo_juggler", out.folder());
+    try {
+      rig.Convert();
+      ADD_FAILURE() << "converted without the game's lock";
+    } catch (const Exception& e) {
+      const std::string message = OneLineMessage(e.what());
+      EXPECT_NE(message.find(lockFile), std::string::npos) << message;
+      EXPECT_NE(message.find(what), std::string::npos) << message;
+      EXPECT_NE(message.find("remove it"), std::string::npos) << message;
+    }
+    EXPECT_EQ(test::ReadFile(rig.BinFile()), Bytes("previous"));
+    EXPECT_EQ(test::ReadFile(rig.JpgFile()), Bytes("previous"));
+    EXPECT_FALSE(fs::exists(lockFile + ".elsewhere"));
+  }
+}
+
 // Holds an exclusive lock on a file, as a writer that is still running does.
 class TLockedFile {
  public:
@@ -1366,32 +1402,40 @@ class TLockedFile {
 
 TEST(TemporaryFilesTest, ConversionRemovesLeftoversOfKilledRunsInItsFoldersOnly) {
   TempDir out;
-  const std::string cache = out.folder() + "cache/demo_twinbridge/";
-  const std::string otherCache = out.folder() + "cache/demo_juggler/";
+  const std::string key = TCacheKey("a picture").Hex();
+  ASSERT_EQ(PrepareCacheFolder(out.folder() + "cache/", false), "");  // a cache folder used before
   // Left by writers that were killed: this version's names and an earlier
   // version's (which took no lock, so they count as left once old enough).
   const std::vector<std::string> leftovers = {
       ".demo_twinbridge.bin~99999-0123456789abcdef.partial",
       ".demo_fishing.jpg~12-00000000000000ff.partial",
-      "cache/demo_twinbridge/.c1-b-image-1.png~77-0000000000000abc.partial",
-      "cache/demo_twinbridge/.c1-b-image-3-seg-0-1-0-4242.partial.png",
+      "cache/demo_twinbridge/.c1-b-image-1." + key + ".pix~77-0000000000000abc.partial",
       ".demo_twinbridge-123.partial.jpg",
   };
   for (const std::string& f : leftovers) {
     test::WriteFile(out.file(f), "partial");
     fs::last_write_time(out.file(f), fs::file_time_type::clock::now() - std::chrono::minutes(10));
   }
-  // Of runs still going, and of a folder this conversion does not use.
+  // Of runs still going, of a folder this conversion does not use, and
+  // files of other programs whose names only look like leftovers (the cache
+  // never wrote the earlier form, and names none of its files without a key).
   const std::set<std::string> kept = {
       ".demo_juggler.bin~4243-000000000000beef.partial",
-      "cache/demo_twinbridge/.c1-b-image-2.png~4244-000000000000feed.partial",
-      "cache/demo_juggler/.c1-image-2.png~5-0123456789abcdef.partial",
+      "cache/demo_twinbridge/.c1-b-image-2." + key + ".pix~4244-000000000000feed.partial",
+      "cache/demo_juggler/.c1-image-2." + key + ".pix~5-0123456789abcdef.partial",
       ".demo_kitchen-55.partial.bin",  // an earlier version's, written just now
+      "cache/demo_twinbridge/.c1-b-image-3-seg-0-1-0-4242.partial.png",
+      "cache/demo_twinbridge/.c1-b-image-1.png~78-0000000000000abc.partial",
+      ".notes-7.partial.txt",
+      ".notes.txt~12-00000000000000ff.partial",
   };
+  for (const std::string& f : kept) {
+    test::WriteFile(out.file(f), "partial");
+    fs::last_write_time(out.file(f), fs::file_time_type::clock::now() - std::chrono::minutes(10));
+  }
   TLockedFile running1(out.file(".demo_juggler.bin~4243-000000000000beef.partial"));
-  TLockedFile running2(out.file("cache/demo_twinbridge/.c1-b-image-2.png~4244-000000000000feed.partial"));
-  test::WriteFile(otherCache + ".c1-image-2.png~5-0123456789abcdef.partial", "partial");
-  test::WriteFile(out.file(".demo_kitchen-55.partial.bin"), "partial");
+  TLockedFile running2(out.file("cache/demo_twinbridge/.c1-b-image-2." + key + ".pix~4244-000000000000feed.partial"));
+  fs::last_write_time(out.file(".demo_kitchen-55.partial.bin"), fs::file_time_type::clock::now());
 
   TConversionRig rig("demo_twinbridge", out.folder());
   rig.Request.Screen = 1;
@@ -1400,7 +1444,8 @@ TEST(TemporaryFilesTest, ConversionRemovesLeftoversOfKilledRunsInItsFoldersOnly)
   ASSERT_NO_THROW(rig.Convert());
 
   std::set<std::string> expected = kept;
-  expected.insert({"demo_twinbridge.bin", "demo_twinbridge.jpg", "cache/demo_twinbridge/c1-b-image-1.pix"});
+  expected.insert({"demo_twinbridge.bin", "demo_twinbridge.jpg", "cache/CACHEDIR.TAG",
+                   "cache/demo_twinbridge/c1-b-image-1.pix"});
   for (const std::string& t : TitlesOf(kInput + "demo_twinbridge/bottom/bridge_bottom.svg"))
     expected.insert("cache/demo_twinbridge/c1-b-image-3-seg-" + CacheName(t) + ".pix");
   EXPECT_EQ(NamesBelow(out.folder()),
@@ -1418,7 +1463,7 @@ TEST_P(PlainNameTest, DriverNameIsUsedAsItStands) {
   std::set<std::string> cacheFiles{"c1-b-image-1.pix"};
   for (const std::string& t : TitlesOf(kInput + "demo_twinbridge/bottom/bridge_bottom.svg"))
     cacheFiles.insert("c1-b-image-3-seg-" + CacheName(t) + ".pix");
-  std::set<std::string> expected{driver + ".bin", driver + ".jpg"};
+  std::set<std::string> expected{driver + ".bin", driver + ".jpg", "cache/CACHEDIR.TAG"};
   for (const std::string& f : cacheFiles) expected.insert("cache/" + driver + "/" + f);
 
   auto convert = [&](bool Debug) {
@@ -1468,7 +1513,7 @@ TEST(PlainNameTest, SegmentTitlesAndArtworkNamesAreUsedAsTheyStand) {
   test::WriteFile(folder + "png:%d[0].svg", svg);
   fs::rename(folder + "bridge_bottom.png", folder + "png:bridge[0]%d.png");
 
-  std::set<std::string> expected{"demo_twinbridge.bin", "demo_twinbridge.jpg",
+  std::set<std::string> expected{"demo_twinbridge.bin", "demo_twinbridge.jpg", "cache/CACHEDIR.TAG",
                                  "cache/demo_twinbridge/c1-b-image-1.pix"};
   const std::vector<std::string> titles = TitlesOf(folder + "png:%d[0].svg");
   for (const std::string& t : titles)
