@@ -10,11 +10,13 @@
 
 #include "catalogue/CatalogueLookup.h"
 #include "catalogue/CataloguePath.h"
+#include "catalogue/CollectionLine.h"
 #include "catalogue/CollectionRule.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
 #include "conversion/Reporter.h"
 #include "mame/Import.h"
+#include "mame/UserMame.h"
 #include "ui/Settings.h"
 #include "ui/UserCatalogue.h"
 
@@ -159,11 +161,24 @@ bool TCatalogueActions::MakeWritable() {
   return true;
 }
 
+// Beside the user's catalogue; else where the user's MAME keeps its sets (the
+// folder holding its first ROM and artwork folders, as the command line's
+// import finds them); else the home folder.
 std::string TCatalogueActions::ImportStart() const {
   const std::filesystem::path folder = std::filesystem::path(FFile).parent_path();
   std::error_code ec;
   if (Writable(FFile) && !folder.empty() && std::filesystem::is_directory(folder, ec)) return folder.string();
-  return QDir::homePath().toStdString();
+  const std::string home = QDir::homePath().toStdString();
+  const TUserMameFolders mame = FindUserMameFolders(home, MameIniFolders(home));
+  if (!mame.RomFolders.empty() && !mame.ArtworkFolders.empty()) {
+    std::filesystem::path common;
+    const std::filesystem::path roms(mame.RomFolders.front()), artwork(mame.ArtworkFolders.front());
+    for (auto r = roms.begin(), a = artwork.begin(); r != roms.end() && a != artwork.end() && *r == *a; ++r, ++a)
+      common /= *r;
+    if (!common.empty() && common != common.root_path() && std::filesystem::is_directory(common, ec))
+      return common.string();
+  }
+  return home;
 }
 
 void TCatalogueActions::ChooseImportFolder() {
@@ -213,6 +228,7 @@ void TCatalogueActions::Import(const std::string& Folder) {
     }
     Reporter.Log("Imported: " + std::to_string(added));
     Reporter.Log("Skipped: " + std::to_string(skipped));
+    Reporter.Log(ImportSummary(output));
     Reporter.Log("FINISHED");
     imported->Collection = output.Collection;
   };

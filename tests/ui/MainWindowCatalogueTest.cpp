@@ -358,7 +358,9 @@ TEST_F(MainWindowCatalogueTest, OpeningACatalogueSelectsAGameAndTakesItsInputFol
 
 // New Catalogue starts in the user's folders with no file chosen: beside the
 // user's catalogue, else in the data folder (never the installed folder);
-// Import starts beside the user's catalogue, else in the home folder.
+// Import starts beside the user's catalogue, else where the user's MAME keeps
+// its sets (~/mame for ~/mame/roms and ~/mame/artwork), else in the home
+// folder.
 TEST_F(MainWindowCatalogueTest, DialogsStartWhereTheUserWorks) {
   TEnvironment data("XDG_DATA_HOME", Dir.file("data"));
   TEnvironment home("HOME", Dir.file("home"));
@@ -379,12 +381,15 @@ TEST_F(MainWindowCatalogueTest, DialogsStartWhereTheUserWorks) {
                           }});
   Ui(*window).NewCatalogue->trigger();
   Ui(*window).Import->trigger();
+  fs::copy(DemoMame(), Dir.file("home/mame"), fs::copy_options::recursive);
+  Ui(*window).Import->trigger();
   WriteFile(Dir.file("work/mine.ini"), kSmallCatalogue);
   window->OpenCatalogue(Dir.file("work/mine.ini"));
   Ui(*window).NewCatalogue->trigger();
   Ui(*window).Import->trigger();
   EXPECT_EQ(starts, (QStringList{"New Catalogue: " + QString::fromStdString(Dir.file("data") + "/brisolt/"),
                                  "Import MAME Folder: " + QString::fromStdString(Dir.file("home")),
+                                 "Import MAME Folder: " + QString::fromStdString(Dir.file("home/mame")),
                                  "New Catalogue: " + QString::fromStdString(Dir.file("work") + "/"),
                                  "Import MAME Folder: " + QString::fromStdString(Dir.file("work"))}));
   EXPECT_TRUE(fs::is_directory(Dir.file("data") + "/brisolt"));
