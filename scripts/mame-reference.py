@@ -411,8 +411,10 @@ def brisolt_picture(cli, work, case, view, kind, out):
     r = run(cmd)
     if r.returncode != 0 and "imported" not in r.stdout:
         raise RuntimeError("import failed: " + r.stdout + r.stderr)
+    # The sets hold stand-in ROM and SVG contents, which MAME's data (the DAT)
+    # does not certify: the preview takes them as they are.
     cmd = [cli, "preview", "--catalogue", catalogue, "--game", case["driver"], "--out", out, "--fullscreen",
-           "--no-cache"]
+           "--no-cache", "--ignore-crc"]
     if kind == "unit":
         cmd.append("--with-unit")
     if kind == "screen2":
