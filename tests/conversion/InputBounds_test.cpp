@@ -152,13 +152,20 @@ TEST(InputLinksTest, FileLinkToASystemFileIsRefusedNamingWhereItLeads) {
                          "A link to a file must stay in the input folder; link its folder in instead.");
 }
 
-TEST(InputPicturesTest, LargeValidPictureConverts) {
+// A picture at the pixel bound converts; one row more is refused by its
+// header, naming the size, the bound and the file.
+TEST(InputPicturesTest, LargeValidPictureConvertsAndOneAboveThePixelBoundIsRefused) {
   TempDir input;
   CopyGame(input);
-  test::WriteFile(input.file(kBackground), PatternPng(5800, 5800));
+  test::WriteFile(input.file(kBackground), PatternPng(4000, 4000));
   const TOutput output = Convert(input.folder(), /*ClearHashes=*/true);
   EXPECT_FALSE(output.Bin.empty());
   EXPECT_FALSE(output.Jpg.empty());
+  test::WriteFile(input.file(kBackground), PatternPng(4000, 4001));
+  EXPECT_EQ(MessageOf([&] { Convert(input.folder(), /*ClearHashes=*/true); }),
+            "Picture is too large (4000 x 4001 pixels; a picture may have at most 16000000 pixels, 16384 a "
+            "side).\r\n\r\nSave it at a smaller size; the screen needs far fewer pixels.\r\n\r\n" +
+                input.file(kBackground));
 }
 
 TEST(InputPicturesTest, TextChunkThatWouldInflateHugelyChangesNothing) {

@@ -1093,11 +1093,12 @@ TEST(Import, DatCrcsAreCheckedPerFileAndItsScreenSizesReachTheLayout) {
             "Import: 3 imported (1 with files that differ from MAME's data), 0 kept, 0 skipped; catalogue written.");
 
   // The good set: certified with its own CRCs; its screen is MAME's size
-  // (1280 x 855), not the SVG's (640 x 427).
+  // (1280 x 855), not the SVG's (640 x 427), and the SVG lies in it scaled
+  // uniformly from its top-left corner, as MAME draws it: 1280 x 854.
   const TImportResult& ball = output.Results[1];
   EXPECT_EQ(ball.Mismatches, 0);
   EXPECT_EQ(rig.Load("gnw_ball").FileRomProgram, (TMameFile{"roms\\gnw_ball\\ball-52", Crc("good dump")}));
-  EXPECT_EQ(rig.Load("gnw_ball").Screen[0].Screen1, (TMameRect{-19, -47, 1280, 855}));
+  EXPECT_EQ(rig.Load("gnw_ball").Screen[0].Screen1, (TMameRect{-19, -47, 1280, 854}));
   EXPECT_EQ(ball.Sources,
             "title from mame.xml (MAME 0.251); CRCs checked against mame.xml (MAME 0.251); screen size from "
             "mame.xml (MAME 0.251)");
