@@ -32,8 +32,6 @@ void WriteCatalogue(const std::string& Path, const std::string& Line) {
   WriteFile(Path, ";brisolt-input=" + Line + "\n[gnw_a]\n000=A\n");
 }
 
-std::string Real(const std::string& Path) { return fs::weakly_canonical(Path).string(); }
-
 TEST(CollectionRule, LinesInsideTheCatalogueFolderAreFollowedAndOthersRefused) {
   TempDir dir;
   fs::create_directories(dir.file("tree/cat/mame/sub"));

@@ -382,10 +382,10 @@ TEST(CliHelp, WrapsToTheTerminalWidth) {
     size_t Width;
   };
   const TCase cases[] = {
-      {"Columns60", {false, false, 0, {{"COLUMNS", "60"}}}, 60},
-      {"Columns200", {false, false, 0, {{"COLUMNS", "200"}}}, 200},
-      {"PipeWithoutColumns", {false, false, 0, {{"COLUMNS", std::nullopt}}}, 80},
-      {"Terminal70", {true, false, 70, {{"COLUMNS", std::nullopt}}}, 70},
+      {"Columns60", {false, false, 0, {{"COLUMNS", "60"}}, ""}, 60},
+      {"Columns200", {false, false, 0, {{"COLUMNS", "200"}}, ""}, 200},
+      {"PipeWithoutColumns", {false, false, 0, {{"COLUMNS", std::nullopt}}, ""}, 80},
+      {"Terminal70", {true, false, 70, {{"COLUMNS", std::nullopt}}, ""}, 70},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -429,7 +429,7 @@ TEST(CliHelp, ListsOnlyTheOptionsOfTheSubcommand) {
 
 // --screen counts from 0; its help says which screen of the window's label that is.
 TEST(CliHelp, ScreenHelpMatchesTheWindowsScreenLabel) {
-  const TCliResult r = RunCli({"convert", "--help"}, TCliSetup{false, false, 0, {{"COLUMNS", "400"}}});
+  const TCliResult r = RunCli({"convert", "--help"}, TCliSetup{false, false, 0, {{"COLUMNS", "400"}}, ""});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_NE(r.Out.find("0 is the top screen (the window's \"Screen 1 of 2\"), 1 the bottom one (\"Screen 2 of 2\")"),
             std::string::npos)
@@ -877,11 +877,11 @@ TEST(CliConvert, ErrorAndWarningLinesAreColouredOnATerminalOnly) {
     bool OutColoured, ErrColoured;
   };
   const TCase cases[] = {
-      {"Pipes", {false, false, 0, {{"NO_COLOR", std::nullopt}}}, false, false},
-      {"Terminals", {true, true, 0, {{"NO_COLOR", std::nullopt}}}, true, true},
-      {"OutputOnATerminal", {true, false, 0, {{"NO_COLOR", std::nullopt}}}, true, false},
-      {"NoColor", {true, true, 0, {{"NO_COLOR", "1"}}}, false, false},
-      {"EmptyNoColor", {true, true, 0, {{"NO_COLOR", ""}}}, true, true},
+      {"Pipes", {false, false, 0, {{"NO_COLOR", std::nullopt}}, ""}, false, false},
+      {"Terminals", {true, true, 0, {{"NO_COLOR", std::nullopt}}, ""}, true, true},
+      {"OutputOnATerminal", {true, false, 0, {{"NO_COLOR", std::nullopt}}, ""}, true, false},
+      {"NoColor", {true, true, 0, {{"NO_COLOR", "1"}}, ""}, false, false},
+      {"EmptyNoColor", {true, true, 0, {{"NO_COLOR", ""}}, ""}, true, true},
   };
   TempDir dir;
   const std::string catalogue = BrokenAndGoodCatalogue(dir, /*WithGood=*/false);
@@ -903,7 +903,7 @@ TEST(CliConvert, ErrorAndWarningLinesAreColouredOnATerminalOnly) {
   // A warning on standard error.
   const TCliResult warned = RunCli(
       {"preview", "--game", "demo_juggler", "--screen", "1", "--catalogue", kDemoCatalogue, "--out", dir.file("p.png")},
-      TCliSetup{false, true, 0, {{"NO_COLOR", std::nullopt}}});
+      TCliSetup{false, true, 0, {{"NO_COLOR", std::nullopt}}, ""});
   EXPECT_EQ(warned.ExitCode, 0) << warned.Err;
   EXPECT_NE(warned.Err.find("\x1b[1;33mWARNING => --screen 1"), std::string::npos) << warned.Err;
 }

@@ -141,7 +141,7 @@ class TEndless : public std::streambuf {
 // refused once it passes its bound, with the line it starts on: the work
 // stays near the bound, whatever the file's size.
 TEST(MachineData, AnUnclosedElementIsRefusedAtItsBoundWithItsLine) {
-  for (const std::string head : {std::string("<mame>\n<machine name=\"a\">\n<description>"),
+  for (const std::string& head : {std::string("<mame>\n<machine name=\"a\">\n<description>"),
                                  std::string("<mame>\n\n<machine name=\"a\" description=\"")}) {
     SCOPED_TRACE(head);
     TEndless endless(head);
