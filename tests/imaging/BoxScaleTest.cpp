@@ -43,6 +43,48 @@ struct TScaleCase {
   uint32_t FromW, FromH, ToW, ToH;
 };
 
+// The library's ScaleImage of Rgba, in its own values (RGBO) and in 8 bits.
+struct TLibraryScaled {
+  std::vector<float> Quantum;
+  std::vector<uint8_t> Char;
+};
+TLibraryScaled LibraryScale(const std::vector<uint8_t>& Rgba, const TScaleCase& C) {
+  TMagickWand wand;
+  wand.ReadRgbaPixels(C.FromW, C.FromH, Rgba.data());
+  wand.ScaleImage(C.ToW, C.ToH);
+  TLibraryScaled out{std::vector<float>(static_cast<size_t>(C.ToW) * C.ToH * 4),
+                     std::vector<uint8_t>(static_cast<size_t>(C.ToW) * C.ToH * 4)};
+  wand.ExportImagePixels(0, 0, C.ToW, C.ToH, "RGBO", StorageType::QuantumPixel, out.Quantum.data());
+  wand.ExportImagePixels(0, 0, C.ToW, C.ToH, "RGBA", StorageType::CharPixel, out.Char.data());
+  return out;
+}
+
+// How many pixels of the result window (X, Y, W, H) our scaling gives
+// otherwise than the library, computed from only the source pixels the
+// window reads.
+int WindowDifferences(const TBoxScaleAxis& Columns, const TBoxScaleAxis& Rows, const TQuantumWindow& Source,
+                      const TLibraryScaled& Library, uint32_t ToW, uint32_t X, uint32_t Y, uint32_t W, uint32_t H) {
+  uint32_t x0, x1, y0, y1;
+  Columns.SourceSpan(X, X + W, x0, x1);
+  Rows.SourceSpan(Y, Y + H, y0, y1);
+  TQuantumWindow part(x0, y0, x1 - x0, y1 - y0);
+  for (uint32_t y = y0; y < y1; ++y)
+    for (uint32_t x = x0; x < x1; ++x) part.At(x, y) = Source.At(x, y);
+  const TQuantumWindow ours = BoxScaleWindow(Columns, Rows, part, X, Y, W, H);
+  int differences = 0;
+  for (uint32_t y = Y; y < Y + H; ++y)
+    for (uint32_t x = X; x < X + W; ++x) {
+      const size_t i = (static_cast<size_t>(y) * ToW + x) * 4;
+      const TQuantumPixel& p = ours.At(x, y);
+      uint8_t rgba8[4];
+      PixelToRgba(p, rgba8);
+      if (p.Red != Library.Quantum[i] || p.Green != Library.Quantum[i + 1] || p.Blue != Library.Quantum[i + 2] ||
+          p.Opacity != Library.Quantum[i + 3] || std::memcmp(rgba8, &Library.Char[i], 4) != 0)
+        ++differences;
+    }
+  return differences;
+}
+
 TEST_F(BoxScaleTest, WindowsEqualTheLibrarysWholePicture) {
   // The stage and screen steps of the demo games, odd ratios both ways, and
   // one axis left as it is.
@@ -54,14 +96,7 @@ TEST_F(BoxScaleTest, WindowsEqualTheLibrarysWholePicture) {
     SCOPED_TRACE(std::to_string(c.FromW) + "x" + std::to_string(c.FromH) + " to " + std::to_string(c.ToW) + "x" +
                  std::to_string(c.ToH));
     const std::vector<uint8_t> rgba = SoftPicture(c.FromW, c.FromH, seed++);
-    TMagickWand wand;
-    wand.ReadRgbaPixels(c.FromW, c.FromH, rgba.data());
-    wand.ScaleImage(c.ToW, c.ToH);
-    std::vector<float> library(static_cast<size_t>(c.ToW) * c.ToH * 4);
-    wand.ExportImagePixels(0, 0, c.ToW, c.ToH, "RGBO", StorageType::QuantumPixel, library.data());
-    std::vector<uint8_t> library8(static_cast<size_t>(c.ToW) * c.ToH * 4);
-    wand.ExportImagePixels(0, 0, c.ToW, c.ToH, "RGBA", StorageType::CharPixel, library8.data());
-
+    const TLibraryScaled library = LibraryScale(rgba, c);
     const TBoxScaleAxis columns(c.FromW, c.ToW, false), rows(c.FromH, c.ToH, true);
     ASSERT_TRUE(columns.Complete());
     ASSERT_TRUE(rows.Complete());
@@ -71,28 +106,9 @@ TEST_F(BoxScaleTest, WindowsEqualTheLibrarysWholePicture) {
     const struct {
       uint32_t X, Y, W, H;
     } windows[] = {{0, 0, c.ToW, c.ToH}, {qw, qh, qw + 1, qh + 3}, {c.ToW - qw, c.ToH - qh, qw, qh}};
-    for (const auto& w : windows) {
-      // Only the source pixels the window reads: a window must not need the rest.
-      uint32_t x0, x1, y0, y1;
-      columns.SourceSpan(w.X, w.X + w.W, x0, x1);
-      rows.SourceSpan(w.Y, w.Y + w.H, y0, y1);
-      TQuantumWindow part(x0, y0, x1 - x0, y1 - y0);
-      for (uint32_t y = y0; y < y1; ++y)
-        for (uint32_t x = x0; x < x1; ++x) part.At(x, y) = source.At(x, y);
-      const TQuantumWindow ours = BoxScaleWindow(columns, rows, part, w.X, w.Y, w.W, w.H);
-      int differences = 0;
-      for (uint32_t y = w.Y; y < w.Y + w.H; ++y)
-        for (uint32_t x = w.X; x < w.X + w.W; ++x) {
-          const size_t i = (static_cast<size_t>(y) * c.ToW + x) * 4;
-          const TQuantumPixel& p = ours.At(x, y);
-          uint8_t rgba8[4];
-          PixelToRgba(p, rgba8);
-          if (p.Red != library[i] || p.Green != library[i + 1] || p.Blue != library[i + 2] ||
-              p.Opacity != library[i + 3] || std::memcmp(rgba8, &library8[i], 4) != 0)
-            ++differences;
-        }
-      EXPECT_EQ(differences, 0) << "window at " << w.X << "," << w.Y;
-    }
+    for (const auto& w : windows)
+      EXPECT_EQ(WindowDifferences(columns, rows, source, library, c.ToW, w.X, w.Y, w.W, w.H), 0)
+          << "window at " << w.X << "," << w.Y;
   }
 }
 
@@ -116,40 +132,14 @@ TEST_F(BoxScaleTest, RandomSizesBothWaysMatchTheLibrary) {
       continue;
     }
     const std::vector<uint8_t> rgba = SoftPicture(c.FromW, c.FromH, static_cast<uint32_t>(i));
-    TMagickWand wand;
-    wand.ReadRgbaPixels(c.FromW, c.FromH, rgba.data());
-    wand.ScaleImage(c.ToW, c.ToH);
-    std::vector<float> library(static_cast<size_t>(c.ToW) * c.ToH * 4);
-    wand.ExportImagePixels(0, 0, c.ToW, c.ToH, "RGBO", StorageType::QuantumPixel, library.data());
-    std::vector<uint8_t> library8(static_cast<size_t>(c.ToW) * c.ToH * 4);
-    wand.ExportImagePixels(0, 0, c.ToW, c.ToH, "RGBA", StorageType::CharPixel, library8.data());
-
+    const TLibraryScaled library = LibraryScale(rgba, c);
     const TQuantumWindow source = WindowOf(rgba, c.FromW, c.FromH);
-    // The whole result and a window drawn at random, from only the source
-    // pixels that window reads.
+    // The whole result and a window drawn at random.
     const uint32_t wx = static_cast<uint32_t>(random() % c.ToW), wy = static_cast<uint32_t>(random() % c.ToH);
     const uint32_t ww = side(c.ToW - wx), wh = side(c.ToH - wy);
-    for (const auto& w : {std::array<uint32_t, 4>{0, 0, c.ToW, c.ToH}, std::array<uint32_t, 4>{wx, wy, ww, wh}}) {
-      uint32_t x0, x1, y0, y1;
-      columns.SourceSpan(w[0], w[0] + w[2], x0, x1);
-      rows.SourceSpan(w[1], w[1] + w[3], y0, y1);
-      TQuantumWindow part(x0, y0, x1 - x0, y1 - y0);
-      for (uint32_t y = y0; y < y1; ++y)
-        for (uint32_t x = x0; x < x1; ++x) part.At(x, y) = source.At(x, y);
-      const TQuantumWindow ours = BoxScaleWindow(columns, rows, part, w[0], w[1], w[2], w[3]);
-      int differences = 0;
-      for (uint32_t y = w[1]; y < w[1] + w[3]; ++y)
-        for (uint32_t x = w[0]; x < w[0] + w[2]; ++x) {
-          const size_t k = (static_cast<size_t>(y) * c.ToW + x) * 4;
-          const TQuantumPixel& p = ours.At(x, y);
-          uint8_t rgba8[4];
-          PixelToRgba(p, rgba8);
-          if (p.Red != library[k] || p.Green != library[k + 1] || p.Blue != library[k + 2] ||
-              p.Opacity != library[k + 3] || std::memcmp(rgba8, &library8[k], 4) != 0)
-            ++differences;
-        }
-      ASSERT_EQ(differences, 0) << name << ", window at " << w[0] << "," << w[1] << " of " << w[2] << "x" << w[3];
-    }
+    for (const auto& w : {std::array<uint32_t, 4>{0, 0, c.ToW, c.ToH}, std::array<uint32_t, 4>{wx, wy, ww, wh}})
+      ASSERT_EQ(WindowDifferences(columns, rows, source, library, c.ToW, w[0], w[1], w[2], w[3]), 0)
+          << name << ", window at " << w[0] << "," << w[1] << " of " << w[2] << "x" << w[3];
     ++compared;
   }
   // Nearly every drawn scaling is one the windows serve.
