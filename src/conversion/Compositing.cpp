@@ -17,13 +17,6 @@
 
 namespace brisolt {
 
-void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uint32_t H) {
-  if (Options.UseResizeFilter)
-    Wand.ResizeImage(W, H, static_cast<TFilterType>(Options.Filter));
-  else
-    Wand.ScaleImage(W, H);
-}
-
 namespace {
 
 std::unique_ptr<TMagickWand> NewStageWand(const TConversionEnv& Env, const std::string& Background) {
@@ -71,10 +64,6 @@ std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, c
   }
 }
 
-void AddStageGeometry(const TConversionEnv& Env, const TMameRect& View, TCacheKey& Key) {
-  Key.Add(View).Add(Env.Game.ScreenRotate).Add(Env.Options.UseResizeFilter ? 1 + Env.Options.Filter : 0);
-}
-
 namespace {
 
 // Runs Read; a failure whose message does not name the file gets Name as its detail.
@@ -100,35 +89,6 @@ void ReadPicture(TMagickWand& Wand, const TInputFile& File, const std::vector<ui
   ReadNamed(name, [&] { Wand.ReadImageBlob(Bytes.data(), Bytes.size(), name); });
 }
 
-void PlaceOnStage(const TConversionEnv& Env, TMagickWand& Wand, TPixelWand& Background, const TMameRect& Placement,
-                  const TMameRect& View) {
-  const TMameRect& p = Placement;
-  ResizeToOptions(Wand, Env.Options, p.W, p.H);
-  if (p.X >= 0 && p.Y >= 0) {
-    // One placement: the picture at its offset, seen through the view.
-    Wand.ExtentImage(View.W, View.H, static_cast<int32_t>(int64_t{View.X} - p.X),
-                     static_cast<int32_t>(int64_t{View.Y} - p.Y));
-  } else {
-    // A placement left of or above the artwork space's origin cuts off what
-    // lies beyond it first.
-    Wand.ExtentImage(p.X + p.W, p.Y + p.H, -p.X, -p.Y);
-    Wand.ExtentImage(View.W, View.H, View.X, View.Y);
-  }
-  const bool portrait = Env.Game.ScreenRotate != 0;
-  const TFitSize fit = GetWandFitSize(Wand, StageWidth(portrait), StageHeight(portrait), false);
-  ResizeToOptions(Wand, Env.Options, fit.W, fit.H);
-  if (Env.Game.ScreenRotate == 1) Wand.RotateImage(Background, 90);
-}
-
-void FitStageToScreenSize(const TConversionEnv& Env, TMagickWand& Wand, const TCropRect& Crop) {
-  const int64_t cw = static_cast<int64_t>(Wand.GetImageWidth()) - Crop.L - Crop.R;
-  const int64_t ch = static_cast<int64_t>(Wand.GetImageHeight()) - Crop.T - Crop.B;
-  if (cw <= 0 || ch <= 0) throw Exception("Crop leaves no picture.");
-  Wand.ExtentImage(static_cast<uint32_t>(cw), static_cast<uint32_t>(ch), Crop.L, Crop.T);
-  const TFitSize screen = GetWandFitSize(Wand, kScreenWidth, kScreenHeight, Env.Options.Stretch);
-  Wand.ScaleImage(screen.W, screen.H);
-}
-
 namespace {
 
 // Reads and checks the file of one layer.
@@ -143,14 +103,14 @@ std::vector<uint8_t> ReadLayer(const TConversionEnv& Env, const TCreatePreviewIm
 
 // Places one layer's picture in the artwork space, cuts out the view, fits it
 // into the intermediate stage, turns it for a portrait screen and stacks it.
-void AddLayer(const TConversionEnv& Env, TMagickWand& Result, TPixelWand& Pixel, const TCreatePreviewImageLayer& Layer,
-              const std::vector<uint8_t>& Bytes, const TMameRect& View) {
+void AddLayer(const TConversionEnv& Env, const TStageChain& Chain, TMagickWand& Result, TPixelWand& Pixel,
+              const TCreatePreviewImageLayer& Layer, const std::vector<uint8_t>& Bytes) {
   Env.CheckCancelled();
   auto wand = NewLoggedWand(Env);
   Pixel.SetColor("transparent");
   wand->SetBackgroundColor(Pixel);
   ReadPicture(*wand, Layer.File, Bytes);
-  PlaceOnStage(Env, *wand, Pixel, Layer.Background, View);
+  Chain.PlaceOnStage(*wand, Pixel, Layer.Background);
   Result.CompositeImage(*wand, TCompositeOperator::SrcOverCompositeOp, 0, 0, 0);
 }
 
@@ -162,19 +122,20 @@ bool Overlaps(const TMameRect& A, const TMameRect& B) {
 }  // namespace
 
 std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const TCacheSlot& Cache,
-                                              const TCreatePreviewImageLayers& Layers, int LayerCount,
-                                              const TMameRect& View, const TCropRect& Crop,
-                                              const std::string& OpaquePaintParams) {
+                                              const TStageChain& Chain, const TCreatePreviewImageLayers& Layers,
+                                              int LayerCount, const std::string& OpaquePaintParams) {
+  const TMameRect& View = Chain.View();
   if (View.W <= 0 || View.H <= 0) throw Exception("Invalid view rectangle.");
   const int count = std::clamp(LayerCount, 0, static_cast<int>(Layers.size()));
   // Every input is read and checked, whether the cache holds the picture or not.
   std::vector<std::vector<uint8_t>> bytes;
   TCacheKey key("screen picture");
-  AddStageGeometry(Env, View, key);
-  key.Add(count);
+  const TFitSize canvas = Chain.StageCanvas();
+  key.Add(int64_t{canvas.W}).Add(int64_t{canvas.H}).Add(count);
   for (int i = 0; i < count; ++i) {
     bytes.push_back(ReadLayer(Env, Layers[i]));
-    key.AddContent(bytes.back().data(), bytes.back().size()).Add(Layers[i].BackgroundColor).Add(Layers[i].Background);
+    key.AddContent(bytes.back().data(), bytes.back().size()).Add(Layers[i].BackgroundColor);
+    Chain.Digest(Chain.PlaceSteps(Layers[i].Background), key);
   }
   std::unique_ptr<TMagickWand> result = ReadCachedStagePicture(Env, Cache, key, "black");
   if (!result) {
@@ -182,12 +143,10 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const T
     TPixelWand pixel;
     pixel.SetColor("black");
     stage->SetBackgroundColor(pixel);
-    const TFitSize canvas = Env.Game.ScreenRotate == 0 ? GetFitSize(View.W, View.H, kStageWidth, kStageHeight, false)
-                                                       : GetFitSize(View.H, View.W, kStageWidth, kStageHeight, false);
     stage->NewImage(canvas.W, canvas.H, pixel);
     bool covered = false;
     for (int i = 0; i < count; ++i) {
-      AddLayer(Env, *stage, pixel, Layers[i], bytes[i], View);
+      AddLayer(Env, Chain, *stage, pixel, Layers[i], bytes[i]);
       covered = covered || Overlaps(Layers[i].Background, View);
     }
     // A view that no picture reaches would become a black screen.
@@ -196,7 +155,7 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const T
   }
 
   Env.CheckCancelled();
-  FitStageToScreenSize(Env, *result, Crop);
+  Chain.FitToScreen(*result);
   if (Env.Options.Despeckle) result->DespeckleImage();
   if (Env.Options.RemoveGradient && !OpaquePaintParams.empty()) RemoveGradient(*result, OpaquePaintParams);
   const int colors = PictureColourCount(Env.Options);

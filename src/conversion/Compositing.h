@@ -13,6 +13,7 @@
 #include "common/PngImage.h"
 #include "conversion/ConversionEnv.h"
 #include "conversion/ImageCache.h"
+#include "conversion/StageChain.h"
 
 namespace brisolt {
 
@@ -29,10 +30,6 @@ struct TCreatePreviewImageLayer {
 };
 
 using TCreatePreviewImageLayers = std::array<TCreatePreviewImageLayer, 2>;
-
-// Brings the wand's picture to W × H: ResizeImage with the chosen filter when
-// "Use Resize Filter" is on, else ScaleImage.
-void ResizeToOptions(TMagickWand& Wand, const TOptions& Options, uint32_t W, uint32_t H);
 
 // ReadImage of an artwork or cache picture. A failure whose message does not
 // name the file (the library reports some damaged pictures without any
@@ -56,33 +53,16 @@ std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagi
 std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const TCacheSlot& Cache,
                                                     const TCacheKey& Key, const std::string& Background);
 
-// Adds to Key what shapes every stage picture besides its inputs: the view,
-// the turn and the scaling filter.
-void AddStageGeometry(const TConversionEnv& Env, const TMameRect& View, TCacheKey& Key);
-
 // The same for the content of an input file read beforehand, reported under
 // its DisplayName.
 void ReadPicture(TMagickWand& Wand, const TInputFile& File, const std::vector<uint8_t>& Bytes);
 
-// The geometry chain every screen picture takes: scales the wand's picture to
-// Placement's size, places it there in the artwork space, cuts out View, fits
-// it into the intermediate stage and turns it for a portrait screen
-// (Background: the colour of the uncovered corners after the turn).
-void PlaceOnStage(const TConversionEnv& Env, TMagickWand& Wand, TPixelWand& Background, const TMameRect& Placement,
-                  const TMameRect& View);
-
-// Cuts the crop margins off a stage picture and scales it to fit the screen
-// ("Fullscreen" stretches it). Raises "Crop leaves no picture." when the
-// margins leave nothing.
-void FitStageToScreenSize(const TConversionEnv& Env, TMagickWand& Wand, const TCropRect& Crop);
-
-// Returns a new picture, at most 320×240, with alpha. Every layer's file is
-// read and checked; the stacked picture before crop and fit comes from the
-// cache when it holds one for these files and settings, and is stored there
-// otherwise.
+// Returns a new picture, at most 320×240, with alpha: the layers taken
+// through Chain. Every layer's file is read and checked; the stacked picture
+// before crop and fit comes from the cache when it holds one for these files
+// and settings, and is stored there otherwise.
 std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const TCacheSlot& Cache,
-                                              const TCreatePreviewImageLayers& Layers, int LayerCount,
-                                              const TMameRect& View, const TCropRect& Crop,
-                                              const std::string& OpaquePaintParams);
+                                              const TStageChain& Chain, const TCreatePreviewImageLayers& Layers,
+                                              int LayerCount, const std::string& OpaquePaintParams);
 
 }  // namespace brisolt

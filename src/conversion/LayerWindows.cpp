@@ -2,54 +2,98 @@
 
 #include <algorithm>
 
-#include "conversion/FitSize.h"
-#include "conversion/ScreenGeometry.h"
 #include "imaging/BoxScale.h"
 #include "imaging/ClearComposition.h"
 
 namespace brisolt {
 
-TLayerWindowPlan PlanLayerWindows(const TConversionEnv& Env, const TScreenBuild& Build, uint32_t RasterW,
-                                  uint32_t RasterH) {
+namespace {
+
+bool FitsInt32(int64_t Value) { return Value >= INT32_MIN && Value <= INT32_MAX; }
+
+}  // namespace
+
+TLayerWindowPlan PlanLayerWindows(const TStageSteps& Steps, uint32_t RasterW, uint32_t RasterH) {
   TLayerWindowPlan plan;
+  plan.RasterW = RasterW;
+  plan.RasterH = RasterH;
   const auto whole = [&](const char* Reason) {
+    plan.Usable = false;
     plan.WholePictureReason = Reason;
     return plan;
   };
-  const TMameRect& p = Build.Layout.SegmentRect;
-  const TMameRect& v = Build.Layout.ViewRect;
-  const TCropRect& crop = Build.Layout.Crop;
-  if (Env.Options.UseResizeFilter) return whole("a resize filter scales the stage");
-  if (p.X < 0 || p.Y < 0) return whole("the segments are placed left of or above the view's picture");
-  if (v.W <= 0 || v.H <= 0) return whole("the view is empty");
-  if (static_cast<int64_t>(RasterW) != p.W || static_cast<int64_t>(RasterH) != p.H)
-    return whole("the SVG renders at another size than its placement");
-  if (crop.L != 0 || crop.T != 0 || crop.R != 0 || crop.B != 0) return whole("the screen is cropped");
-  if (!BoxScaleMatchesLibrary()) return whole("the imaging library scales otherwise than the windows would");
-  plan.RasterW = RasterW;
-  plan.RasterH = RasterH;
-  plan.ViewW = static_cast<uint32_t>(v.W);
-  plan.ViewH = static_cast<uint32_t>(v.H);
-  const int64_t offsetX = int64_t{v.X} - p.X, offsetY = int64_t{v.Y} - p.Y;
-  if (offsetX < INT32_MIN || offsetX > INT32_MAX || offsetY < INT32_MIN || offsetY > INT32_MAX)
-    return whole("the view lies too far from the segments");
-  plan.OffsetX = static_cast<int32_t>(offsetX);
-  plan.OffsetY = static_cast<int32_t>(offsetY);
-  plan.PlaceAlways = !(plan.ViewW == RasterW && plan.ViewH == RasterH && offsetX == 0 && offsetY == 0);
-  if (plan.PlaceAlways && !TClearComposition::Measured())
-    return whole("the imaging library's composition could not be measured");
-  const bool portrait = Env.Game.ScreenRotate != 0;
-  const TFitSize fit = GetFitSize(plan.ViewW, plan.ViewH, StageWidth(portrait), StageHeight(portrait), false);
-  plan.FitW = fit.W;
-  plan.FitH = fit.H;
-  plan.Turn = Env.Game.ScreenRotate == 1;
-  plan.StageW = plan.Turn ? fit.H : fit.W;
-  plan.StageH = plan.Turn ? fit.W : fit.H;
-  const TFitSize screen = GetFitSize(plan.StageW, plan.StageH, kScreenWidth, kScreenHeight, Env.Options.Stretch);
-  plan.ScreenW = screen.W;
-  plan.ScreenH = screen.H;
-  if (plan.FitW == 0 || plan.FitH == 0 || plan.ScreenW == 0 || plan.ScreenH == 0)
-    return whole("the view fits the screen in no pixel");
+  // Where the walk is: the raster, placed in the view, fitted to the stage
+  // (and turned), settled, cropped, fitted to the screen.
+  enum class TAt { Raster, Placed, Fitted, Settled, Cropped, Screen } at = TAt::Raster;
+  uint32_t w = RasterW, h = RasterH;
+  for (const TStageStep& step : Steps) {
+    const bool resized = step.W != w || step.H != h;
+    switch (step.Kind) {
+      case TStageStepKind::Scale:
+        if (step.Filter && resized) return whole("a resize filter scales the stage");
+        if (at == TAt::Raster) {
+          if (resized) return whole("the SVG renders at another size than its placement");
+          break;
+        }
+        if (step.W == 0 || step.H == 0) return whole("the view fits the screen in no pixel");
+        if (resized && !BoxScaleMatchesLibrary())
+          return whole("the imaging library scales otherwise than the windows would");
+        if (at == TAt::Placed) {
+          plan.FitW = step.W;
+          plan.FitH = step.H;
+          at = TAt::Fitted;
+        } else if (at == TAt::Settled || at == TAt::Cropped) {
+          plan.ScreenW = step.W;
+          plan.ScreenH = step.H;
+          at = TAt::Screen;
+        } else {
+          return whole("the stage is scaled once more than windows do");
+        }
+        break;
+      case TStageStepKind::Extent: {
+        const bool moves = resized || step.X != 0 || step.Y != 0;
+        if (at == TAt::Raster) {
+          if (step.W == 0 || step.H == 0) return whole("the view is empty");
+          if (!FitsInt32(step.X) || !FitsInt32(step.Y)) return whole("the view lies too far from the segments");
+          plan.ViewW = step.W;
+          plan.ViewH = step.H;
+          plan.OffsetX = static_cast<int32_t>(step.X);
+          plan.OffsetY = static_cast<int32_t>(step.Y);
+          plan.PlaceAlways = moves;
+          at = TAt::Placed;
+        } else if (at == TAt::Placed) {
+          return whole("the segments are placed left of or above the view's picture");
+        } else if (at == TAt::Settled) {
+          if (step.W == 0 || step.H == 0) return whole("the crop leaves no picture");
+          if (!FitsInt32(step.X) || !FitsInt32(step.Y)) return whole("the crop lies too far from the stage");
+          plan.CropW = step.W;
+          plan.CropH = step.H;
+          plan.CropX = static_cast<int32_t>(step.X);
+          plan.CropY = static_cast<int32_t>(step.Y);
+          plan.CropAlways = moves;
+          at = TAt::Cropped;
+        } else {
+          return whole("the picture is extended once more than windows do");
+        }
+        if (moves && !TClearComposition::Measured())
+          return whole("the imaging library's composition could not be measured");
+        break;
+      }
+      case TStageStepKind::Turn:
+        if (at != TAt::Fitted || plan.Turn) return whole("the picture is turned where windows cannot turn it");
+        plan.Turn = true;
+        break;
+      case TStageStepKind::Settle:
+        if (at != TAt::Fitted) return whole("the picture is settled before it reaches the stage");
+        plan.StageW = plan.CropW = step.W;
+        plan.StageH = plan.CropH = step.H;
+        at = TAt::Settled;
+        break;
+    }
+    w = step.W;
+    h = step.H;
+  }
+  if (at != TAt::Screen) return whole("the chain does not reach the screen");
   plan.Usable = true;
   return plan;
 }
@@ -101,17 +145,31 @@ TQuantumWindow PlacedWindow(const TLayerWindowPlan& Plan, const TSvgRaster& Rast
   return window;
 }
 
+// Pixel (X, Y) of the settled stage after the crop: the library's extent
+// composes the stage over a clear canvas unless it leaves the stage as it is.
+TQuantumPixel CroppedPixel(const TLayerWindowPlan& Plan, const std::vector<uint8_t>& Stage, uint32_t X, uint32_t Y) {
+  if (!Plan.CropAlways) return PixelFromRgba(&Stage[(static_cast<size_t>(Y) * Plan.StageW + X) * 4]);
+  const TClearComposition* composition = TClearComposition::Measured();
+  const int64_t sx = int64_t{X} + Plan.CropX, sy = int64_t{Y} + Plan.CropY;
+  if (sx < 0 || sy < 0 || sx >= Plan.StageW || sy >= Plan.StageH) return composition->Canvas();
+  return composition->Compose(&Stage[(static_cast<size_t>(sy) * Plan.StageW + sx) * 4]);
+}
+
 }  // namespace
 
 std::vector<uint8_t> SettleStageWindows(const TLayerWindowPlan& Plan, const TSvgRaster& Raster,
                                         const std::vector<TPixelBox>& Boxes) {
   std::vector<uint8_t> stage(static_cast<size_t>(Plan.StageW) * Plan.StageH * 4, 0);
-  const TBoxScaleAxis screenColumns(Plan.StageW, Plan.ScreenW, false), screenRows(Plan.StageH, Plan.ScreenH, true);
+  const TBoxScaleAxis screenColumns(Plan.CropW, Plan.ScreenW, false), screenRows(Plan.CropH, Plan.ScreenH, true);
   const TBoxScaleAxis fitColumns(Plan.ViewW, Plan.FitW, false), fitRows(Plan.ViewH, Plan.FitH, true);
   for (const TPixelBox& box : Boxes) {
     const TWindow screen = ClipBox(box, Plan.ScreenW, Plan.ScreenH);
     if (screen.Empty()) continue;
-    const TWindow onStage = SourceOf(screenColumns, screenRows, screen);
+    const TWindow cropped = SourceOf(screenColumns, screenRows, screen);
+    // The same pixels on the stage before the crop; beyond it they are the canvas.
+    const TWindow onStage = ClipBox({int64_t{cropped.X0} + Plan.CropX, int64_t{cropped.Y0} + Plan.CropY,
+                                     int64_t{cropped.X1} + Plan.CropX, int64_t{cropped.Y1} + Plan.CropY},
+                                    Plan.StageW, Plan.StageH);
     if (onStage.Empty()) continue;
     // The same pixels before the stage was turned: stage (X, Y) was fitted (Y, FitH - 1 - X).
     TWindow fitted = onStage;
@@ -135,15 +193,14 @@ std::unique_ptr<TPngImage> ScreenPictureFromStage(const TLayerWindowPlan& Plan, 
                                                   const std::vector<TPixelBox>& Boxes) {
   auto picture = std::make_unique<TPngImage>(COLOR_RGBALPHA, 8, static_cast<int>(Plan.ScreenW),
                                              static_cast<int>(Plan.ScreenH));
-  const TBoxScaleAxis columns(Plan.StageW, Plan.ScreenW, false), rows(Plan.StageH, Plan.ScreenH, true);
+  const TBoxScaleAxis columns(Plan.CropW, Plan.ScreenW, false), rows(Plan.CropH, Plan.ScreenH, true);
   for (const TPixelBox& box : Boxes) {
     const TWindow screen = ClipBox(box, Plan.ScreenW, Plan.ScreenH);
     if (screen.Empty()) continue;
-    const TWindow onStage = SourceOf(columns, rows, screen);
-    TQuantumWindow source(onStage.X0, onStage.Y0, onStage.W(), onStage.H());
-    for (uint32_t y = onStage.Y0; y < onStage.Y1; ++y)
-      for (uint32_t x = onStage.X0; x < onStage.X1; ++x)
-        source.At(x, y) = PixelFromRgba(&Stage[(static_cast<size_t>(y) * Plan.StageW + x) * 4]);
+    const TWindow cropped = SourceOf(columns, rows, screen);
+    TQuantumWindow source(cropped.X0, cropped.Y0, cropped.W(), cropped.H());
+    for (uint32_t y = cropped.Y0; y < cropped.Y1; ++y)
+      for (uint32_t x = cropped.X0; x < cropped.X1; ++x) source.At(x, y) = CroppedPixel(Plan, Stage, x, y);
     const TQuantumWindow scaled = BoxScaleWindow(columns, rows, source, screen.X0, screen.Y0, screen.W(), screen.H());
     for (uint32_t y = screen.Y0; y < screen.Y1; ++y) {
       uint8_t* colour = picture->Scanline(static_cast<int>(y));

@@ -1,10 +1,11 @@
-// A segment layer's chain (place the raster on the stage, fit the stage to
-// the screen) computed only on the windows its segments need, not on whole
-// pictures. Every value in a window is the one the whole-picture chain
-// (PlaceOnStage, settling, FitStageToScreen) gives there: the placement uses
-// the library's composition, measured once (imaging/ClearComposition), and
-// the scalings are our exact box scaling (imaging/BoxScale). Outside the windows the pictures stay clear,
-// as the whole chain leaves them where no segment reaches.
+// A segment layer's chain (place the raster on the stage, turn, settle, crop,
+// fit the stage to the screen) computed only on the windows its segments
+// need, not on whole pictures. Every value in a window is the one the
+// whole-picture chain gives there: the placement and the crop use the
+// library's composition, measured once (imaging/ClearComposition), and the
+// scalings are our exact box scaling (imaging/BoxScale); the turn is done on
+// the small windows. Outside the windows the pictures stay clear, as the
+// whole chain leaves them where no segment reaches.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +14,14 @@
 #include <vector>
 
 #include "common/PngImage.h"
-#include "conversion/ConversionEnv.h"
-#include "conversion/ScreenBuild.h"
+#include "conversion/StageChain.h"
 #include "conversion/SegmentLayers.h"
 #include "imaging/SvgRender.h"
 
 namespace brisolt {
 
-// The sizes of the chain's pictures for a build; Usable is false when the
-// chain has a step that windows cannot reproduce (a resize filter, a
-// placement off the artwork's origin, a scaled raster, a crop, or a library
-// whose scaling differs from ours).
+// The sizes of a segment chain's pictures; Usable is false when the chain
+// has a step that windows cannot reproduce, WholePictureReason then names it.
 struct TLayerWindowPlan {
   bool Usable = false;
   std::string WholePictureReason;     // why not, when not Usable (for the debug log)
@@ -34,11 +32,15 @@ struct TLayerWindowPlan {
   bool PlaceAlways = false;           // the placement changes the picture
   int32_t OffsetX = 0, OffsetY = 0;   // view pixel (x, y) shows raster pixel (x + OffsetX, y + OffsetY)
   uint32_t StageW = 0, StageH = 0;    // the settled stage
+  bool CropAlways = false;            // the crop changes the stage
+  int32_t CropX = 0, CropY = 0;       // cropped pixel (x, y) shows stage pixel (x + CropX, y + CropY)
+  uint32_t CropW = 0, CropH = 0;      // the stage after the crop
   uint32_t ScreenW = 0, ScreenH = 0;  // the fitted screen picture
 };
 
-TLayerWindowPlan PlanLayerWindows(const TConversionEnv& Env, const TScreenBuild& Build, uint32_t RasterW,
-                                  uint32_t RasterH);
+// The plan of Steps (a build's segment steps) for a raster of RasterW ×
+// RasterH, or the reason of the first step windows cannot reproduce.
+TLayerWindowPlan PlanLayerWindows(const TStageSteps& Steps, uint32_t RasterW, uint32_t RasterH);
 
 // The settled stage (8-bit RGBA, StageW × StageH) of the rendered SVG Raster,
 // computed on the windows that the screen boxes Boxes read.

@@ -36,7 +36,7 @@ void BuildPreview(const TConversionEnv& Env) {
     IsolateSegment(*document, game.DriverName, "");  // keeps every segment, black and opaque
     return SaveSvgToString(*document);
   });
-  const TScreenPlacement place = FitStageToScreen(Env, build, *wand, transparent);
+  const TScreenPlacement place = FitStageToScreen(build, *wand, transparent);
   auto segments = wand->CreatePngImage();
   ReduceSegmentAlpha(*segments, CheckedSegmentBits(Env.Options));
   DrawSegmentByMode(Env, pictures.SegmentColours.get(), place.X, place.Y, *segments);

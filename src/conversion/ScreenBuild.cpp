@@ -77,6 +77,7 @@ TScreenBuild PrepareScreenBuild(const TConversionEnv& Env, bool ForPreview) {
     }
   }
   build.Layout = SelectLayout(Env.Game, Env.MultiScreen, Env.Options.WithUnit, Env.Options.NoBorders);
+  build.Chain = TStageChain(Env.Game, Env.Options, build.Layout);
   build.CachePrefix = ScreenCachePrefix(Env.Game, Env.MultiScreen, build.Layout.UnitLayout, ForPreview);
   return build;
 }
@@ -104,8 +105,7 @@ std::unique_ptr<TPngImage> BuildBackgroundPicture(const TConversionEnv& Env, con
                  ScreenFileRole("unit picture", Env)};
     count = 2;
   }
-  return CreatePreviewImage(Env, Build.CacheSlot("image-1"), layers, count, layout.ViewRect, layout.Crop,
-                            layout.OpaquePaintParams);
+  return CreatePreviewImage(Env, Build.CacheSlot("image-1"), Build.Chain, layers, count, layout.OpaquePaintParams);
 }
 
 std::unique_ptr<TPngImage> BuildSegmentColourPicture(const TConversionEnv& Env, const TScreenBuild& Build) {
@@ -113,7 +113,7 @@ std::unique_ptr<TPngImage> BuildSegmentColourPicture(const TConversionEnv& Env, 
   TCreatePreviewImageLayers layers;
   layers[0] = {Build.InputFile(layout.Screen.FileImage2.Name), layout.Screen.FileImage2, "black", layout.BackgroundRect,
                ScreenFileRole("segment colours", Env)};
-  return CreatePreviewImage(Env, Build.CacheSlot("image-2"), layers, 1, layout.ViewRect, layout.Crop, "");
+  return CreatePreviewImage(Env, Build.CacheSlot("image-2"), Build.Chain, layers, 1, "");
 }
 
 TScreenPictures BuildScreenPictures(const TConversionEnv& Env, const TScreenBuild& Build) {

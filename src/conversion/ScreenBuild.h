@@ -13,6 +13,7 @@
 #include "conversion/ConversionEnv.h"
 #include "conversion/ImageCache.h"
 #include "conversion/ScreenGeometry.h"
+#include "conversion/StageChain.h"
 
 namespace brisolt {
 
@@ -26,6 +27,7 @@ struct TScreenBuild {
   std::string CacheFolder;   // CacheBase + driver name + "/"; empty with CacheBase
   bool CacheOn = false;      // "Use Image Cache" on and its folder made
   TScreenLayout Layout;
+  TStageChain Chain;        // the geometry every screen picture of the build takes
   std::string CachePrefix;  // the start of the build's cache file names (ScreenCachePrefix)
   // Where the artwork repairs wrote their pictures for artwork read from an
   // archive (into the cache folder); empty otherwise.

@@ -5,8 +5,6 @@
 #include <set>
 #include <tuple>
 
-#include "conversion/FitSize.h"
-#include "conversion/ScreenGeometry.h"
 
 namespace brisolt {
 namespace {
@@ -66,12 +64,7 @@ void Rotate90(TStage& S) {
 
 }  // namespace
 
-TBoxTrace TraceInkBox(const TConversionEnv& Env, const TScreenBuild& Build, uint32_t RasterW, uint32_t RasterH,
-                      const TSvgInkBox& Ink) {
-  const TMameRect& s = Build.Layout.SegmentRect;
-  const TMameRect& v = Build.Layout.ViewRect;
-  const TCropRect& crop = Build.Layout.Crop;
-  const double reach = Env.Options.UseResizeFilter ? kFilterReach : kScaleReach;
+TBoxTrace TraceInkBox(const TStageSteps& Steps, uint32_t RasterW, uint32_t RasterH, const TSvgInkBox& Ink) {
   TBoxTrace trace;
   TStage stage{RasterW, RasterH, {}};
   if (!Ink.Empty)
@@ -81,28 +74,22 @@ TBoxTrace TraceInkBox(const TConversionEnv& Env, const TScreenBuild& Build, uint
                       static_cast<int64_t>(std::ceil(Ink.Y1)) + kRenderFringe},
                      RasterW, RasterH);
   trace.push_back(stage.Box);
-  Resample(stage, s.W, s.H, reach);
-  trace.push_back(stage.Box);
-  Extent(stage, int64_t{s.X} + s.W, int64_t{s.Y} + s.H, -int64_t{s.X}, -int64_t{s.Y});
-  trace.push_back(stage.Box);
-  Extent(stage, v.W, v.H, v.X, v.Y);
-  trace.push_back(stage.Box);
-  const bool portrait = Env.Game.ScreenRotate != 0;
-  const TFitSize fit = GetFitSize(static_cast<uint32_t>(v.W), static_cast<uint32_t>(v.H), StageWidth(portrait),
-                                  StageHeight(portrait), false);
-  Resample(stage, fit.W, fit.H, reach);
-  trace.push_back(stage.Box);
-  if (Env.Game.ScreenRotate == 1) {
-    Rotate90(stage);
+  for (const TStageStep& step : Steps) {
+    switch (step.Kind) {
+      case TStageStepKind::Scale:
+        Resample(stage, step.W, step.H, step.Filter ? kFilterReach : kScaleReach);
+        break;
+      case TStageStepKind::Extent:
+        Extent(stage, step.W, step.H, step.X, step.Y);
+        break;
+      case TStageStepKind::Turn:
+        Rotate90(stage);
+        break;
+      case TStageStepKind::Settle:
+        continue;  // moves no pixel
+    }
     trace.push_back(stage.Box);
   }
-  const int64_t cw = stage.W - crop.L - crop.R, ch = stage.H - crop.T - crop.B;
-  Extent(stage, std::max<int64_t>(cw, 0), std::max<int64_t>(ch, 0), crop.L, crop.T);
-  trace.push_back(stage.Box);
-  const TFitSize screen = GetFitSize(static_cast<uint32_t>(stage.W), static_cast<uint32_t>(stage.H), kScreenWidth,
-                                     kScreenHeight, Env.Options.Stretch);
-  Resample(stage, screen.W, screen.H, kScaleReach);
-  trace.push_back(stage.Box);
   return trace;
 }
 

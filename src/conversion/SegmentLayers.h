@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/ScreenBuild.h"
+#include "conversion/StageChain.h"
 #include "imaging/SvgRender.h"
 
 namespace brisolt {
@@ -33,10 +33,9 @@ struct TPixelBox {
 // screen picture.
 using TBoxTrace = std::vector<TPixelBox>;
 
-// Carries an ink box, in pixels of the SVG raster of RasterW × RasterH, through
-// the chain of the build and its options.
-TBoxTrace TraceInkBox(const TConversionEnv& Env, const TScreenBuild& Build, uint32_t RasterW, uint32_t RasterH,
-                      const TSvgInkBox& Ink);
+// Carries an ink box, in pixels of the SVG raster of RasterW × RasterH,
+// through Steps (the build's segment steps).
+TBoxTrace TraceInkBox(const TStageSteps& Steps, uint32_t RasterW, uint32_t RasterH, const TSvgInkBox& Ink);
 
 // Groups the traces into layers so that no two traces of a layer meet at any
 // step: greedily, the trace whose meeting traces already lie in the most

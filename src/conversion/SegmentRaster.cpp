@@ -46,16 +46,16 @@ void RenderSegmentRaster(const TScreenBuild& Build, TMagickWand& Wand, TPixelWan
 
 }  // namespace
 
-void RenderSegmentsToStage(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
-                           TPixelWand& Transparent, const std::string& SvgText) {
+void RenderSegmentsToStage(const TScreenBuild& Build, TMagickWand& Wand, TPixelWand& Transparent,
+                           const std::string& SvgText) {
   RenderSegmentRaster(Build, Wand, Transparent, SvgText);
-  PlaceOnStage(Env, Wand, Transparent, Build.Layout.SegmentRect, Build.Layout.ViewRect);
+  Build.Chain.PlaceOnStage(Wand, Transparent, Build.Chain.SegmentRect());
 }
 
 TCacheKey SegmentStageKey(const TConversionEnv& Env, const TScreenBuild& Build, const std::string& SvgBytes) {
   TCacheKey key("segments");
-  AddStageGeometry(Env, Build.Layout.ViewRect, key);
-  key.AddContent(SvgBytes.data(), SvgBytes.size()).Add(Env.Game.DriverName).Add(Build.Layout.SegmentRect);
+  Build.Chain.Digest(Build.Chain.PlaceSteps(Build.Chain.SegmentRect()), key);
+  key.AddContent(SvgBytes.data(), SvgBytes.size()).Add(Env.Game.DriverName);
   return key;
 }
 
@@ -64,15 +64,14 @@ std::unique_ptr<TMagickWand> SegmentStagePicture(const TConversionEnv& Env, cons
                                                  const std::function<std::string()>& SvgText) {
   if (auto cached = ReadCachedStagePicture(Env, Cache, Key, "")) return cached;
   auto render = NewLoggedWand(Env);
-  RenderSegmentsToStage(Env, Build, *render, Transparent, SvgText());
+  RenderSegmentsToStage(Build, *render, Transparent, SvgText());
   Env.CheckCancelled();
   return SettleStagePicture(Env, *render, Cache, Key, "");
 }
 
-TScreenPlacement FitStageToScreen(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
-                                  TPixelWand& Transparent) {
+TScreenPlacement FitStageToScreen(const TScreenBuild& Build, TMagickWand& Wand, TPixelWand& Transparent) {
   Wand.SetImageBackgroundColor(Transparent);
-  FitStageToScreenSize(Env, Wand, Build.Layout.Crop);
+  Build.Chain.FitToScreen(Wand);
   return {CentreX(static_cast<int>(Wand.GetImageWidth())), CentreY(static_cast<int>(Wand.GetImageHeight()))};
 }
 
@@ -142,7 +141,7 @@ void RasteriseOneAtATime(const TConversionEnv& Env, const TScreenBuild& Build, c
     });
 
     TSegmentCut segment;
-    const TScreenPlacement place = FitStageToScreen(Env, Build, *wand, transparent);
+    const TScreenPlacement place = FitStageToScreen(Build, *wand, transparent);
     segment.PlaceX = place.X;
     segment.PlaceY = place.Y;
     auto picture = wand->CreatePngImage();
@@ -216,8 +215,9 @@ bool PlanBatches(const TConversionEnv& Env, const TScreenBuild& Build, const TSv
   }
   Plan.RasterW = rasterW;
   Plan.RasterH = rasterH;
+  const TStageSteps steps = Build.Chain.SegmentSteps();
   for (const std::string& title : Plan.Titles)
-    Plan.Traces.push_back(TraceInkBox(Env, Build, rasterW, rasterH, byTitle[title]));
+    Plan.Traces.push_back(TraceInkBox(steps, rasterW, rasterH, byTitle[title]));
   Plan.Layers = GroupIntoLayers(Plan.Traces);
   return true;
 }
@@ -246,7 +246,7 @@ bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const 
   };
   std::unique_ptr<TPngImage> picture;
   TScreenPlacement place;
-  const TLayerWindowPlan windows = PlanLayerWindows(Env, Build, Plan.RasterW, Plan.RasterH);
+  const TLayerWindowPlan windows = PlanLayerWindows(Build.Chain.SegmentSteps(), Plan.RasterW, Plan.RasterH);
   if (windows.Usable) {
     // Only the windows of the layer's segments are computed, which costs
     // less than reading a cached stage; the screen's cuts are cached instead.
@@ -266,7 +266,7 @@ bool RasteriseLayer(const TConversionEnv& Env, const TScreenBuild& Build, const 
     Env.DebugLog("Layer of " + std::to_string(Layer.size()) + " segments computed on whole pictures: " +
                  windows.WholePictureReason);
     const auto wand = SegmentStagePicture(Env, Build, cache, key, transparent, layerSvg);
-    place = FitStageToScreen(Env, Build, *wand, transparent);
+    place = FitStageToScreen(Build, *wand, transparent);
     picture = wand->CreatePngImage();
     if (!picture->HasAlpha()) return false;
   }
@@ -353,9 +353,9 @@ bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, cons
   for (const std::string& title : Titles)
     if (title.empty()) return false;  // an empty title keeps every segment in its own picture
   // The cuts depend on the stage and on how it is fitted to the screen.
-  const TCropRect& crop = Build.Layout.Crop;
   TCacheKey cutsKey = TCacheKey(StageKey).Add("segment cuts");
-  cutsKey.Add(crop.L).Add(crop.T).Add(crop.R).Add(crop.B).Add(Env.Options.Stretch ? 1 : 0);
+  const TStageChain& chain = Build.Chain;
+  chain.Digest(chain.ScreenSteps(SizeAfter(chain.PlaceSteps(chain.SegmentRect()), {})), cutsKey);
   const TCacheSlot cutsCache = Build.CacheSlot("image-3-cuts");
   TSegmentCuts cuts;
   const bool cached = ReadCachedCuts(cutsCache, cutsKey, Titles, cuts);

@@ -38,13 +38,12 @@ void RasteriseSegments(const TConversionEnv& Env, const TScreenBuild& Build, con
 // segment rectangle, brings it to the rectangle's size, places it in the
 // artwork space, cuts out the view, fits it into the intermediate stage and
 // turns it for a portrait screen. Shared with the preview's segments picture.
-void RenderSegmentsToStage(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
-                           TPixelWand& Transparent, const std::string& SvgText);
+void RenderSegmentsToStage(const TScreenBuild& Build, TMagickWand& Wand, TPixelWand& Transparent,
+                           const std::string& SvgText);
 
-// What shapes every segment stage picture of the screen: the segment SVG's
-// bytes, the driver name (isolation keys on it), the segment and view
-// rectangles, the turn and the scaling filter. A render adds which segments
-// it shows.
+// What shapes every segment stage picture of the screen: the placement steps
+// of the segment rectangle, the segment SVG's bytes and the driver name
+// (isolation keys on it). A render adds which segments it shows.
 TCacheKey SegmentStageKey(const TConversionEnv& Env, const TScreenBuild& Build, const std::string& SvgBytes);
 
 // The stage picture of a segment render: read from the image cache when it
@@ -54,13 +53,13 @@ std::unique_ptr<TMagickWand> SegmentStagePicture(const TConversionEnv& Env, cons
                                                  const TCacheSlot& Cache, const TCacheKey& Key, TPixelWand& Transparent,
                                                  const std::function<std::string()>& SvgText);
 
-// Crops the staged picture, fits it to the screen and returns its placement.
+// Crops the staged picture, fits it to the screen (the build's screen steps)
+// and returns its placement.
 struct TScreenPlacement {
   int X = 0;
   int Y = 0;
 };
-TScreenPlacement FitStageToScreen(const TConversionEnv& Env, const TScreenBuild& Build, TMagickWand& Wand,
-                                  TPixelWand& Transparent);
+TScreenPlacement FitStageToScreen(const TScreenBuild& Build, TMagickWand& Wand, TPixelWand& Transparent);
 
 // Draws a segment picture by drawing mode: black with its own alpha over the
 // canvas (mode 0), or in the colours of the segment-colour picture (1, 2).
