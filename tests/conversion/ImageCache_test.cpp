@@ -470,7 +470,7 @@ struct TOutcome {
 };
 
 TOutcome Convert(const TMameGame& Game, const std::string& Input, const std::string& Cache, bool UseCache,
-                 bool OneAtATime = false) {
+                 bool OneAtATime = false, bool NoBorders = false) {
   TempDir out;
   TConversionRequest request;
   request.Game = Game;
@@ -478,6 +478,7 @@ TOutcome Convert(const TMameGame& Game, const std::string& Input, const std::str
   request.Options.PathOutput = out.folder();
   request.Options.PathCache = Cache;
   request.Options.UseCache = UseCache;
+  request.Options.NoBorders = NoBorders;
   request.OneSegmentAtATime = OneAtATime;
   TPreviewCanvas canvas;
   TRecordingReporter reporter;
@@ -522,6 +523,7 @@ struct TChangeCase {
   // folder to convert from next (another one stands for another catalogue).
   std::function<std::string(TMameGame&, const TempDir& Input, const TempDir& Other)> Change;
   bool Fails;  // the changed input is refused, with or without the cache
+  bool NoBorders = false;  // every conversion with "Remove Borders", so the plain layout's crop counts
 };
 void PrintTo(const TChangeCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -532,13 +534,13 @@ TEST_P(CacheChangeTest, WarmCacheGivesWhatNoCacheGives) {
   TempDir input, other, cache;
   fs::copy(kInput + c.Driver, input.path() / c.Driver, fs::copy_options::recursive);
   TMameGame game = DemoGame(c.Driver);
-  const TOutcome first = Convert(game, input.folder(), cache.folder(), true);
+  const TOutcome first = Convert(game, input.folder(), cache.folder(), true, false, c.NoBorders);
   ASSERT_EQ(first.Error, "");
   ASSERT_GT(MeasureImageCache(cache.folder()).Files, 0u);
 
   const std::string next = c.Change(game, input, other);
-  const TOutcome cached = Convert(game, next, cache.folder(), true);
-  const TOutcome fresh = Convert(game, next, "", false);
+  const TOutcome cached = Convert(game, next, cache.folder(), true, false, c.NoBorders);
+  const TOutcome fresh = Convert(game, next, "", false, false, c.NoBorders);
   ExpectSameOutcome(cached, fresh);
   EXPECT_EQ(!fresh.Error.empty(), c.Fails) << fresh.Error;
   if (!c.Fails) {
@@ -608,6 +610,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     return in.folder();
                                   },
                                   false},
+                      // The stage pictures stay; the crop changes only how they reach the screen.
+                      TChangeCase{"OtherCrop", "demo_fishing",
+                                  [](TMameGame& g, const TempDir& in, const TempDir&) {
+                                    g.Screen[0].ViewCrop1.L += 40;
+                                    g.Screen[0].ViewCrop1.B -= 6;
+                                    return in.folder();
+                                  },
+                                  false, true},
                       // Another catalogue with the same driver name and other artwork.
                       TChangeCase{"SameDriverOtherCollection", "demo_kitchen",
                                   [](TMameGame& g, const TempDir&, const TempDir& other) {
