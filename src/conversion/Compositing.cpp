@@ -7,9 +7,7 @@
 #include "common/Error.h"
 #include "conversion/CachePicture.h"
 #include "conversion/FileChecks.h"
-#include "conversion/FitSize.h"
 #include "conversion/OutputFiles.h"
-#include "conversion/ScreenGeometry.h"
 #include "conversion/WandFactory.h"
 #include "imaging/GradientRemoval.h"
 #include "imaging/MagickWand.h"
@@ -130,12 +128,12 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const T
   // Every input is read and checked, whether the cache holds the picture or not.
   std::vector<std::vector<uint8_t>> bytes;
   TCacheKey key("screen picture");
-  const TFitSize canvas = Chain.StageCanvas();
-  key.Add(int64_t{canvas.W}).Add(int64_t{canvas.H}).Add(count);
+  Chain.AddStageCanvas(key);
+  key.Add(count);
   for (int i = 0; i < count; ++i) {
     bytes.push_back(ReadLayer(Env, Layers[i]));
     key.AddContent(bytes.back().data(), bytes.back().size()).Add(Layers[i].BackgroundColor);
-    Chain.Digest(Chain.PlaceSteps(Layers[i].Background), key);
+    Chain.AddPlacement(key, Layers[i].Background);
   }
   std::unique_ptr<TMagickWand> result = ReadCachedStagePicture(Env, Cache, key, "black");
   if (!result) {
@@ -143,6 +141,7 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const T
     TPixelWand pixel;
     pixel.SetColor("black");
     stage->SetBackgroundColor(pixel);
+    const TFitSize canvas = Chain.StageCanvas();
     stage->NewImage(canvas.W, canvas.H, pixel);
     bool covered = false;
     for (int i = 0; i < count; ++i) {

@@ -54,7 +54,7 @@ void RenderSegmentsToStage(const TScreenBuild& Build, TMagickWand& Wand, TPixelW
 
 TCacheKey SegmentStageKey(const TConversionEnv& Env, const TScreenBuild& Build, const std::string& SvgBytes) {
   TCacheKey key("segments");
-  Build.Chain.Digest(Build.Chain.PlaceSteps(Build.Chain.SegmentRect()), key);
+  Build.Chain.AddPlacement(key, Build.Chain.SegmentRect());
   key.AddContent(SvgBytes.data(), SvgBytes.size()).Add(Env.Game.DriverName);
   return key;
 }
@@ -215,7 +215,7 @@ bool PlanBatches(const TConversionEnv& Env, const TScreenBuild& Build, const TSv
   }
   Plan.RasterW = rasterW;
   Plan.RasterH = rasterH;
-  const TStageSteps steps = Build.Chain.SegmentSteps();
+  const TStageSteps& steps = Build.Chain.SegmentSteps();
   for (const std::string& title : Plan.Titles)
     Plan.Traces.push_back(TraceInkBox(steps, rasterW, rasterH, byTitle[title]));
   Plan.Layers = GroupIntoLayers(Plan.Traces);
@@ -354,8 +354,7 @@ bool RasteriseBatched(const TConversionEnv& Env, const TScreenBuild& Build, cons
     if (title.empty()) return false;  // an empty title keeps every segment in its own picture
   // The cuts depend on the stage and on how it is fitted to the screen.
   TCacheKey cutsKey = TCacheKey(StageKey).Add("segment cuts");
-  const TStageChain& chain = Build.Chain;
-  chain.Digest(chain.ScreenSteps(SizeAfter(chain.PlaceSteps(chain.SegmentRect()), {})), cutsKey);
+  Build.Chain.AddScreenFit(cutsKey, Build.Chain.SegmentStage());
   const TCacheSlot cutsCache = Build.CacheSlot("image-3-cuts");
   TSegmentCuts cuts;
   const bool cached = ReadCachedCuts(cutsCache, cutsKey, Titles, cuts);

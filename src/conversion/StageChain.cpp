@@ -36,7 +36,13 @@ TStageChain::TStageChain(const TMameGame& Game, const TOptions& Options, const T
       FStretch(Options.Stretch),
       FView(Layout.ViewRect),
       FSegmentRect(Layout.SegmentRect),
-      FCrop(Layout.Crop) {}
+      FCrop(Layout.Crop) {
+  FSegmentSteps = PlaceSteps(FSegmentRect);
+  FSegmentStage = SizeAfter(FSegmentSteps, {});
+  FSegmentSteps.push_back({TStageStepKind::Settle, FSegmentStage.W, FSegmentStage.H, 0, 0, false});
+  const TStageSteps screen = ScreenSteps(FSegmentStage);
+  FSegmentSteps.insert(FSegmentSteps.end(), screen.begin(), screen.end());
+}
 
 TStageSteps TStageChain::PlaceSteps(const TMameRect& Placement) const {
   const TMameRect& p = Placement;
@@ -76,15 +82,6 @@ TStageSteps TStageChain::ScreenSteps(TFitSize Stage) const {
   return steps;
 }
 
-TStageSteps TStageChain::SegmentSteps() const {
-  TStageSteps steps = PlaceSteps(FSegmentRect);
-  const TFitSize stage = SizeAfter(steps, {});
-  steps.push_back({TStageStepKind::Settle, stage.W, stage.H, 0, 0, false});
-  const TStageSteps screen = ScreenSteps(stage);
-  steps.insert(steps.end(), screen.begin(), screen.end());
-  return steps;
-}
-
 void TStageChain::Run(const TStageSteps& Steps, TMagickWand& Wand, const TPixelWand* Background) const {
   for (const TStageStep& step : Steps) {
     switch (step.Kind) {
@@ -115,6 +112,17 @@ void TStageChain::FitToScreen(TMagickWand& Wand) const {
   if (!CropLeavesPicture(stage)) throw Exception("Crop leaves no picture.");
   Run(ScreenSteps(stage), Wand, nullptr);
 }
+
+void TStageChain::AddPlacement(TCacheKey& Key, const TMameRect& Placement) const {
+  Digest(PlaceSteps(Placement), Key);
+}
+
+void TStageChain::AddStageCanvas(TCacheKey& Key) const {
+  const TFitSize canvas = StageCanvas();
+  Key.Add(int64_t{canvas.W}).Add(int64_t{canvas.H});
+}
+
+void TStageChain::AddScreenFit(TCacheKey& Key, TFitSize Stage) const { Digest(ScreenSteps(Stage), Key); }
 
 void TStageChain::Digest(const TStageSteps& Steps, TCacheKey& Key) const {
   Key.Add(static_cast<int64_t>(Steps.size()));

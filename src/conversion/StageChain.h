@@ -64,8 +64,9 @@ class TStageChain {
   TStageSteps ScreenSteps(TFitSize Stage) const;
   bool CropLeavesPicture(TFitSize Stage) const;
   // The whole chain of the segment SVG's raster: placement steps at the
-  // segment rectangle, settling, screen steps.
-  TStageSteps SegmentSteps() const;
+  // segment rectangle, settling, screen steps; and its settled stage.
+  const TStageSteps& SegmentSteps() const { return FSegmentSteps; }
+  TFitSize SegmentStage() const { return FSegmentStage; }
 
   // The library's whole-picture steps. PlaceOnStage runs the placement steps
   // on the wand's picture (Background: the colour of the corners the turn
@@ -74,11 +75,16 @@ class TStageChain {
   void PlaceOnStage(TMagickWand& Wand, const TPixelWand& Background, const TMameRect& Placement) const;
   void FitToScreen(TMagickWand& Wand) const;
 
-  // Adds Steps to a cache key, each with its kind, sizes, offset and filter.
-  void Digest(const TStageSteps& Steps, TCacheKey& Key) const;
+  // What the chain adds to a cache key, each step with its kind, sizes,
+  // offset and filter: the placement steps of a picture at Placement; the
+  // canvas of stacked pictures; the screen steps of a settled stage.
+  void AddPlacement(TCacheKey& Key, const TMameRect& Placement) const;
+  void AddStageCanvas(TCacheKey& Key) const;
+  void AddScreenFit(TCacheKey& Key, TFitSize Stage) const;
 
  private:
   void Run(const TStageSteps& Steps, TMagickWand& Wand, const TPixelWand* Background) const;
+  void Digest(const TStageSteps& Steps, TCacheKey& Key) const;
 
   int FScreenRotate = 0;  // 0 landscape; 1 portrait, turned; other values portrait, not turned
   bool FUseResizeFilter = false;
@@ -86,6 +92,8 @@ class TStageChain {
   bool FStretch = false;
   TMameRect FView, FSegmentRect;
   TCropRect FCrop;
+  TStageSteps FSegmentSteps;
+  TFitSize FSegmentStage;
 };
 
 }  // namespace brisolt
