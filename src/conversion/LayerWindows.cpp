@@ -38,6 +38,8 @@ TLayerWindowPlan PlanLayerWindows(const TStageSteps& Steps, uint32_t RasterW, ui
         if (step.W == 0 || step.H == 0) return whole("the view fits the screen in no pixel");
         if (resized && !BoxScaleMatchesLibrary())
           return whole("the imaging library scales otherwise than the windows would");
+        if (resized && (!TBoxScaleAxis(w, step.W, false).Complete() || !TBoxScaleAxis(h, step.H, true).Complete()))
+          return whole("the imaging library's scaling leaves pixels unwritten");
         if (at == TAt::Placed) {
           plan.FitW = step.W;
           plan.FitH = step.H;

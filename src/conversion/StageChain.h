@@ -86,7 +86,7 @@ class TStageChain {
   void Run(const TStageSteps& Steps, TMagickWand& Wand, const TPixelWand* Background) const;
   void Digest(const TStageSteps& Steps, TCacheKey& Key) const;
 
-  int FScreenRotate = 0;  // 0 landscape; 1 portrait, turned; other values portrait, not turned
+  int FScreenRotate = 0;  // 0 landscape; 1 portrait, turned by 90 degrees
   bool FUseResizeFilter = false;
   int FFilter = 0;
   bool FStretch = false;

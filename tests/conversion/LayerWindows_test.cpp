@@ -112,7 +112,6 @@ const struct {
     {"raster inside a larger view", {{4, 4, 60, 43}, {0, 0, 68, 51}, {}, 0, false, false}},
     {"view cut from inside the raster", {{0, 0, 80, 60}, {10, 7, 50, 40}, {}, 0, false, false}},
     {"portrait screen turned", {{2, 3, 40, 60}, {0, 0, 44, 66}, {}, 1, false, false}},
-    {"portrait screen not turned", {{2, 3, 40, 60}, {0, 0, 44, 66}, {}, 2, false, false}},
     {"no placement", {{0, 0, 64, 48}, {0, 0, 64, 48}, {}, 0, false, false}},
     {"stage stretched to the screen", {{0, 0, 30, 20}, {0, 0, 30, 20}, {}, 0, true, false}},
     {"crop margins", {{5, 5, 70, 50}, {0, 0, 80, 60}, {12, 10, 6, 9}, 0, false, false}},
