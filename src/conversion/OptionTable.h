@@ -32,7 +32,27 @@ enum TOptionUse : unsigned {
   kChangesPicture = 1u << 3,  // a change in the window rebuilds the preview
 };
 
+// The rows by name, for code that acts on one row: a front end finds a row,
+// and what it made of it, by its id rather than by its flag's text.
+enum class TOptionId {
+  WithUnit,
+  RemoveBorders,
+  Fullscreen,
+  Despeckle,
+  RemoveGradient,
+  Colors,
+  Segments,
+  JpegQuality,
+  UseCache,
+  IgnoreCrc,
+  Jobs,
+  CacheLimit,
+  ResizeFilter,
+  Debug,
+};
+
 struct TOptionRow {
+  TOptionId Id;
   const char* Flag;         // command-line flag without its "--"
   const char* Help;         // the flag's help
   const char* SettingsKey;  // key in the settings file; nullptr: not stored
@@ -57,6 +77,8 @@ const std::vector<TOptionRow>& OptionTable();
 
 // The row of a flag ("jpeg-quality"); nullptr when there is none.
 const TOptionRow* FindOption(const std::string& Flag);
+// The row of Id; every id has one.
+const TOptionRow& OptionRow(TOptionId Id);
 
 // Options with every tabled value clipped into its row's range, and the
 // values outside the table (resize filter, colour space) into theirs.

@@ -64,7 +64,7 @@ TOptionPanel::TOptionPanel(QWidget* Parent) : QWidget(Parent) {
   for (const TOptionRow& option : OptionTable()) {
     if (!option.Caption) continue;
     QWidget* control = MakeControl(option, this);
-    FRowControls[&option] = control;
+    FRowControls[option.Id] = control;
     if (option.Kind == TOptionKind::Switch) {
       grid->addWidget(control, row++, 0, 1, 2);
     } else {
@@ -78,40 +78,30 @@ TOptionPanel::TOptionPanel(QWidget* Parent) : QWidget(Parent) {
   for (QWidget* box : valueBoxes) box->setFixedWidth(width);
   grid->setRowStretch(row, 1);
 
-  TControls& c = FControls;
-  c.WithUnit = static_cast<QCheckBox*>(Control("with-unit"));
-  c.RemoveBorders = static_cast<QCheckBox*>(Control("remove-borders"));
-  c.Fullscreen = static_cast<QCheckBox*>(Control("fullscreen"));
-  c.Despeckle = static_cast<QCheckBox*>(Control("despeckle"));
-  c.RemoveGradient = static_cast<QCheckBox*>(Control("remove-gradient"));
-  c.PictureColours = static_cast<QComboBox*>(Control("colors"));
-  c.SegmentBits = static_cast<QComboBox*>(Control("segments"));
-  c.JpegQuality = static_cast<QSpinBox*>(Control("jpeg-quality"));
-  c.UseCache = static_cast<QCheckBox*>(Control("no-cache"));
-  c.IgnoreCrc = static_cast<QCheckBox*>(Control("ignore-crc"));
-  c.Threads = static_cast<QSpinBox*>(Control("jobs"));
+  FWithUnit = Control(TOptionId::WithUnit);
+  FRemoveGradient = Control(TOptionId::RemoveGradient);
   Load(TSettings());  // the defaults
 
-  connect(c.WithUnit, &QCheckBox::toggled, this, [this](bool Checked) {
-    UpdateRemoveGradient();
-    if (FLoading) return;
-    emit WithUnitToggled(Checked);
-    emit Changed();
-  });
-  const auto changed = [this] {
-    if (!FLoading) emit Changed();
-  };
-  for (const auto& [option, control] : FRowControls) {
-    if (!option->UsedBy(kChangesPicture) || control == c.WithUnit) continue;
-    if (auto* box = qobject_cast<QCheckBox*>(control)) connect(box, &QCheckBox::toggled, this, changed);
-    if (auto* list = qobject_cast<QComboBox*>(control)) connect(list, &QComboBox::currentIndexChanged, this, changed);
-    if (auto* number = qobject_cast<QSpinBox*>(control)) connect(number, &QSpinBox::valueChanged, this, changed);
+  // Every change is an edit; one that changes the picture is reported as
+  // such, and "With Unit" greys out "Remove Gradient" also while loading.
+  for (const auto& [id, control] : FRowControls) {
+    const bool picture = OptionRow(id).UsedBy(kChangesPicture);
+    const bool withUnit = id == TOptionId::WithUnit;
+    const auto edited = [this, picture, withUnit, control] {
+      if (withUnit) UpdateRemoveGradient();
+      if (FLoading) return;
+      emit Edited();
+      if (withUnit) emit WithUnitToggled(ValueOf(control) != 0);
+      if (picture) emit Changed();
+    };
+    if (auto* box = qobject_cast<QCheckBox*>(control)) connect(box, &QCheckBox::toggled, this, edited);
+    if (auto* list = qobject_cast<QComboBox*>(control)) connect(list, &QComboBox::currentIndexChanged, this, edited);
+    if (auto* number = qobject_cast<QSpinBox*>(control)) connect(number, &QSpinBox::valueChanged, this, edited);
   }
 }
 
-QWidget* TOptionPanel::Control(const std::string& Flag) const {
-  const TOptionRow* row = FindOption(Flag);
-  const auto it = FRowControls.find(row);
+QWidget* TOptionPanel::Control(TOptionId Id) const {
+  const auto it = FRowControls.find(Id);
   return it == FRowControls.end() ? nullptr : it->second;
 }
 
@@ -129,19 +119,22 @@ void TOptionPanel::Show(QWidget* Control, int64_t Value) {
 
 TOptions TOptionPanel::Options() const {
   TOptions o;
-  for (const auto& [row, control] : FRowControls) row->Set(o, ValueOf(control));
+  for (const auto& [id, control] : FRowControls) OptionRow(id).Set(o, ValueOf(control));
   return o;
 }
 
 void TOptionPanel::Load(const TSettings& Settings) {
   FLoading = true;
-  for (const auto& [row, control] : FRowControls) Show(control, row->Clipped(row->Get(Settings.Options)));
+  for (const auto& [id, control] : FRowControls) {
+    const TOptionRow& row = OptionRow(id);
+    Show(control, row.Clipped(row.Get(Settings.Options)));
+  }
   FLoading = false;
   UpdateRemoveGradient();
 }
 
 void TOptionPanel::Store(TSettings& Settings) const {
-  for (const auto& [row, control] : FRowControls) row->Set(Settings.Options, ValueOf(control));
+  for (const auto& [id, control] : FRowControls) OptionRow(id).Set(Settings.Options, ValueOf(control));
 }
 
 void TOptionPanel::SetGradientAvailable(bool Available) {
@@ -152,15 +145,15 @@ void TOptionPanel::SetGradientAvailable(bool Available) {
 // Gradient removal acts on the plain screen only: the unit picture is drawn
 // as it is. The box is greyed out while "With Unit" is on, and says why.
 void TOptionPanel::UpdateRemoveGradient() {
-  const bool withUnit = FControls.WithUnit->isChecked();
-  FControls.RemoveGradient->setEnabled(!withUnit);
-  QString tip = FindOption("remove-gradient")->Tooltip;
+  const bool withUnit = ValueOf(FWithUnit) != 0;
+  FRemoveGradient->setEnabled(!withUnit);
+  QString tip = OptionRow(TOptionId::RemoveGradient).Tooltip;
   if (withUnit) {
     tip += ". Not with With Unit, which shows the unit picture as it is: uncheck With Unit to use it";
   } else if (!FGradientAvailable) {
     tip += ". This game has no gradient values: no effect";
   }
-  FControls.RemoveGradient->setToolTip(tip);
+  FRemoveGradient->setToolTip(tip);
 }
 
 }  // namespace brisolt

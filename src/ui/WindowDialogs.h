@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace brisolt {
 
 struct TWindowDialogs {
@@ -20,5 +22,10 @@ struct TWindowDialogs {
   std::function<bool(const QString& File)> ShowDocument = nullptr;
   std::function<void(const QString& Title, const QString& Text)> Tell = nullptr;
 };
+
+// The system's dialogs, over Parent.
+TWindowDialogs SystemDialogs(QWidget* Parent);
+// Takes the dialogs Replacements gives; the others stay.
+void ReplaceDialogs(TWindowDialogs& Dialogs, TWindowDialogs Replacements);
 
 }  // namespace brisolt

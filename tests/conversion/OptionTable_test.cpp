@@ -45,6 +45,19 @@ TEST(OptionTable, FlagsAreUniqueAndDefaultsLieInTheirRange) {
   EXPECT_EQ(FindOption("no-such-option"), nullptr);
 }
 
+// Code acts on a row through its id: every row has its own, and the id finds it.
+TEST(OptionTable, EveryRowHasItsOwnId) {
+  std::set<TOptionId> ids;
+  for (const TOptionRow& row : OptionTable()) {
+    SCOPED_TRACE(row.Flag);
+    EXPECT_TRUE(ids.insert(row.Id).second);
+    EXPECT_EQ(&OptionRow(row.Id), &row);
+  }
+  EXPECT_STREQ(OptionRow(TOptionId::JpegQuality).Flag, "jpeg-quality");
+  EXPECT_STREQ(OptionRow(TOptionId::UseCache).Flag, "no-cache");
+  EXPECT_STREQ(OptionRow(TOptionId::Debug).SettingsKey, "LogDebug");
+}
+
 // The defaults a front end shows are the conversion's own.
 struct TDefaultCase {
   const char* Flag;

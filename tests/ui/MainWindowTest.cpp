@@ -303,6 +303,8 @@ TEST_F(MainWindowTest, LeftSingleClickReloadsTheGame) {
   EXPECT_TRUE(Ui(*window).Convert->isEnabled());
 }
 
+// The preview's wait ends during the run at a point the run's events fix,
+// not the clock: at the run's first line, which comes before its end.
 TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
   // The biggest demo game without the image cache: a run that lasts.
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=demo_fishing\nUseCache=0\n");
@@ -311,7 +313,19 @@ TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
   const int builds = window->PreviewBuildCount();
 
   Ui(*window).Fullscreen->click();  // a preview falls due 250 ms later
-  ASSERT_TRUE(WaitFor([&] { return Ui(*window).PreviewDelay->remainingTime() < 100; }));
+  ASSERT_TRUE(window->IsPreviewDue());
+  bool dueDuringRun = false;
+  int buildsAtRunEnd = -1;
+  const auto onLine = QObject::connect(window.get(), &TMainWindow::LogLineAdded, [&] {
+    if (dueDuringRun || !window->IsRunning()) return;
+    dueDuringRun = true;
+    // The wait ends now, as when its timer fires, unless it already has.
+    if (window->IsPreviewDue()) TMainWindowTestAccess::Runs(*window).BuildDuePreview();
+    EXPECT_FALSE(window->IsPreviewDue());
+    EXPECT_FALSE(window->IsBuildingPreview()) << "the preview waits for the run";
+  });
+  const auto onEnd = QObject::connect(window.get(), &TMainWindow::RunFinished,
+                                      [&] { buildsAtRunEnd = window->PreviewBuildCount(); });
   QTest::mouseClick(Ui(*window).Convert, Qt::LeftButton);
   // Only "Abort" and "?" can be used during a run.
   EXPECT_TRUE(window->IsRunning());
@@ -322,20 +336,20 @@ TEST_F(MainWindowTest, PreviewFallingDueDuringARunWaitsUntilTheRunEnds) {
   EXPECT_TRUE(Ui(*window).About->isEnabled());
   for (QAction* action : {Ui(*window).OpenCatalogue, Ui(*window).NewCatalogue, Ui(*window).Import})
     EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
-  // The preview falls due in the middle of the run and waits.
-  ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue(); }, 3000));
-  ASSERT_TRUE(window->IsRunning()) << "the run ended before the preview fell due";
-  EXPECT_FALSE(window->IsBuildingPreview());
-  EXPECT_EQ(window->PreviewBuildCount(), builds);
 
-  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }));
+  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 120000));
+  QObject::disconnect(onLine);
+  QObject::disconnect(onEnd);
+  ASSERT_TRUE(dueDuringRun);
+  EXPECT_EQ(buildsAtRunEnd, builds) << "no build during the run";
   EXPECT_TRUE(Ui(*window).SettingsPanel->isEnabled());
   EXPECT_TRUE(Ui(*window).Import->isEnabled());
   EXPECT_FALSE(Ui(*window).Abort->isEnabled());
   EXPECT_EQ(window->LogLines().front(), "Fishing Pier ...") << window->LogLines().join("\n").toStdString();
   EXPECT_TRUE(window->LogLines().contains("OK")) << window->LogLines().join("\n").toStdString();
   // The build that fell due runs once the run has ended.
-  ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() == builds + 1; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() == builds + 1 && !window->IsBuildingPreview(); },
+                      120000));
 }
 
 // A game with bad files: the error goes to the log pane, standing out, and

@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "MainWindowTestAccess.h"
 #include "cli/CliCommon.h"
 #include "conversion/OptionTable.h"
 #include "ui/OptionPanel.h"
@@ -29,14 +30,14 @@ TEST_F(OptionPanelTest, StartsAtTheOptionDefaultsWithAControlPerCaptionedRow) {
   const TOptions defaults;
   for (const TOptionRow& row : OptionTable()) {
     SCOPED_TRACE(row.Flag);
-    EXPECT_EQ(panel.Control(row.Flag) != nullptr, row.Caption != nullptr);
+    EXPECT_EQ(panel.Control(row.Id) != nullptr, row.Caption != nullptr);
     if (!row.Caption) continue;
     EXPECT_EQ(row.Get(o), row.Get(defaults));
-    EXPECT_EQ(panel.Control(row.Flag)->toolTip().isEmpty(), false);
+    EXPECT_EQ(panel.Control(row.Id)->toolTip().isEmpty(), false);
   }
-  EXPECT_EQ(panel.Controls().JpegQuality->value(), 90);
-  EXPECT_EQ(panel.Controls().Threads->text(), "Auto");
-  EXPECT_TRUE(panel.Controls().UseCache->isChecked());
+  EXPECT_EQ(OptionControls(panel).JpegQuality->value(), 90);
+  EXPECT_EQ(OptionControls(panel).Threads->text(), "Auto");
+  EXPECT_TRUE(OptionControls(panel).UseCache->isChecked());
 }
 
 // The values one option can take, and the command-line arguments that ask
@@ -121,6 +122,7 @@ TEST_F(OptionPanelTest, StoreLeavesFoldersAndGameAlone) {
 
 TEST_F(OptionPanelTest, ChangedComesForTheUsersChangesOnly) {
   TOptionPanel panel;
+  QSignalSpy edited(&panel, &TOptionPanel::Edited);
   QSignalSpy changed(&panel, &TOptionPanel::Changed);
   QSignalSpy withUnit(&panel, &TOptionPanel::WithUnitToggled);
   TSettings s;
@@ -128,22 +130,26 @@ TEST_F(OptionPanelTest, ChangedComesForTheUsersChangesOnly) {
   s.Options.Stretch = true;
   s.Options.SegmentBits = 1;
   panel.Load(s);
+  EXPECT_EQ(edited.count(), 0);
   EXPECT_EQ(changed.count(), 0);
   EXPECT_EQ(withUnit.count(), 0);
-  EXPECT_FALSE(panel.Controls().RemoveGradient->isEnabled()) << "greyed out while With Unit is on";
+  EXPECT_FALSE(OptionControls(panel).RemoveGradient->isEnabled()) << "greyed out while With Unit is on";
 
-  panel.Controls().Despeckle->click();
-  panel.Controls().SegmentBits->setCurrentIndex(0);
+  OptionControls(panel).Despeckle->click();
+  OptionControls(panel).SegmentBits->setCurrentIndex(0);
   EXPECT_EQ(changed.count(), 2);
-  // The thumbnail's quality and the threads change no picture.
-  panel.Controls().JpegQuality->setValue(50);
-  panel.Controls().Threads->setValue(2);
+  // The thumbnail's quality and the threads change no picture, but they are
+  // edits like every other change.
+  OptionControls(panel).JpegQuality->setValue(50);
+  OptionControls(panel).Threads->setValue(2);
   EXPECT_EQ(changed.count(), 2);
-  panel.Controls().WithUnit->click();
+  EXPECT_EQ(edited.count(), 4);
+  OptionControls(panel).WithUnit->click();
   EXPECT_EQ(changed.count(), 3);
+  EXPECT_EQ(edited.count(), 5);
   ASSERT_EQ(withUnit.count(), 1);
   EXPECT_FALSE(withUnit[0][0].toBool());
-  EXPECT_TRUE(panel.Controls().RemoveGradient->isEnabled());
+  EXPECT_TRUE(OptionControls(panel).RemoveGradient->isEnabled());
 }
 
 }  // namespace
