@@ -31,7 +31,7 @@ struct TConversionEnv {
         MultiScreen(Request.Screen),
         Options(Request.Options),
         OneSegmentAtATime(Request.OneSegmentAtATime),
-        LayerThreads(ResolveLayerThreads(Request.LayerThreads, Request.Options.Jobs)),
+        LayerThreads(BuildLayerThreads(Request, Reporter)),
         Canvas(&Canvas),
         Reporter(&Reporter),
         Cancel(Reporter) {}
