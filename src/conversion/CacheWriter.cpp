@@ -1,25 +1,12 @@
 #include "conversion/CacheWriter.h"
 
-#include <exception>
 #include <utility>
-
-#include "common/Error.h"
-#include "conversion/ImageCache.h"
 
 namespace brisolt {
 
-void TCacheWriter::Write(const std::string& FileName, const std::string& KeyDigest, const TEncode& Encode) {
-  std::string problem;
-  try {
-    problem = WriteCacheFile(FileName, KeyDigest, Encode());
-  } catch (const Exception& e) {
-    problem = e.what();
-  } catch (const std::exception& e) {
-    problem = e.what();  // e.g. out of memory: the cache only saves time
-  }
-  if (problem.empty()) return;
+void TCacheWriter::NoteFailedWrite(std::string Problem) {
   const std::lock_guard lock(FMutex);
-  if (FFailure.empty()) FFailure = std::move(problem);
+  if (FFailure.empty()) FFailure = std::move(Problem);
 }
 
 void TCacheWriter::NoteUnusable(std::string Problem) {
