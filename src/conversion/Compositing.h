@@ -12,7 +12,7 @@
 #include "catalogue/GameRecords.h"
 #include "common/PngImage.h"
 #include "conversion/ConversionEnv.h"
-#include "conversion/ImageCache.h"
+#include "imagecache/ImageCache.h"
 
 namespace brisolt {
 

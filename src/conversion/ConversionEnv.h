@@ -8,7 +8,7 @@
 #include "common/Error.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/ConversionRequest.h"
-#include "conversion/Reporter.h"
+#include "common/Reporter.h"
 #include "conversion/ThreadBudget.h"
 #include "imaging/StopSignal.h"
 

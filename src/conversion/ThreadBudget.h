@@ -9,7 +9,7 @@
 #include <string>
 
 #include "conversion/ConversionRequest.h"
-#include "conversion/Reporter.h"
+#include "common/Reporter.h"
 
 namespace brisolt {
 

@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "cli/CliCommon.h"
-#include "conversion/OptionTable.h"
+#include "runs/OptionTable.h"
 #include "ui/OptionPanel.h"
 #include "ui/Settings.h"
 

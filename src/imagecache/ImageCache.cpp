@@ -1,4 +1,4 @@
-#include "conversion/ImageCache.h"
+#include "imagecache/ImageCache.h"
 
 #include <xxhash.h>
 

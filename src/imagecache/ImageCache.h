@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/CacheWriter.h"
+#include "imagecache/CacheWriter.h"
 
 namespace brisolt {
 

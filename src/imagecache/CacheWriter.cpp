@@ -1,4 +1,4 @@
-#include "conversion/CacheWriter.h"
+#include "imagecache/CacheWriter.h"
 
 #include <utility>
 

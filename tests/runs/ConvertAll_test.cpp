@@ -1,6 +1,6 @@
 // Convert All in the core: the thread budget of a run, and one run over a
 // list of games with its hooks.
-#include "conversion/ConvertAll.h"
+#include "runs/ConvertAll.h"
 
 #include <gtest/gtest.h>
 
