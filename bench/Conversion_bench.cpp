@@ -23,7 +23,7 @@
 #include "catalogue/Catalogue.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
-#include "conversion/ConvertAll.h"
+#include "runs/ConvertAll.h"
 #include "conversion/SegmentLayers.h"
 #include "platform/Platform.h"
 

@@ -24,7 +24,7 @@ case "$kind" in
     build=${BRISOLT_SANITIZE_BUILD_DIR:-build-tsan}
     targets=(test_runs test_conversion test_catalogue test_cli brisolt-cli)
     runs=(
-      "tests/conversion/test_runs:*"
+      "tests/runs/test_runs:*"
       "tests/conversion/test_conversion:ConvertAllTest.*:CancelTest.*:OneWriterTest.*"
       "tests/catalogue/test_catalogue:*SeveralThreads*"
       "tests/cli/test_cli:CliConvert.*"

@@ -14,7 +14,7 @@
 #include "common/Error.h"
 #include "cli/Terminal.h"
 #include "common/DisplayText.h"
-#include "conversion/OutputFolder.h"
+#include "runs/OutputFolder.h"
 
 namespace brisolt::cli {
 

@@ -13,7 +13,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "conversion/Options.h"
-#include "conversion/OptionTable.h"
+#include "runs/OptionTable.h"
 
 namespace brisolt::cli {
 

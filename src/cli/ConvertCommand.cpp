@@ -15,9 +15,9 @@
 #include "common/Error.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
-#include "conversion/ConvertAll.h"
-#include "conversion/OutputFolder.h"
-#include "conversion/Runs.h"
+#include "runs/ConvertAll.h"
+#include "runs/OutputFolder.h"
+#include "runs/Runs.h"
 
 namespace brisolt::cli {
 

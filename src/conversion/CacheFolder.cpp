@@ -10,7 +10,7 @@
 #include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "conversion/ArtworkRepair.h"
-#include "conversion/ImageCache.h"
+#include "imagecache/ImageCache.h"
 #include "platform/Platform.h"
 
 namespace fs = std::filesystem;

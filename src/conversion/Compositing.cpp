@@ -5,7 +5,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Error.h"
-#include "conversion/CachePicture.h"
+#include "imagecache/CachePicture.h"
 #include "conversion/FileChecks.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/WandFactory.h"

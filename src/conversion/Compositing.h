@@ -12,8 +12,8 @@
 #include "catalogue/GameRecords.h"
 #include "common/PngImage.h"
 #include "conversion/ConversionEnv.h"
-#include "conversion/ImageCache.h"
 #include "conversion/StageChain.h"
+#include "imagecache/ImageCache.h"
 
 namespace brisolt {
 

@@ -6,7 +6,7 @@
 #include "common/Error.h"
 #include "common/FileLock.h"
 #include "common/MemoryStream.h"
-#include "conversion/BlockCache.h"
+#include "imagecache/BlockCache.h"
 #include "conversion/FileChecks.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/ScreenBuild.h"

@@ -5,7 +5,7 @@
 
 #include "common/PreviewCanvas.h"
 #include "conversion/ConversionRequest.h"
-#include "conversion/Reporter.h"
+#include "common/Reporter.h"
 
 namespace brisolt {
 

@@ -8,7 +8,7 @@
 #include "common/Error.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/ConversionRequest.h"
-#include "conversion/Reporter.h"
+#include "common/Reporter.h"
 #include "conversion/ThreadBudget.h"
 #include "imaging/StopSignal.h"
 
@@ -31,7 +31,7 @@ struct TConversionEnv {
         MultiScreen(Request.Screen),
         Options(Request.Options),
         OneSegmentAtATime(Request.OneSegmentAtATime),
-        LayerThreads(ResolveLayerThreads(Request.LayerThreads, Request.Options.Jobs)),
+        LayerThreads(BuildLayerThreads(Request, Reporter)),
         Canvas(&Canvas),
         Reporter(&Reporter),
         Cancel(Reporter) {}

@@ -16,7 +16,7 @@ struct TConversionRequest {
   // Threads of this build's segment layers, given by the thread budget of
   // the run it belongs to (conversion/ThreadBudget.h); 0: the build is a run
   // of its own (one Convert, a preview) and takes the budget of one game
-  // under Options.Jobs. Options.Jobs itself stays what the user chose.
+  // under Options.Jobs when it starts. Options.Jobs stays what the user chose.
   int LayerThreads = 0;
 };
 

@@ -1,6 +1,6 @@
 // TOptions: the rendering and output options of a conversion or preview build,
 // as real values. Their defaults are the member initialisers below; the
-// option table (conversion/OptionTable.h) offers them to the front ends.
+// option table (runs/OptionTable.h) offers them to the front ends.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "common/PngImage.h"
 #include "conversion/ArtworkRepair.h"
 #include "conversion/ConversionEnv.h"
-#include "conversion/ImageCache.h"
+#include "imagecache/ImageCache.h"
 #include "conversion/ScreenGeometry.h"
 #include "conversion/StageChain.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/Error.h"
-#include "conversion/ImageCache.h"
+#include "imagecache/ImageCache.h"
 #include "conversion/ScreenGeometry.h"
 #include "imaging/MagickWand.h"
 #include "imaging/PixelWand.h"

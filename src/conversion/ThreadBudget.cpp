@@ -22,9 +22,10 @@ TThreadBudget ResolveThreadBudget(int Jobs, int GameCount) {
 
 void ApplyThreadBudget(const TThreadBudget& Budget) { LimitImagingThreads(Budget.ImagingThreads); }
 
-int ResolveLayerThreads(int LayerThreads, int Jobs) {
-  if (LayerThreads > 0) return LayerThreads;
-  const TThreadBudget budget = ResolveThreadBudget(Jobs, 1);
+int BuildLayerThreads(const TConversionRequest& Request, TReporter& Reporter) {
+  if (Request.LayerThreads > 0) return Request.LayerThreads;
+  const TThreadBudget budget = ResolveThreadBudget(Request.Options.Jobs, 1);
+  if (Request.Options.LogDebug) Reporter.Log(budget.Describe());
   ApplyThreadBudget(budget);
   return budget.LayerThreads(0);
 }

@@ -1,10 +1,15 @@
 // How a run shares the cores the process may use: how many games convert at
 // the same time, how many threads each game's segment layers get, and how many
 // threads the imaging library keeps for itself. Resolved once, at the start of
-// a run, for every front end alike.
+// a run, for every front end alike: "Convert All" resolves the budget of its
+// games; a build that is not part of such a run (one Convert, a preview) is a
+// run of one game and resolves its own when it starts (BuildLayerThreads).
 #pragma once
 
 #include <string>
+
+#include "conversion/ConversionRequest.h"
+#include "common/Reporter.h"
 
 namespace brisolt {
 
@@ -34,8 +39,11 @@ TThreadBudget ResolveThreadBudget(int Jobs, int GameCount);
 // the same limit, so runs side by side agree.
 void ApplyThreadBudget(const TThreadBudget& Budget);
 
-// The layer threads of a build: the run's share when it has one (Request's
-// LayerThreads), else the budget of a run of one game, applied first.
-int ResolveLayerThreads(int LayerThreads, int Jobs);
+// The layer threads of a build, taken where the build starts. A build of a
+// run (Request.LayerThreads above 0) takes its run's share; the run has
+// applied its budget. Any other build is a run of one game under
+// Request.Options.Jobs: its budget is applied here and, with "Debug" on,
+// logged to Reporter.
+int BuildLayerThreads(const TConversionRequest& Request, TReporter& Reporter);
 
 }  // namespace brisolt

@@ -121,6 +121,12 @@ void LimitImagingThreads(int Threads) {
   binding::MagickSetThreadLimit(static_cast<uint64_t>(Threads < 1 ? 1 : Threads));
 }
 
+int ImagingThreadLimit() {
+  LoadImageMagick();
+  std::lock_guard<std::mutex> lock(LoaderMutex());
+  return static_cast<int>(binding::MagickGetThreadLimit());
+}
+
 void UnloadImageMagick() {
   std::lock_guard<std::mutex> lock(LoaderMutex());
   if (!LoadedFlag()) return;

@@ -48,6 +48,8 @@ bool LoadImageMagick();
 // starts (conversion/ThreadBudget.h). The library starts at 1. Starts the
 // library first when needed.
 void LimitImagingThreads(int Threads);
+// The library's thread limit in force. Starts the library first when needed.
+int ImagingThreadLimit();
 
 // Stops the library if it is started; a later LoadImageMagick starts it again.
 // Every wand must have been released before.

@@ -173,6 +173,7 @@ void MagickWandGenesis() { ::MagickWandGenesis(); }
 bool MagickSetThreadLimit(uint64_t Threads) {
   return IsTrue(::MagickSetResourceLimit(::ThreadResource, static_cast<MagickSizeType>(Threads)));
 }
+uint64_t MagickGetThreadLimit() { return ::MagickGetResourceLimit(::ThreadResource); }
 namespace {
 
 ResourceType ToResourceType(TResource Resource) {

@@ -43,6 +43,7 @@ void RequireEntry(const std::string& Name);
 void MagickWandGenesis();
 // Largest number of threads the library's own operations use.
 bool MagickSetThreadLimit(uint64_t Threads);
+uint64_t MagickGetThreadLimit();
 // The resources whose use the library bounds.
 enum class TResource { Memory, Map, Disk, Area, Width, Height };
 // Sets the library's limit of a resource (bytes; pixels for Area, Width and

@@ -61,7 +61,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/Reporter.h"
+#include "common/Reporter.h"
 #include "mame/LayoutGeometry.h"
 
 namespace brisolt {

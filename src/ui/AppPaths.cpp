@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "catalogue/Catalogue.h"
-#include "conversion/OutputFolder.h"
+#include "runs/OutputFolder.h"
 #include "platform/Platform.h"
 
 namespace brisolt {

@@ -14,7 +14,7 @@
 #include "catalogue/CollectionRule.h"
 #include "common/DisplayText.h"
 #include "common/Error.h"
-#include "conversion/Reporter.h"
+#include "common/Reporter.h"
 #include "mame/Import.h"
 #include "mame/UserMame.h"
 #include "ui/Settings.h"

@@ -1,5 +1,5 @@
 // TOptionPanel: the window's option controls ("With Unit" … "Threads"), made
-// in one loop from the option table (conversion/OptionTable.h): every row
+// in one loop from the option table (runs/OptionTable.h): every row
 // with a caption becomes a check box, a list or a number box with the row's
 // caption, tooltip, range or choices and default. It turns its controls into
 // option values and moves them to and from the settings file; the folders
@@ -10,7 +10,7 @@
 
 #include <map>
 
-#include "conversion/OptionTable.h"
+#include "runs/OptionTable.h"
 #include "conversion/Options.h"
 #include "ui/Settings.h"
 

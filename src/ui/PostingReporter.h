@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "conversion/Reporter.h"
+#include "common/Reporter.h"
 #include "ui/WorkQueue.h"
 
 namespace brisolt {

@@ -9,9 +9,9 @@
 #include "common/DisplayText.h"
 #include "common/Error.h"
 #include "conversion/Conversion.h"
-#include "conversion/ConvertAll.h"
-#include "conversion/OutputFolder.h"
-#include "conversion/Runs.h"
+#include "runs/ConvertAll.h"
+#include "runs/OutputFolder.h"
+#include "runs/Runs.h"
 #include "ui/PostingReporter.h"
 #include "ui/WindowModel.h"
 

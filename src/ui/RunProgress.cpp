@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "conversion/Reporter.h"
+#include "common/Reporter.h"
 
 namespace brisolt {
 

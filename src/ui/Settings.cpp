@@ -13,7 +13,7 @@
 
 #include "common/Error.h"
 #include "platform/Platform.h"
-#include "conversion/OptionTable.h"
+#include "runs/OptionTable.h"
 
 namespace brisolt {
 

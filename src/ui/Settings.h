@@ -2,7 +2,7 @@
 // the main window, in the section "Settings" of an INI file.
 //
 // Keys, in the order they are written: "PathInput", "PathOutput", "Game", the
-// settings key of every row of the option table (conversion/OptionTable.h:
+// settings key of every row of the option table (runs/OptionTable.h:
 // "WithUnit", "NoBorders", "Stretch", "Despeckle", "RemapColors",
 // "ColorsLayer1", "ColorsLayer2", "JpegQuality", "UseCache", "IgnoreCrc",
 // "Jobs", "LogDebug"), "Catalogue" (the catalogue file chosen in the window;

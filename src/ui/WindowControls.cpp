@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "conversion/OptionTable.h"
+#include "runs/OptionTable.h"
 #include "ui/LogPane.h"
 #include "ui/OptionPanel.h"
 #include "ui/PreviewImage.h"

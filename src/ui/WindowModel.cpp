@@ -6,7 +6,7 @@
 
 #include "common/AsciiText.h"
 #include "common/Error.h"
-#include "conversion/OptionTable.h"
+#include "runs/OptionTable.h"
 #include "ui/Settings.h"
 
 namespace brisolt {

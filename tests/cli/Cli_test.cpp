@@ -1253,5 +1253,24 @@ TEST(CliConvert, ConvertAllSplitsThreadsAsTheWindowDoes) {
   EXPECT_EQ(r.Out.rfind("Threads: ", 0), 0u) << "the first line";
 }
 
+// One game and a preview are runs of one game: with --debug their first
+// budget line says the threads they take (a preview has no --jobs: one per
+// core).
+TEST(CliConvert, OneGameAndAPreviewRunUnderTheBudgetOfOneGame) {
+  TempDir out;
+  const TCliResult convert = RunCli({"convert", "--game", "demo_juggler", "--no-cache", "--jobs", "2", "--debug",
+                                     "--catalogue", kDemoCatalogue, "--output", out.folder()});
+  ASSERT_EQ(convert.ExitCode, 0) << convert.Out << convert.Err;
+  const std::vector<std::string> lines = Lines(convert.Out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Ball Juggler ...");
+  EXPECT_EQ(lines[1], ResolveThreadBudget(2, 1).Describe());
+
+  const TCliResult preview = RunCli({"preview", "--game", "demo_juggler", "--no-cache", "--debug", "--catalogue",
+                                     kDemoCatalogue, "--out", out.file("p.png")});
+  ASSERT_EQ(preview.ExitCode, 0) << preview.Out << preview.Err;
+  EXPECT_EQ(Lines(preview.Out).at(0), ResolveThreadBudget(0, 1).Describe()) << preview.Out;
+}
+
 }  // namespace
 }  // namespace brisolt::test

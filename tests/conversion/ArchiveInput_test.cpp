@@ -18,7 +18,7 @@
 #include "common/Error.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/Conversion.h"
-#include "conversion/Runs.h"
+#include "runs/Runs.h"
 #include "RecordingReporter.h"
 
 namespace brisolt {

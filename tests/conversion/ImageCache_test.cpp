@@ -4,7 +4,7 @@
 // removals the cache makes, the size bound, and conversions whose result with
 // a warm cache is exactly what they give without one, whatever changed in
 // between.
-#include "conversion/ImageCache.h"
+#include "imagecache/ImageCache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,10 +33,10 @@
 #include "common/PngImage.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/CacheFolder.h"
-#include "conversion/CachePicture.h"
+#include "imagecache/CachePicture.h"
 #include "conversion/Conversion.h"
 #include "conversion/OutputFiles.h"
-#include "conversion/SegmentCuts.h"
+#include "imagecache/SegmentCuts.h"
 
 namespace brisolt {
 namespace {

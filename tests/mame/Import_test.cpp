@@ -15,7 +15,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CataloguePath.h"
 #include "catalogue/CollectionLine.h"
-#include "conversion/Reporter.h"
+#include "common/Reporter.h"
 #include "common/Error.h"
 #include "common/PngImage.h"
 #include "mame/Import.h"

@@ -25,6 +25,7 @@
 #include "UiTestSupport.h"
 #include "catalogue/Catalogue.h"
 #include "conversion/ThreadBudget.h"
+#include "imaging/ImageMagickLoader.h"
 #include "ui/LogPane.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewImage.h"
@@ -986,6 +987,38 @@ TEST_F(MainWindowTest, ConvertAllSplitsThreadsAsTheCommandLineDoes) {
   RunAndWait(*window, Ui(*window).ConvertAll);
   QObject::disconnect(connection);
   EXPECT_EQ(budgetLine.toStdString(), ResolveThreadBudget(2, static_cast<int>(games.size())).Describe());
+}
+
+// The preview and "Convert" are runs of one game under the window's
+// "Threads": each says its budget first and puts the budget's limit on the
+// imaging library, whatever limit was in force before.
+TEST_F(MainWindowTest, PreviewAndConvertRunUnderTheBudgetOfOneGame) {
+  const auto games = LoadGameList(DemoCatalogue());
+  WriteFile(Dir.file("brisolt.ini"),
+            "[Settings]\nGame=" + games.front().DriverName + "\nUseCache=0\nLogDebug=1\nJobs=2\n");
+  auto window = MakeWindow(DemoCatalogue());
+  QStringList budgetLines;
+  const auto connection = QObject::connect(window.get(), &TMainWindow::LogLineAdded, [&](const QString& Line) {
+    if (Line.startsWith("Threads: ")) budgetLines << Line;
+  });
+  const TThreadBudget budget = ResolveThreadBudget(2, 1);
+  const auto expectBudgetLines = [&] {
+    for (const QString& line : budgetLines) EXPECT_EQ(line.toStdString(), budget.Describe());
+  };
+  LimitImagingThreads(budget.ImagingThreads + 1);
+  ShowAndWaitForPreview(*window);
+  const qsizetype afterPreview = budgetLines.size();
+  EXPECT_GE(afterPreview, 1);
+  expectBudgetLines();
+  EXPECT_EQ(ImagingThreadLimit(), budget.ImagingThreads);
+
+  LimitImagingThreads(budget.ImagingThreads + 1);
+  RunAndWait(*window, Ui(*window).Convert);
+  QObject::disconnect(connection);
+  EXPECT_GT(budgetLines.size(), afterPreview) << "Convert says its budget";
+  expectBudgetLines();
+  EXPECT_EQ(ImagingThreadLimit(), budget.ImagingThreads);
+  EXPECT_TRUE(Errors.empty());
 }
 
 }  // namespace

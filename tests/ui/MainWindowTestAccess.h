@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QSpinBox>
 
-#include "conversion/OptionTable.h"
+#include "runs/OptionTable.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionPanel.h"
 

@@ -10,7 +10,7 @@
 #include "UiTestSupport.h"
 #include "MainWindowTestAccess.h"
 #include "cli/CliCommon.h"
-#include "conversion/OptionTable.h"
+#include "runs/OptionTable.h"
 #include "ui/OptionPanel.h"
 #include "ui/Settings.h"
 

@@ -14,7 +14,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "catalogue/Catalogue.h"
-#include "conversion/Reporter.h"
+#include "common/Reporter.h"
 #include "ui/RunController.h"
 #include "ui/Settings.h"
 #include "ui/WindowModel.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "catalogue/Catalogue.h"
-#include "conversion/OutputFolder.h"
+#include "runs/OutputFolder.h"
 #include "MainWindowTestAccess.h"
 #include "ui/MainWindow.h"
 

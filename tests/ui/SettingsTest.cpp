@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 #include "common/Error.h"
-#include "conversion/OptionTable.h"
+#include "runs/OptionTable.h"
 #include "ui/Settings.h"
 
 namespace brisolt {

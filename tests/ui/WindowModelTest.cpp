@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "conversion/OptionTable.h"
+#include "runs/OptionTable.h"
 #include "ui/Settings.h"
 #include "ui/WindowModel.h"
 

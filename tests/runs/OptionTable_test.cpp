@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "conversion/OptionTable.h"
+#include "runs/OptionTable.h"
 
 namespace brisolt {
 namespace {

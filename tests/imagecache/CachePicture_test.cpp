@@ -1,7 +1,7 @@
 // The stored form of a cache picture: every picture comes back byte for
 // byte, only its inked box takes room, and anything else (damaged, cut short,
 // of another layout such as the PNG form of earlier builds) is refused.
-#include "conversion/CachePicture.h"
+#include "imagecache/CachePicture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "conversion/OutputFolder.h"
+#include "runs/OutputFolder.h"
 
 #include <fcntl.h>
 #include <unistd.h>

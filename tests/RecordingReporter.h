@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/Reporter.h"
+#include "common/Reporter.h"
 
 namespace brisolt {
 

@@ -1,7 +1,7 @@
 // The output folder of a run: where it is when none is named, and the check
 // made before a run (created when missing, refused with the system's reason
 // when it cannot be created or written).
-#include "conversion/OutputFolder.h"
+#include "runs/OutputFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

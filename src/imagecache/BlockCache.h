@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "conversion/ImageCache.h"
+#include "imagecache/ImageCache.h"
 #include "gamefile/GameData.h"
 #include "gamefile/Lz4.h"
 

@@ -1,11 +1,13 @@
-#include "conversion/ImageCache.h"
+#include "imagecache/ImageCache.h"
 
 #include <xxhash.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <utility>
 
 #include "catalogue/GameRecords.h"
 #include "common/AtomicFile.h"
@@ -120,8 +122,17 @@ std::string TCacheSlot::FileFor(const TCacheKey& Key) const {
   return FStem + "." + Key.Hex() + std::string(kPictureTail);
 }
 
-void TCacheSlot::Store(const TCacheKey& Key, const TCacheWriter::TEncode& Encode) const {
-  if (On()) FWriter->Write(FileFor(Key), Key.Digest(), Encode);
+void TCacheSlot::Store(const TCacheKey& Key, const TEncode& Encode) const {
+  if (!On()) return;
+  std::string problem;
+  try {
+    problem = WriteCacheFile(FileFor(Key), Key.Digest(), Encode());
+  } catch (const Exception& e) {
+    problem = e.what();
+  } catch (const std::exception& e) {
+    problem = e.what();  // e.g. out of memory: the cache only saves time
+  }
+  if (!problem.empty()) FWriter->NoteFailedWrite(std::move(problem));
 }
 
 bool TCacheSlot::Read(const TCacheKey& Key, std::vector<uint8_t>& Stored) const {

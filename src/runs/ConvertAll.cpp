@@ -1,4 +1,4 @@
-#include "conversion/ConvertAll.h"
+#include "runs/ConvertAll.h"
 
 #include "conversion/Conversion.h"
 #include "conversion/ThreadBudget.h"

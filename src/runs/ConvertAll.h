@@ -12,8 +12,8 @@
 #include "catalogue/Catalogue.h"
 #include "common/PreviewCanvas.h"
 #include "conversion/ConversionRequest.h"
-#include "conversion/Reporter.h"
-#include "conversion/Runs.h"
+#include "common/Reporter.h"
+#include "runs/Runs.h"
 
 namespace brisolt {
 
@@ -29,7 +29,7 @@ struct TConvertAllHooks : TRunHooks {
 
 // Converts every game of Games (entries of Catalogue), each with Base's screen
 // and options, up to the budget's games at the same time, and writes the log
-// of RunConvertAll (conversion/Runs.h). With "Debug" on, the first line says
+// of RunConvertAll (runs/Runs.h). With "Debug" on, the first line says
 // the thread budget. Returns the error count.
 int ConvertGames(const TCatalogue& Catalogue, const std::vector<TGameListEntry>& Games, const TConversionRequest& Base,
                  TReporter& Reporter, const TConvertAllHooks& Hooks = {});

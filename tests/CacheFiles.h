@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/ImageCache.h"
+#include "imagecache/ImageCache.h"
 
 namespace brisolt::test {
 

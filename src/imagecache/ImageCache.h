@@ -18,12 +18,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "conversion/CacheWriter.h"
+#include "imagecache/CacheWriter.h"
 
 namespace brisolt {
 
@@ -61,8 +62,12 @@ class TCacheSlot {
   bool On() const { return !FStem.empty() && FWriter; }
   // The file of the picture with Key: Stem + "." + key + ".pix".
   std::string FileFor(const TCacheKey& Key) const;
-  // Stores the bytes that Encode gives under Key, at once (only when On).
-  void Store(const TCacheKey& Key, const TCacheWriter::TEncode& Encode) const;
+  // Gives the bytes of a cache file; may raise Exception.
+  using TEncode = std::function<std::vector<uint8_t>()>;
+  // Stores the bytes that Encode gives under Key, at once (only when On); a
+  // failure is noted for the build's warning, never raised. Any thread may
+  // call it.
+  void Store(const TCacheKey& Key, const TEncode& Encode) const;
   // The stored bytes of Key (ReadCacheFile); false on a miss or when off.
   // Something unusable at the file's name is noted for the build's warning.
   bool Read(const TCacheKey& Key, std::vector<uint8_t>& Stored) const;

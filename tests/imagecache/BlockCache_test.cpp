@@ -1,6 +1,6 @@
 // LZ4 blocks in the image cache: the same bytes as the compressor's, cold or
 // warm, and a stored block that does not give back the blob is never used.
-#include "conversion/BlockCache.h"
+#include "imagecache/BlockCache.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "CacheFiles.h"
 #include "TestSupport.h"
-#include "conversion/CacheWriter.h"
+#include "imagecache/CacheWriter.h"
 
 namespace brisolt {
 namespace {

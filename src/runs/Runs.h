@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "conversion/Reporter.h"
+#include "common/Reporter.h"
 
 namespace brisolt {
 

@@ -1,7 +1,7 @@
 // A screen's cuts as the image cache stores them: what goes in comes back,
 // byte for byte, and other forms are refused (damage inside the block is the
 // cache file trailer's to find).
-#include "conversion/SegmentCuts.h"
+#include "imagecache/SegmentCuts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "conversion/CachePicture.h"
+#include "imagecache/CachePicture.h"
 
 #include <lz4.h>
 

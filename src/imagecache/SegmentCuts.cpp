@@ -1,4 +1,4 @@
-#include "conversion/SegmentCuts.h"
+#include "imagecache/SegmentCuts.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "conversion/BlockCache.h"
+#include "imagecache/BlockCache.h"
 
 #include <cstring>
 

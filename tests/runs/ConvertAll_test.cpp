@@ -1,9 +1,10 @@
 // Convert All in the core: the thread budget of a run, and one run over a
 // list of games with its hooks.
-#include "conversion/ConvertAll.h"
+#include "runs/ConvertAll.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "TestSupport.h"
 #include "conversion/Conversion.h"
 #include "conversion/ThreadBudget.h"
+#include "imaging/ImageMagickLoader.h"
 #include "platform/Platform.h"
 
 namespace brisolt {
@@ -54,14 +56,89 @@ TEST(ThreadBudget, GamesShareTheWorkersAndTheLastGamesTakeTheRest) {
 }
 
 // A build that belongs to a run takes the run's share; a build of its own
-// (one Convert, a preview) takes the budget of a run of one game.
+// (one Convert, a preview) takes the budget of a run of one game, says it
+// with "Debug" on and puts its library limit in force.
 TEST(ThreadBudget, ABuildTakesItsRunsShareOrTheBudgetOfOneGame) {
   struct {
     int LayerThreads, Jobs, Expected;
-  } cases[] = {{1, 4, 1}, {3, 1, 3}, {0, 3, 3}, {0, 1, 1}, {0, 0, UsableCoreCount()}};
+    bool Logged;
+  } cases[] = {{1, 4, 1, false}, {3, 1, 3, false}, {0, 3, 3, true}, {0, 1, 1, true}, {0, 0, UsableCoreCount(), true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.LayerThreads) + " of jobs " + std::to_string(c.Jobs));
-    EXPECT_EQ(ResolveLayerThreads(c.LayerThreads, c.Jobs), c.Expected);
+    TConversionRequest request;
+    request.LayerThreads = c.LayerThreads;
+    request.Options.Jobs = c.Jobs;
+    request.Options.LogDebug = true;
+    TRecordingReporter log;
+    EXPECT_EQ(BuildLayerThreads(request, log), c.Expected);
+    EXPECT_EQ(request.Options.Jobs, c.Jobs);
+    if (c.Logged)
+      EXPECT_EQ(log.Lines, std::vector<std::string>{ResolveThreadBudget(c.Jobs, 1).Describe()});
+    else
+      EXPECT_TRUE(log.Lines.empty());
+  }
+  TConversionRequest quiet;
+  quiet.Options.Jobs = 2;
+  TRecordingReporter log;
+  EXPECT_EQ(BuildLayerThreads(quiet, log), 2);
+  EXPECT_TRUE(log.Lines.empty()) << "no budget line without Debug";
+}
+
+// Each path a front end takes — one Convert, a preview, Convert All — runs
+// under its budget: the build's layer threads are the budget's (the debug
+// log's first line says them) and the imaging library's process-wide thread
+// limit is the budget's, whatever an earlier run or setting left there.
+TEST(ThreadBudget, EveryPathRunsUnderItsBudgetAndSetsTheLibraryLimit) {
+  const TCatalogue catalogue = TCatalogue::ReadFile(kCatalogue);
+  std::vector<TGameListEntry> games;
+  for (const TGameListEntry& entry : catalogue.GameList())
+    if (entry.DriverName == "demo_juggler" || entry.DriverName == "demo_rocket") games.push_back(entry);
+  ASSERT_EQ(games.size(), 2u);
+  TempDir out;
+  TConversionRequest base;
+  base.Options.PathInput = kDemo + "/input/";
+  base.Options.PathOutput = out.folder();
+  base.Options.UseCache = false;
+  base.Options.LogDebug = true;
+  catalogue.LoadGame(games[0].DriverName, base.Game);
+
+  struct TPath {
+    const char* Name;
+    int GameCount;
+    std::function<void(const TConversionRequest&, TReporter&)> Run;
+  };
+  const TPath paths[] = {
+      {"Convert", 1,
+       [](const TConversionRequest& Request, TReporter& Log) {
+         TPreviewCanvas canvas;
+         ConvertGame(Request, canvas, Log);
+       }},
+      {"preview", 1,
+       [](const TConversionRequest& Request, TReporter& Log) {
+         TPreviewCanvas canvas;
+         RefreshPreview(Request, canvas, Log);
+       }},
+      {"Convert All", 2,
+       [&](const TConversionRequest& Request, TReporter& Log) {
+         EXPECT_EQ(ConvertGames(catalogue, games, Request, Log), 0);
+       }},
+  };
+  for (const TPath& path : paths) {
+    for (const int jobs : {1, 2}) {
+      SCOPED_TRACE(std::string(path.Name) + ", jobs " + std::to_string(jobs));
+      const TThreadBudget budget = ResolveThreadBudget(jobs, path.GameCount);
+      // What another budget, or a setting of the process, left in force.
+      const int stale = budget.ImagingThreads + 1;
+      LimitImagingThreads(stale);
+      ASSERT_EQ(ImagingThreadLimit(), stale);
+      TConversionRequest request = base;
+      request.Options.Jobs = jobs;
+      TRecordingReporter log;
+      path.Run(request, log);
+      ASSERT_FALSE(log.Lines.empty());
+      EXPECT_EQ(log.Lines.front(), budget.Describe());
+      EXPECT_EQ(ImagingThreadLimit(), budget.ImagingThreads);
+    }
   }
 }
 

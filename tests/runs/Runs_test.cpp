@@ -1,6 +1,6 @@
 // The log lines, error count, order and cancel behaviour of "Convert" and
 // "Convert All".
-#include "conversion/Runs.h"
+#include "runs/Runs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "conversion/OptionTable.h"
+#include "runs/OptionTable.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "conversion/Runs.h"
+#include "runs/Runs.h"
 
 #include <algorithm>
 #include <mutex>
