@@ -7,6 +7,7 @@
 #include "common/Error.h"
 #include "imagecache/CachePicture.h"
 #include "conversion/FileChecks.h"
+#include "conversion/RenderRevision.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/WandFactory.h"
 #include "imaging/GradientRemoval.h"
@@ -127,7 +128,7 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const T
   const int count = std::clamp(LayerCount, 0, static_cast<int>(Layers.size()));
   // Every input is read and checked, whether the cache holds the picture or not.
   std::vector<std::vector<uint8_t>> bytes;
-  TCacheKey key("screen picture");
+  TCacheKey key = RenderCacheKey("screen picture");
   Chain.AddStageCanvas(key);
   key.Add(count);
   for (int i = 0; i < count; ++i) {

@@ -15,6 +15,7 @@
 #include "conversion/FitSize.h"
 #include "conversion/LayerWindows.h"
 #include "conversion/OutputFiles.h"
+#include "conversion/RenderRevision.h"
 #include "imagecache/ImageCache.h"
 #include "imagecache/SegmentCuts.h"
 #include "conversion/SegmentLayers.h"
@@ -53,7 +54,7 @@ void RenderSegmentsToStage(const TScreenBuild& Build, TMagickWand& Wand, TPixelW
 }
 
 TCacheKey SegmentStageKey(const TConversionEnv& Env, const TScreenBuild& Build, const std::string& SvgBytes) {
-  TCacheKey key("segments");
+  TCacheKey key = RenderCacheKey("segments");
   Build.Chain.AddPlacement(key, Build.Chain.SegmentRect());
   key.AddContent(SvgBytes.data(), SvgBytes.size()).Add(Env.Game.DriverName);
   return key;

@@ -12,7 +12,6 @@
 #include "catalogue/GameRecords.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
-#include "conversion/RenderRevision.h"
 #include "imaging/MagickBinding.h"
 #include "imaging/SvgRender.h"
 #include "platform/Platform.h"
@@ -76,7 +75,6 @@ bool IsHex(char C) { return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f'); }
 
 TCacheKey::TCacheKey(std::string_view Stage) {
   Add(kCacheFormat);
-  Add(int64_t{kRenderRevision});
   Add(LibraryVersions());
   Add(Stage);
 }
