@@ -140,9 +140,9 @@ TEST(Platform, InputOpenFollowsNoLinkAtTheLastPartAndNeverBlocks) {
     EXPECT_EQ(file.IsOpen(), c.Error == 0);
     if (!file.IsOpen()) continue;
     EXPECT_TRUE(fcntl(file.Descriptor(), F_GETFD) & FD_CLOEXEC);
-    TOpenFileStatus status;
+    TFileStatus status;
     ASSERT_TRUE(StatusOfOpenFile(file, status, error));
-    EXPECT_EQ(status.Regular, c.Regular);
+    EXPECT_EQ(status.Kind == TPathKind::File, c.Regular);
     EXPECT_EQ(LocationOfOpenFile(file, c.Name), c.Real);
     if (c.Regular) {
       EXPECT_EQ(status.Size, 6u);
@@ -224,8 +224,8 @@ TEST(Platform, OnlyRegularFilesAreOpenedAndNothingWaits) {
     const std::string path = dir.file("at" + std::to_string(i++));
     c.Plant(path);
     EXPECT_EQ(PathKindOf(path), c.Kind);
-    TRegularFile file;
-    EXPECT_EQ(file.Open(path), c.Kind);
+    TFileHandle file;
+    EXPECT_EQ(file.OpenRegular(path), c.Kind);
     EXPECT_EQ(file.IsOpen(), c.Kind == TPathKind::File);
     if (c.Kind != TPathKind::File) continue;
     ASSERT_EQ(file.Size(), 7u);
@@ -234,8 +234,9 @@ TEST(Platform, OnlyRegularFilesAreOpenedAndNothingWaits) {
     EXPECT_EQ(std::string(bytes, 4), "tent");
     EXPECT_FALSE(file.ReadAt(4, bytes, 4)) << "a read past the end is short";
   }
-  TRegularFile device;
-  EXPECT_EQ(device.Open("/dev/null"), TPathKind::Device);
+  TFileHandle device;
+  EXPECT_EQ(device.OpenRegular("/dev/null"), TPathKind::Device);
+  EXPECT_FALSE(device.IsOpen());
   EXPECT_EQ(PathKindName(TPathKind::Fifo), "a FIFO (named pipe)");
 }
 
@@ -248,12 +249,12 @@ TEST(Platform, LockFilesAreTakenOnlyAsFiles) {
     SCOPED_TRACE(c.Name);
     const std::string path = dir.file("lock" + std::to_string(i++));
     c.Plant(path);
-    const TLockFileResult taken = TakeLockFile(path);
+    TLockFileResult taken = TakeLockFile(path);
     const bool usable = c.Kind == TPathKind::File || c.Kind == TPathKind::Missing;
     EXPECT_EQ(taken.Outcome, usable ? TLockTaken::Held : TLockTaken::NotLockFile);
     if (usable) {
-      EXPECT_GE(taken.Fd, 0);
-      ReleaseLockFile(path, taken.Fd);
+      EXPECT_TRUE(taken.File.IsOpen());
+      ReleaseLockFile(path, std::move(taken.File));
       EXPECT_EQ(PathKindOf(path), TPathKind::Missing);
     } else {
       EXPECT_EQ(taken.Found, c.Kind);
