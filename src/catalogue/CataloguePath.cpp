@@ -255,7 +255,8 @@ TFileHandle OpenInputFile(const TInputFile& File) {
     }
     TFileStatus status;
     if (!StatusOfOpenFile(handle, status, error)) RaiseFileError("File cannot be opened.", File.Path, error);
-    if (status.Kind != TPathKind::File) throw Exception(std::string("File does not exist.") + kMessageBreak + File.Path);
+    if (status.Kind != TPathKind::File)
+      throw Exception(std::string("File does not exist.") + kMessageBreak + File.Path);
     if (File.Roots.empty()) return handle;
     const std::string real = LocationOfOpenFile(handle, current.string());
     if (real.empty())

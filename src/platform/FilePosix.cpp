@@ -55,7 +55,8 @@ int OpenRetrying(const char* Path, int Flags, mode_t Mode = 0) {
 
 // Whether Path names the file that Descriptor is open on, links followed.
 bool NamesOpenFile(const std::string& Path, int Descriptor) {
-  struct stat named {}, opened {};
+  struct stat named {};
+  struct stat opened {};
   if (::stat(Path.c_str(), &named) != 0 || ::fstat(Descriptor, &opened) != 0) return false;
   return SameFile(named, opened);
 }
@@ -226,7 +227,8 @@ std::string LocationOfOpenFile(const TFileHandle& File, const std::string& Opene
 }
 
 bool PathNamesOpenFile(const std::string& Path, const TFileHandle& File) {
-  struct stat opened {}, named {};
+  struct stat opened {};
+  struct stat named {};
   return ::fstat(File.Descriptor(), &opened) == 0 && ::lstat(Path.c_str(), &named) == 0 && SameFile(opened, named);
 }
 
