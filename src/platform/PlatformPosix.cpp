@@ -1,5 +1,6 @@
-// The operating-system functions on POSIX systems (Linux: CPU affinity and
-// glibc's allocator tuning where they exist).
+// The process, the user's folders, programs and the environment on POSIX
+// systems (Linux: CPU affinity and glibc's allocator tuning where they
+// exist). Files are in FilePosix.cpp, the terminal in TerminalPosix.cpp.
 #include "platform/Platform.h"
 
 #include <fcntl.h>
