@@ -253,9 +253,10 @@ TFileHandle OpenInputFile(const TInputFile& File) {
       current = target.is_absolute() ? target : current.parent_path() / target;
       continue;
     }
-    TOpenFileStatus status;
+    TFileStatus status;
     if (!StatusOfOpenFile(handle, status, error)) RaiseFileError("File cannot be opened.", File.Path, error);
-    if (!status.Regular) throw Exception(std::string("File does not exist.") + kMessageBreak + File.Path);
+    if (status.Kind != TPathKind::File)
+      throw Exception(std::string("File does not exist.") + kMessageBreak + File.Path);
     if (File.Roots.empty()) return handle;
     const std::string real = LocationOfOpenFile(handle, current.string());
     if (real.empty())

@@ -2,22 +2,14 @@
 #include "common/AsciiText.h"
 #include "catalogue/CatalogueWriter.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
-#include <random>
 #include <string_view>
 
 #include "catalogue/CollectionLine.h"
@@ -109,13 +101,10 @@ std::string CommentKey(const std::string& Line) {
   return TrimText(t.substr(0, eq));
 }
 
-// "Cannot write the catalogue.", the file and why not.
+// "Cannot write the catalogue.", the file and why not (where known).
 [[noreturn]] void CannotWrite(const std::string& File, const std::string& Reason) {
-  throw Exception("Cannot write the catalogue." + std::string(kMessageBreak) + File + kMessageBreak + Reason);
+  throw Exception("Cannot write the catalogue.", Reason.empty() ? File : File + kMessageBreak + Reason);
 }
-
-// The same, with the system's reason for the call that just failed.
-[[noreturn]] void CannotWrite(const std::string& File) { CannotWrite(File, std::strerror(errno)); }
 
 // The file a catalogue path stands for: a symbolic link (or a chain of them)
 // is followed to its target, so that the target is updated and the link
@@ -152,67 +141,18 @@ void RemoveLeftovers(const fs::path& Target) {
   }
 }
 
-// Replaces Target with Text through a temporary file beside it, named and
-// locked as the atomic writer's temporaries (common/AtomicFile.h) are, so
-// that a later run removes it when this one is killed. The temporary file
-// is created readable by its owner only and takes the mode and owner of the
-// file it replaces before the rename.
+// Replaces Target with Text through the atomic writer (common/AtomicFile.h),
+// which hands the old file's mode and owner on to the new one.
 void WriteAtomically(const std::string& File, const fs::path& Target, const std::string& Text) {
   RemoveLeftovers(Target);
-  struct stat old {};
-  const bool existed = ::stat(Target.c_str(), &old) == 0;
-  if (existed && !S_ISREG(old.st_mode)) CannotWrite(File, "It is not a regular file.");
-
-  std::random_device rd;
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%08x%08x", static_cast<unsigned>(rd()), static_cast<unsigned>(rd()));
-  const fs::path temp = Target.parent_path() /
-                        ("." + Target.filename().string() + "~" + std::to_string(ProcessId()) + "-" + hex + ".partial");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) CannotWrite(File);
-  bool committed = false;
-  struct TGuard {
-    int Fd;
-    const fs::path& Temp;
-    bool& Committed;
-    ~TGuard() {
-      if (!Committed) ::unlink(Temp.c_str());
-      ::close(Fd);
-    }
-  } guard{fd, temp, committed};
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  const char* p = Text.data();
-  size_t left = Text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) CannotWrite(File);
-    if (n == 0) CannotWrite(File, std::strerror(ENOSPC));
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (existed) {
-    // The owner is kept where the system allows it (else at least the
-    // group, else this user's); the mode always.
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      [[maybe_unused]] const bool kept =
-          ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
-    }
-    if (::fchmod(fd, old.st_mode & 07777) != 0) CannotWrite(File);
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) CannotWrite(File);
-  }
-  if (::fsync(fd) != 0) CannotWrite(File);
-  if (::rename(temp.c_str(), Target.c_str()) != 0) CannotWrite(File);
-  committed = true;
-  const int dir =
-      ::open(Target.parent_path().empty() ? "." : Target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  TFileStatus old;
+  int error = 0;
+  if (StatusOfPath(Target.string(), true, old, error) && old.Kind != TPathKind::File)
+    CannotWrite(File, "It is not a regular file.");
+  try {
+    WriteFileAtomic(Target.string(), Text.data(), Text.size(), TSync::Durable);
+  } catch (const EWriteFailed& e) {
+    CannotWrite(File, e.Reason());
   }
 }
 

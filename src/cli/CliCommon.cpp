@@ -1,9 +1,6 @@
 #include "cli/CliCommon.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 
@@ -246,23 +243,10 @@ std::vector<TGameListEntry> ChooseGames(const std::vector<TGameListEntry>& List,
   return chosen;
 }
 
-namespace {
+std::atomic<bool>& InstallAbortOnInterrupt() { return CatchInterrupt(); }
 
-std::atomic<bool> gAbortRequested{false};  // written by the signal handler only
-
-extern "C" void OnInterrupt(int) {
-  gAbortRequested.store(true);
-  std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program
-}
-
-}  // namespace
-
-std::atomic<bool>& InstallAbortOnInterrupt() {
-  std::signal(SIGINT, OnInterrupt);
-  return gAbortRequested;
-}
-
-TStatusLine::TStatusLine() : FTerminal(isatty(STDERR_FILENO) == 1), FColour(ColourWanted(STDOUT_FILENO)) {}
+TStatusLine::TStatusLine()
+    : FTerminal(IsTerminal(TStandardStream::Error)), FColour(ColourWanted(TStandardStream::Output)) {}
 TStatusLine::~TStatusLine() { Clear(); }
 
 void TStatusLine::Show(const std::string& Text) {

@@ -1,7 +1,6 @@
 // convert: a run over one or more games, printing the log pane's lines
 // (--quiet: only the errors; --debug: the imaging trace one line per step).
 // preview: the 320×240 preview canvas of one game as PNG, JPEG or BMP.
-#include <unistd.h>
 
 #include <algorithm>
 #include <iostream>
@@ -42,7 +41,7 @@ TConversionRequest MakeRequest(const TConvertArgs& Args, const std::string& Cata
 // The log lines of a preview on standard output, as --quiet and --debug want them.
 class TPrintedLog : public TReporter {
  public:
-  TPrintedLog(bool Quiet, bool Debug) : FPrinter(Quiet, Debug), FColour(ColourWanted(STDOUT_FILENO)) {}
+  TPrintedLog(bool Quiet, bool Debug) : FPrinter(Quiet, Debug), FColour(ColourWanted(TStandardStream::Output)) {}
   ~TPrintedLog() override { Print(FPrinter.Flush()); }
   void Log(const std::string& Line) override {
     std::lock_guard<std::mutex> lock(FMutex);
@@ -62,7 +61,7 @@ class TPrintedLog : public TReporter {
 void WarnAboutScreen(const TConvertArgs& Args, const TMameGame& Game) {
   if (Args.Quiet || Args.Flags.Screen != 1 || Game.ScreenCount != 1) return;
   std::cerr << Painted("WARNING => --screen 1: " + Game.DriverName + " has one screen; that screen is used.",
-                       ColourWanted(STDERR_FILENO))
+                       ColourWanted(TStandardStream::Error))
             << '\n';
 }
 
@@ -88,7 +87,7 @@ struct TRunSummary {
     const auto name = [&](int i) {
       return EscapeControlCharacters(Games[i].DriverName) + " (" + EscapeControlCharacters(Games[i].DisplayName) + ")";
     };
-    const bool colour = ColourWanted(STDERR_FILENO);
+    const bool colour = ColourWanted(TStandardStream::Error);
     for (const auto& [index, error] : Failed)
       std::cerr << Painted("  FAILED  " + name(index) + ": " + EscapeControlCharacters(error), colour) << '\n';
     for (int index : Aborted) std::cerr << Painted("  ABORTED " + name(index), colour) << '\n';

@@ -1,8 +1,5 @@
 #include "cli/Terminal.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
@@ -10,9 +7,9 @@
 
 namespace brisolt::cli {
 
-bool ColourWanted(int Fd) {
+bool ColourWanted(TStandardStream Stream) {
   const char* noColour = std::getenv("NO_COLOR");
-  return isatty(Fd) == 1 && (noColour == nullptr || *noColour == '\0');
+  return IsTerminal(Stream) && (noColour == nullptr || *noColour == '\0');
 }
 
 int TerminalWidth() {
@@ -21,9 +18,8 @@ int TerminalWidth() {
     const long width = std::strtol(columns, &end, 10);
     if (end != columns && *end == '\0' && width > 0) return static_cast<int>(std::min(width, 1000L));
   }
-  winsize size{};
-  if (isatty(STDOUT_FILENO) == 1 && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
+  const int columns = TerminalColumns(TStandardStream::Output);
+  return columns > 0 ? columns : 80;
 }
 
 namespace {

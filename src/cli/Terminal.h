@@ -7,11 +7,13 @@
 
 #include <string>
 
+#include "platform/Platform.h"
+
 namespace brisolt::cli {
 
-// True when the stream Fd (e.g. STDOUT_FILENO) is a terminal and the
-// environment variable NO_COLOR is unset or empty.
-bool ColourWanted(int Fd);
+// True when Stream goes to a terminal and the environment variable NO_COLOR
+// is unset or empty.
+bool ColourWanted(TStandardStream Stream);
 
 // The width for help text: COLUMNS when it holds a number, else the width of
 // the terminal on standard output, else 80.

@@ -1,5 +1,4 @@
 // brisolt-cli: converts MAME Game & Watch artwork into game files from the command line.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -132,7 +131,7 @@ int main(int argc, char** argv) {
     return brisolt::cli::kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << brisolt::cli::Painted("ERROR => " + brisolt::cli::OneLine(e.what()),
-                                       brisolt::cli::ColourWanted(STDERR_FILENO))
+                                       brisolt::cli::ColourWanted(brisolt::TStandardStream::Error))
               << '\n';
     return brisolt::cli::kExitFailed;
   }

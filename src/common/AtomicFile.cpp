@@ -1,11 +1,6 @@
 // Locked temporary files renamed into place, and removal of dead writers'
-// leftovers. POSIX file calls: open, flock, fsync, rename.
+// leftovers, over the platform's file calls.
 #include "common/AtomicFile.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -30,12 +26,7 @@ constexpr const char* kTemporarySuffix = ".partial";
 // lie untouched before it counts as left behind.
 constexpr auto kUnlockedTemporaryAge = std::chrono::minutes(5);
 
-// "Cannot write file.", the file, and the system's reason when Error gives one.
-[[noreturn]] void CannotWrite(const std::string& FileName, int Error) {
-  std::string message = "Cannot write file." + std::string(kMessageBreak) + FileName;
-  if (Error != 0) message += kMessageBreak + std::string(std::strerror(Error));
-  throw Exception(message);
-}
+[[noreturn]] void CannotWrite(const std::string& FileName, int Error) { throw EWriteFailed(FileName, Error); }
 
 std::string FolderOf(const std::string& FileName) {
   const fs::path parent = fs::path(FileName).parent_path();
@@ -56,70 +47,63 @@ std::string TemporaryNameFor(const std::string& FileName) {
   return (target.parent_path() / name).string();
 }
 
-bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
-
-// Flushes a folder's entries (renames, new names) to the disk; failures are
-// ignored, as some file systems refuse to sync a folder.
-void SyncFolder(const std::string& Folder) {
-  const int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
+// The permissions a file is created with while it is written, before it
+// takes the mode of the file it replaces: its owner's alone, so that nobody
+// reads the new content of a file closed to them.
+constexpr uint32_t kReplacingPermissions = 0600;
+// A new file's permissions, less the user's file-creation mask.
+constexpr uint32_t kNewFilePermissions = 0666;
 
 // One temporary file, created and locked, holding the content of one target
 // until it is renamed into place. Removed on destruction unless committed.
+// A regular file at the target's name hands on its mode and owner; a new
+// file gets the mode the user's file-creation mask gives.
 class TTemporaryFile {
  public:
   explicit TTemporaryFile(std::string Target) : FTarget(std::move(Target)) {
+    int error = 0;
+    TFileStatus old;
+    if (StatusOfPath(FTarget, false, old, error) && old.Kind == TPathKind::File) FReplaced = old;
     // A remover that probed the new file between its creation and the lock
     // may have taken it for a dead writer's and removed it: try a new name.
     for (int attempt = 0; attempt < 8; ++attempt) {
       FName = TemporaryNameFor(FTarget);
-      FFd = ::open(FName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (FFd < 0) {
-        if (errno == EEXIST) continue;
-        CannotWrite(FTarget, errno);
+      FFile = CreateNewFile(FName, FReplaced ? kReplacingPermissions : kNewFilePermissions, error);
+      if (!FFile.IsOpen()) {
+        if (error == EEXIST) continue;
+        CannotWrite(FTarget, error);
       }
       // On a file system without locks the file is written unlocked; a
       // remover cannot lock it there either, and so keeps it.
-      while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
-      }
-      struct stat opened {
-      }, named{};
-      if (::fstat(FFd, &opened) == 0 && ::lstat(FName.c_str(), &named) == 0 && SameFile(opened, named)) return;
-      ::close(FFd);
-      FFd = -1;
+      LockOpenFile(FFile, true);
+      if (PathNamesOpenFile(FName, FFile)) return;
+      FFile.Close();
     }
     CannotWrite(FTarget, 0);
   }
   ~TTemporaryFile() {
-    if (FFd >= 0) {
-      if (!FCommitted) ::unlink(FName.c_str());
-      ::close(FFd);
+    if (FFile.IsOpen() && !FCommitted) {
+      std::error_code ec;
+      fs::remove(FName, ec);
     }
   }
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
   void Write(const void* Data, size_t Size, TSync Sync) {
-    const auto* p = static_cast<const uint8_t*>(Data);
-    while (Size > 0) {
-      const ssize_t n = ::write(FFd, p, Size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) CannotWrite(FTarget, n < 0 ? errno : EIO);
-      p += n;
-      Size -= static_cast<size_t>(n);
-    }
-    if (Sync == TSync::Durable && ::fsync(FFd) != 0) CannotWrite(FTarget, errno);
+    int error = 0;
+    if (!WriteOpenFile(FFile, Data, Size, error)) CannotWrite(FTarget, error);
+    if (FReplaced && !TakeModeAndOwner(FFile, *FReplaced, error)) CannotWrite(FTarget, error);
+    if (Sync == TSync::Durable && !SyncOpenFile(FFile, error)) CannotWrite(FTarget, error);
   }
 
   // Renames the file over its target; the lock goes with the descriptor.
   void Commit() {
-    if (::rename(FName.c_str(), FTarget.c_str()) != 0) CannotWrite(FTarget, errno);
+    std::error_code ec;
+    fs::rename(FName, FTarget, ec);
+    if (ec) CannotWrite(FTarget, ec.value());
     FCommitted = true;
-    ::close(FFd);
-    FFd = -1;
+    FFile.Close();
   }
 
   const std::string& Target() const { return FTarget; }
@@ -127,7 +111,8 @@ class TTemporaryFile {
  private:
   std::string FTarget;
   std::string FName;
-  int FFd = -1;
+  std::optional<TFileStatus> FReplaced;  // the file at the target's name when it was opened
+  TFileHandle FFile;
   bool FCommitted = false;
 };
 
@@ -168,17 +153,16 @@ bool IsUnlockedTemporaryName(const std::string& Name) {
 
 // Removes Path when no writer holds its lock; true when removed.
 bool RemoveIfUnlocked(const std::string& Path) {
-  const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  bool removed = false;
-  struct stat opened {
-  }, named{};
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(Path.c_str(), &named) == 0 &&
-      SameFile(opened, named) && S_ISREG(named.st_mode)) {
-    removed = ::unlink(Path.c_str()) == 0;
+  int error = 0;
+  const TFileHandle file = OpenInputForReading(Path, error);
+  if (!file.IsOpen()) return false;
+  TFileStatus status;
+  if (!LockOpenFile(file, false) || !StatusOfOpenFile(file, status, error) || !PathNamesOpenFile(Path, file) ||
+      status.Kind != TPathKind::File) {
+    return false;
   }
-  ::close(fd);
-  return removed;
+  std::error_code ec;
+  return fs::remove(Path, ec);
 }
 
 bool UntouchedFor(const fs::path& Path, fs::file_time_type::duration Age) {
@@ -188,6 +172,10 @@ bool UntouchedFor(const fs::path& Path, fs::file_time_type::duration Age) {
 }
 
 }  // namespace
+
+EWriteFailed::EWriteFailed(const std::string& FileName, int Error)
+    : Exception("Cannot write file.", Error != 0 ? FileName + kMessageBreak + std::strerror(Error) : FileName),
+      FReason(Error != 0 ? std::strerror(Error) : "") {}
 
 void WriteFileAtomic(const std::string& FileName, const void* Data, size_t Size, TSync Sync) {
   TTemporaryFile file(FileName);
@@ -204,8 +192,7 @@ void ReplaceFilesTogether(const std::vector<TFileContent>& Files) {
   // A folder in a target's place would refuse the rename only after the
   // targets before it were replaced: refuse it before touching any.
   for (const TFileContent& f : Files) {
-    struct stat st {};
-    if (::lstat(f.FileName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) CannotWrite(f.FileName, EISDIR);
+    if (PathKindOf(f.FileName) == TPathKind::Folder) CannotWrite(f.FileName, EISDIR);
   }
   std::vector<std::unique_ptr<TTemporaryFile>> written;
   for (const TFileContent& f : Files) {

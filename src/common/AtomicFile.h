@@ -3,13 +3,18 @@
 //
 // A file is written under a temporary name in its own folder,
 // "." + file name + "~" + writer's process id + "-" + random hex + ".partial",
-// and renamed over the target once complete. The writer holds an exclusive
-// lock (flock) on the temporary file from its creation until the rename, so
-// RemoveStaleTemporaries can tell the leftovers of a dead writer (lock free)
-// from the file of a writer that is still going (lock held), in this process
-// or any other, whatever happened to the process ids. The lock also works
-// across machines where the file system passes locks on; where it offers no
-// locks at all, temporary files are written unlocked and never removed.
+// and renamed over the target once complete. A regular file that it replaces
+// hands on its mode, and its owner and group where the system allows (else
+// the group alone); until then the temporary file is readable by its owner
+// only. A new file gets the mode that the user's file-creation mask gives.
+//
+// The writer holds an exclusive lock (flock) on the temporary file from its
+// creation until the rename, so RemoveStaleTemporaries can tell the leftovers
+// of a dead writer (lock free) from the file of a writer that is still going
+// (lock held), in this process or any other, whatever happened to the process
+// ids. The lock also works across machines where the file system passes locks
+// on; where it offers no locks at all, temporary files are written unlocked
+// and never removed.
 #pragma once
 
 #include <cstddef>
@@ -18,17 +23,31 @@
 #include <string>
 #include <vector>
 
+#include "common/Error.h"
+
 namespace brisolt {
+
+// The failure of a write: Exception "Cannot write file." + break + the file
+// + break + the system's reason (e.g. "No space left on device"), the last
+// part left out when the system gives none. Reason() is that reason alone,
+// for a caller that words the failure its own way.
+class EWriteFailed : public Exception {
+ public:
+  EWriteFailed(const std::string& FileName, int Error);
+  const std::string& Reason() const { return FReason; }
+
+ private:
+  std::string FReason;
+};
 
 // Whether a written file is flushed to the disk (file and folder entry)
 // before the call returns, so that it survives a power loss whole.
 enum class TSync { None, Durable };
 
 // Writes Size bytes at Data as FileName: through a locked temporary file that
-// is renamed into place. Raises Exception "Cannot write file." + break +
-// FileName + break + the system's reason (e.g. "No space left on device")
-// on failure; the temporary file is removed on every failing path
-// and an existing FileName is left as it was.
+// is renamed into place. Raises EWriteFailed on failure; the temporary file
+// is removed on every failing path and an existing FileName is left as it
+// was.
 void WriteFileAtomic(const std::string& FileName, const void* Data, size_t Size, TSync Sync = TSync::Durable);
 void WriteFileAtomic(const std::string& FileName, const std::vector<uint8_t>& Bytes, TSync Sync = TSync::Durable);
 

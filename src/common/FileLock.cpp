@@ -1,14 +1,16 @@
 #include "common/FileLock.h"
 
+#include <utility>
+
 #include "common/Error.h"
 #include "platform/Platform.h"
 
 namespace brisolt {
 
 TFileLock::TFileLock(std::string Path) : FPath(std::move(Path)) {
-  const TLockFileResult taken = TakeLockFile(FPath);
+  TLockFileResult taken = TakeLockFile(FPath);
   if (taken.Outcome == TLockTaken::Held) {
-    FFd = taken.Fd;
+    FFile = std::move(taken.File);
     return;
   }
   if (taken.Outcome != TLockTaken::NotLockFile) return;
@@ -19,7 +21,7 @@ TFileLock::TFileLock(std::string Path) : FPath(std::move(Path)) {
 }
 
 TFileLock::~TFileLock() {
-  if (FFd >= 0) ReleaseLockFile(FPath, FFd);
+  if (FFile.IsOpen()) ReleaseLockFile(FPath, std::move(FFile));
 }
 
 }  // namespace brisolt

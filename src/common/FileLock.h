@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "platform/Platform.h"
+
 namespace brisolt {
 
 class TFileLock {
@@ -27,11 +29,11 @@ class TFileLock {
   TFileLock& operator=(const TFileLock&) = delete;
 
   // Whether the lock is held (false where it could not be taken; see above).
-  bool Held() const { return FFd >= 0; }
+  bool Held() const { return FFile.IsOpen(); }
 
  private:
   std::string FPath;
-  int FFd = -1;
+  TFileHandle FFile;  // the locked lock file
 };
 
 }  // namespace brisolt

@@ -36,7 +36,7 @@ std::string Joined(const std::string& Folder, const std::string& Name) {
   return !Folder.empty() && Folder.back() == '/' ? Folder + Name : Folder + "/" + Name;
 }
 
-bool StartsWithPngSignature(const TRegularFile& File) {
+bool StartsWithPngSignature(const TFileHandle& File) {
   uint8_t start[sizeof kPngSignature];
   return File.Size() >= sizeof start && File.ReadAt(0, start, sizeof start) &&
          std::memcmp(start, kPngSignature, sizeof start) == 0;
@@ -52,8 +52,8 @@ bool IsCacheFile(const std::string& Driver, const fs::path& Path, uint64_t& Size
   const std::string name = Path.filename().string();
   const bool picture = IsCachePictureName(name);
   if (!picture && !IsRepairedPictureHere(Driver, name)) return false;
-  TRegularFile file;
-  if (file.Open(Path.string()) != TPathKind::File) return false;
+  TFileHandle file;
+  if (file.OpenRegular(Path.string()) != TPathKind::File) return false;
   Size = file.Size();
   return picture ? CarriesCacheFileMark(file, name.ends_with(".png")) : StartsWithPngSignature(file);
 }
@@ -121,8 +121,8 @@ bool HoldsOnlyTagWrites(const std::string& Folder) {
 }  // namespace
 
 bool IsMarkedCacheFolder(const std::string& Folder) {
-  TRegularFile file;
-  if (file.Open(Joined(Folder, kCacheTagName)) != TPathKind::File || file.Size() > kMaxTagSize) return false;
+  TFileHandle file;
+  if (file.OpenRegular(Joined(Folder, kCacheTagName)) != TPathKind::File || file.Size() > kMaxTagSize) return false;
   std::string text(static_cast<size_t>(file.Size()), '\0');
   if (!file.ReadAt(0, text.data(), text.size())) return false;
   if (!text.starts_with(kTagSignature)) return false;

@@ -2,7 +2,6 @@
 #include "common/AsciiText.h"
 #include "conversion/FileChecks.h"
 
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -97,14 +96,15 @@ void CheckMemberFound(const TInputFile& File) {
 }  // namespace
 
 void CheckFileExists(const std::string& FileName) {
-  struct stat st {};
-  if (::stat(FileName.c_str(), &st) != 0) {
+  TFileStatus status;
+  int error = 0;
+  if (!StatusOfPath(FileName, true, status, error)) {
     // A missing name is missing; anything else (a folder on the way that
     // cannot be searched, a loop of links) is a file that cannot be opened.
-    if (errno != ENOENT && errno != ENOTDIR) RaiseFileError("File cannot be opened.", FileName, errno);
+    if (error != ENOENT && error != ENOTDIR) RaiseFileError("File cannot be opened.", FileName, error);
     throw Exception(std::string("File does not exist.") + kMessageBreak + FileName);
   }
-  if (!S_ISREG(st.st_mode)) throw Exception(std::string("File does not exist.") + kMessageBreak + FileName);
+  if (status.Kind != TPathKind::File) throw Exception(std::string("File does not exist.") + kMessageBreak + FileName);
 }
 
 namespace {
@@ -158,7 +158,7 @@ namespace {
 class TOpenInput {
  public:
   explicit TOpenInput(const TInputFile& File) : FPath(File.Path), FHandle(OpenInputFile(File)) {
-    TOpenFileStatus status;
+    TFileStatus status;
     int error = 0;
     if (!StatusOfOpenFile(FHandle, status, error)) RaiseFileError("File cannot be read.", FPath, error);
     FSize = status.Size;

@@ -143,8 +143,8 @@ bool TCacheSlot::Read(const TCacheKey& Key, std::vector<uint8_t>& Stored) const 
 
 bool ReadCacheFile(const std::string& FileName, std::string_view KeyDigest, std::vector<uint8_t>& Stored,
                    std::string* Unusable) {
-  TRegularFile file;
-  const TPathKind kind = file.Open(FileName);
+  TFileHandle file;
+  const TPathKind kind = file.OpenRegular(FileName);
   if (kind == TPathKind::Missing) return false;
   if (kind != TPathKind::File) {
     if (Unusable)
@@ -223,7 +223,7 @@ bool IsCachePictureName(const std::string& Name) {
   return false;
 }
 
-bool CarriesCacheFileMark(const TRegularFile& File, bool PngForm) {
+bool CarriesCacheFileMark(const TFileHandle& File, bool PngForm) {
   const auto magicAt = [&File](uint64_t FromEnd, const char* Magic) {
     char bytes[8];
     return File.Size() >= FromEnd && File.ReadAt(File.Size() - FromEnd, bytes, sizeof bytes) &&

@@ -98,10 +98,10 @@ std::string WriteCacheFile(const std::string& FileName, std::string_view KeyDige
 // pictures that earlier builds stored (never read, but bounded and cleared).
 bool IsCachePictureName(const std::string& Name);
 
-class TRegularFile;
+class TFileHandle;
 // True when the open file File carries the mark of a cache file: the trailer
 // of this layout or of an earlier one, and for a ".png" picture of earlier
 // builds also the PNG signature (PngForm).
-bool CarriesCacheFileMark(const TRegularFile& File, bool PngForm);
+bool CarriesCacheFileMark(const TFileHandle& File, bool PngForm);
 
 }  // namespace brisolt

@@ -1,8 +1,7 @@
 // Start-up state of the imaging library.
 #include "imaging/ImageMagickLoader.h"
 
-#include <stdlib.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "imaging/MagickBinding.h"
+#include "platform/Platform.h"
 #include "platform/ScratchFolder.h"
 
 namespace brisolt {
@@ -24,9 +24,9 @@ class TStartUpPolicy {
  public:
   explicit TStartUpPolicy(const std::string& ScratchFolder) {
     std::error_code ec;
-    std::string folder = (fs::temp_directory_path(ec) / "brisolt-imaging-XXXXXX").string();
-    if (ec || !::mkdtemp(folder.data())) return;  // then the system policy alone caps the limits
-    FFolder = folder;
+    const fs::path temporary = fs::temp_directory_path(ec);
+    if (!ec) FFolder = CreateUniqueFolder((temporary / "brisolt-imaging-").string());
+    if (FFolder.empty()) return;  // then the system policy alone caps the limits
     std::ofstream out(FFolder + "/policy.xml");
     const TImagingLimits& l = kImagingLimits;
     out << "<policymap>\n"
@@ -36,18 +36,12 @@ class TStartUpPolicy {
     out << "</policymap>\n";
     out.close();
     if (!out) return;
-    if (const char* previous = ::getenv(kPathVariable)) FPrevious = previous;
-    ::setenv(kPathVariable, FPrevious ? (FFolder + ":" + *FPrevious).c_str() : FFolder.c_str(), 1);
+    if (const char* previous = std::getenv(kPathVariable)) FPrevious = previous;
+    SetEnvironmentVariable(kPathVariable, FPrevious ? FFolder + ":" + *FPrevious : FFolder);
     FPathSet = true;
   }
   ~TStartUpPolicy() {
-    if (FPathSet) {
-      if (FPrevious) {
-        ::setenv(kPathVariable, FPrevious->c_str(), 1);
-      } else {
-        ::unsetenv(kPathVariable);
-      }
-    }
+    if (FPathSet) SetEnvironmentVariable(kPathVariable, FPrevious);
     std::error_code ec;
     if (!FFolder.empty()) fs::remove_all(FFolder, ec);
   }

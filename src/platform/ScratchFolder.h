@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/Platform.h"
+
 namespace brisolt {
 
 class TScratchFolder {
@@ -27,7 +29,7 @@ class TScratchFolder {
 
  private:
   std::string FPath;
-  int FLockFd = -1;
+  TFileHandle FLock;  // the locked owner.lock inside, held while the process lives
 };
 
 // Removes the scratch folders of Stem that belong to the current user and

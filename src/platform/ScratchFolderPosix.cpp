@@ -4,13 +4,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace brisolt {
@@ -45,20 +45,20 @@ std::string TemporaryFolder() {
 TScratchFolder::TScratchFolder(const std::string& Stem) {
   std::string folder = TemporaryFolder() + "/" + Prefix(Stem) + "XXXXXX";
   if (!::mkdtemp(folder.data())) return;  // mkdtemp makes it 0700
-  const int fd = OpenLock(folder, true);
-  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (fd >= 0) ::close(fd);
+  TFileHandle lock(OpenLock(folder, true));
+  if (!lock.IsOpen() || !LockOpenFile(lock, false)) {
+    lock.Close();
     RemoveTree(folder);
     return;
   }
   FPath = folder;
-  FLockFd = fd;
+  FLock = std::move(lock);
 }
 
 TScratchFolder::~TScratchFolder() {
   if (FPath.empty()) return;
   RemoveTree(FPath);
-  ::close(FLockFd);  // the lock goes with the descriptor
+  FLock.Close();  // the lock goes with the descriptor
 }
 
 int RemoveAbandonedScratchFolders(const std::string& Stem) {
@@ -78,15 +78,15 @@ int RemoveAbandonedScratchFolders(const std::string& Stem) {
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
     // A folder without its lock file is either being made right now or was
     // left between the two steps; it holds nothing, so it stays.
-    const int fd = OpenLock(folder, false);
-    if (fd < 0) continue;
+    const TFileHandle lock(OpenLock(folder, false));
+    if (!lock.IsOpen()) continue;
     struct stat lockStat {};
-    const bool ours = ::fstat(fd, &lockStat) == 0 && S_ISREG(lockStat.st_mode) && lockStat.st_uid == geteuid();
-    if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    const bool ours =
+        ::fstat(lock.Descriptor(), &lockStat) == 0 && S_ISREG(lockStat.st_mode) && lockStat.st_uid == geteuid();
+    if (ours && LockOpenFile(lock, false)) {
       RemoveTree(folder);
       ++removed;
     }
-    ::close(fd);
   }
   return removed;
 }

@@ -1,8 +1,5 @@
 #include "runs/OutputFolder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -41,9 +38,9 @@ void CheckOutputFolder(const std::string& Folder) {
   }
   std::random_device rd;
   const fs::path probe = folder / (".write-probe-" + std::to_string(rd()));
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) Raise("Output folder cannot be written.", Folder, std::strerror(errno));
-  ::close(fd);
+  int error = 0;
+  if (!CreateNewFile(probe.string(), 0600, error).IsOpen())
+    Raise("Output folder cannot be written.", Folder, std::strerror(error));
   fs::remove(probe, ec);
 }
 

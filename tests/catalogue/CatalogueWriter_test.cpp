@@ -211,7 +211,7 @@ TEST(CatalogueWriter, AFileThatCannotBeWrittenIsAnErrorAndNothingChanges) {
 // endings, through the same path, with the same mode and owner, and nothing
 // left beside it.
 TEST(CatalogueWriter, TheCatalogueIsNeverCorruptedHoweverItIsStored) {
-  enum class TSetup { Plain, Symlink, Mode0600, Leftovers };
+  enum class TSetup { Plain, Symlink, Mode0600, OtherOwner, Leftovers };
   struct TCase {
     const char* Name;
     std::string Eol;
@@ -225,6 +225,7 @@ TEST(CatalogueWriter, TheCatalogueIsNeverCorruptedHoweverItIsStored) {
       {"byte-order mark, LF", "\n", true, TSetup::Plain},
       {"symbolic link", "\r\n", false, TSetup::Symlink},
       {"mode 0600", "\n", false, TSetup::Mode0600},
+      {"another user's, mode 0640 (as root)", "\r\n", false, TSetup::OtherOwner},
       {"leftovers of a killed import", "\r\n", false, TSetup::Leftovers},
   };
   const std::vector<TCatalogueSection> sections = {
@@ -241,6 +242,7 @@ TEST(CatalogueWriter, TheCatalogueIsNeverCorruptedHoweverItIsStored) {
                                               TSectionWrite::Added};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    if (c.Setup == TSetup::OtherOwner && ::geteuid() != 0) continue;  // only root may give a file away
     const std::string& e = c.Eol;
     const std::string bom = c.Bom ? "\xEF\xBB\xBF" : "";
     const std::string first = "[first]" + e + "000=First" + e + "; a comment" + e + e;
@@ -260,6 +262,9 @@ TEST(CatalogueWriter, TheCatalogueIsNeverCorruptedHoweverItIsStored) {
       fs::create_symlink("../games.ini", file);
     } else if (c.Setup == TSetup::Mode0600) {
       fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    } else if (c.Setup == TSetup::OtherOwner) {
+      ASSERT_EQ(::chown(real.c_str(), 4242, 4343), 0);
+      ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
     } else if (c.Setup == TSetup::Leftovers) {
       leftovers = {dir.file(".games.ini.tmp-3051961437"), dir.file(".games.ini~4242-0123456789abcdef.partial")};
       for (const std::string& l : leftovers) {
@@ -294,6 +299,23 @@ TEST(CatalogueWriter, TheCatalogueIsNeverCorruptedHoweverItIsStored) {
     std::vector<std::string> listed;
     for (const auto& g : list) listed.push_back(g.DriverName + "=" + g.DisplayName);
     EXPECT_EQ(listed, (std::vector<std::string>{"first=First", "gnw_x=New", "last=Last", "gnw_new=Added"}));
+  }
+}
+
+// A new catalogue gets the mode the user's file-creation mask gives, as any
+// new file does.
+TEST(CatalogueWriter, ANewCatalogueTakesTheFileCreationMask) {
+  for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    test::TempDir dir;
+    const std::string file = dir.file("games.ini");
+    const mode_t old = ::umask(mask);
+    WriteCatalogueSections(file, {TCatalogueSection{"a", {{"000", "A"}}}}, false);
+    ::umask(old);
+    struct stat now {};
+    ASSERT_EQ(::stat(file.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(ReadText(file), "[a]\r\n000=A\r\n\r\n");
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,81 @@ TEST(WriteFileAtomicTest, FailureGivesTheSystemsReason) {
     }
   }
   EXPECT_EQ(Names(dir), (std::set<std::string>{"plain", "folder.bin"}));
+}
+
+// The user's file-creation mask, set for one scope.
+class TScopedUmask {
+ public:
+  explicit TScopedUmask(mode_t Mask) : FOld(::umask(Mask)) {}
+  ~TScopedUmask() { ::umask(FOld); }
+  TScopedUmask(const TScopedUmask&) = delete;
+  TScopedUmask& operator=(const TScopedUmask&) = delete;
+
+ private:
+  mode_t FOld;
+};
+
+struct stat StatusOf(const std::string& Path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(Path.c_str(), &st), 0) << Path;
+  return st;
+}
+
+// A replaced file keeps its mode, set-id bits included, and (where the
+// system allows: here as root) its owner and group; a new file gets what the
+// file-creation mask gives. Both writers behave alike.
+TEST(WriteFileAtomicTest, ReplacedFilesKeepTheirModeAndOwner) {
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* Name;
+    bool Exists;
+    mode_t Mode;  // of the file that is there
+    mode_t Umask;
+    bool OtherOwner;  // the file belongs to another user and group (as root only)
+    bool Together;    // written by ReplaceFilesTogether
+    mode_t Expected;
+  } cases[] = {
+      {"new file, mask 022", false, 0, 022, false, false, 0644},
+      {"new file, mask 077", false, 0, 077, false, false, 0600},
+      {"new file, mask 027, together", false, 0, 027, false, true, 0640},
+      {"closed file", true, 0600, 022, false, false, 0600},
+      {"group file", true, 0660, 077, false, false, 0660},
+      {"read-only file", true, 0444, 022, false, false, 0444},
+      {"set-group-id program", true, 02755, 022, false, false, 02755},
+      {"closed file, together", true, 0600, 022, false, true, 0600},
+      {"another user's file", true, 0640, 022, true, false, 0640},
+      {"another user's set-user-id file", true, 04750, 022, true, true, 04750},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.OtherOwner && !root) continue;  // only root may give a file away
+    TempDir dir;
+    const std::string target = dir.file("game.bin");
+    uid_t owner = ::geteuid();
+    gid_t group = ::getegid();
+    if (c.Exists) {
+      test::WriteFile(target, "old");
+      if (c.OtherOwner) {
+        owner = 4242;
+        group = 4343;
+        ASSERT_EQ(::chown(target.c_str(), owner, group), 0);
+      }
+      ASSERT_EQ(::chmod(target.c_str(), c.Mode), 0);
+    }
+    const TScopedUmask mask(c.Umask);
+    const std::vector<uint8_t> bytes = Bytes("new");
+    if (c.Together) {
+      ReplaceFilesTogether({{target, &bytes}});
+    } else {
+      WriteFileAtomic(target, bytes);
+    }
+    EXPECT_EQ(Read(target), "new");
+    const struct stat now = StatusOf(target);
+    EXPECT_EQ(now.st_mode & 07777, c.Expected) << std::oct << (now.st_mode & 07777);
+    EXPECT_EQ(now.st_uid, owner);
+    EXPECT_EQ(now.st_gid, group);
+    EXPECT_EQ(Names(dir), std::set<std::string>{"game.bin"});
+  }
 }
 
 TEST(ReplaceFilesTogetherTest, ReplacesEveryFileOrNone) {

@@ -1,12 +1,18 @@
 // What the system takes from the operating system: cores, the user's
 // folders, folders closed to other users, input files opened once, regular
-// files opened without waiting or following a link, and lock files.
+// files opened without waiting or following a link, new files written and
+// examined, locks and lock files, terminals and the user's interrupt.
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 
@@ -140,9 +146,9 @@ TEST(Platform, InputOpenFollowsNoLinkAtTheLastPartAndNeverBlocks) {
     EXPECT_EQ(file.IsOpen(), c.Error == 0);
     if (!file.IsOpen()) continue;
     EXPECT_TRUE(fcntl(file.Descriptor(), F_GETFD) & FD_CLOEXEC);
-    TOpenFileStatus status;
+    TFileStatus status;
     ASSERT_TRUE(StatusOfOpenFile(file, status, error));
-    EXPECT_EQ(status.Regular, c.Regular);
+    EXPECT_EQ(status.Kind == TPathKind::File, c.Regular);
     EXPECT_EQ(LocationOfOpenFile(file, c.Name), c.Real);
     if (c.Regular) {
       EXPECT_EQ(status.Size, 6u);
@@ -189,6 +195,140 @@ TEST(Platform, FileHandlesCloseOnceAndMoveOwnership) {
   EXPECT_EQ(errno, EBADF);
 }
 
+// A new file is made only where nothing is, with the permissions asked for
+// less the file-creation mask, not inherited by programs started later; what
+// is written reaches the file, and its status tells kind, size, mode and
+// owner, of the link itself or of what it leads to.
+TEST(Platform, NewFilesAreCreatedWrittenAndExamined) {
+  TempDir dir;
+  const std::string path = dir.file("new.bin");
+  const mode_t oldMask = ::umask(027);
+  int error = -1;
+  TFileHandle file = CreateNewFile(path, 0666, error);
+  ::umask(oldMask);
+  ASSERT_TRUE(file.IsOpen()) << error;
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(fcntl(file.Descriptor(), F_GETFD) & FD_CLOEXEC);
+  ASSERT_TRUE(WriteOpenFile(file, "content", 7, error));
+  ASSERT_TRUE(SyncOpenFile(file, error));
+  TFileStatus status;
+  ASSERT_TRUE(StatusOfOpenFile(file, status, error));
+  EXPECT_EQ(status.Kind, TPathKind::File);
+  EXPECT_EQ(status.Size, 7u);
+  EXPECT_EQ(status.Permissions, 0640u);
+  EXPECT_EQ(status.Owner, ::geteuid());
+  EXPECT_EQ(status.Group, ::getegid());
+  EXPECT_TRUE(PathNamesOpenFile(path, file));
+  file.Close();
+  EXPECT_EQ(test::ReadFile(path), std::vector<uint8_t>({'c', 'o', 'n', 't', 'e', 'n', 't'}));
+
+  EXPECT_FALSE(CreateNewFile(path, 0666, error).IsOpen());
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_FALSE(CreateNewFile(dir.file("none/new.bin"), 0666, error).IsOpen());
+  EXPECT_EQ(error, ENOENT);
+
+  fs::create_symlink(path, dir.file("link"));
+  ASSERT_TRUE(StatusOfPath(dir.file("link"), true, status, error));
+  EXPECT_EQ(status.Kind, TPathKind::File);
+  EXPECT_EQ(status.Size, 7u);
+  ASSERT_TRUE(StatusOfPath(dir.file("link"), false, status, error));
+  EXPECT_EQ(status.Kind, TPathKind::Link);
+  EXPECT_FALSE(StatusOfPath(dir.file("none"), true, status, error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(StatusOfPath(path + "/below", true, status, error));
+  EXPECT_EQ(error, ENOTDIR);
+}
+
+// A name names an open file only while it leads to that very file, and not
+// through a link.
+TEST(Platform, ANameNamesAnOpenFileOnlyWhileItLeadsThere) {
+  TempDir dir;
+  test::WriteFile(dir.file("a"), "a");
+  test::WriteFile(dir.file("b"), "b");
+  fs::create_symlink(dir.file("a"), dir.file("link"));
+  TFileHandle file;
+  ASSERT_EQ(file.OpenRegular(dir.file("a")), TPathKind::File);
+  EXPECT_TRUE(PathNamesOpenFile(dir.file("a"), file));
+  EXPECT_FALSE(PathNamesOpenFile(dir.file("link"), file));
+  EXPECT_FALSE(PathNamesOpenFile(dir.file("b"), file));
+  fs::rename(dir.file("b"), dir.file("a"));
+  EXPECT_FALSE(PathNamesOpenFile(dir.file("a"), file));
+}
+
+// A lock is one holder's at a time, across descriptors: another open of the
+// same file cannot take it without waiting until the holder closes.
+TEST(Platform, ALockIsHeldUntilItsFileIsClosed) {
+  TempDir dir;
+  test::WriteFile(dir.file("lock"), "");
+  TFileHandle holder, other;
+  ASSERT_EQ(holder.OpenRegular(dir.file("lock")), TPathKind::File);
+  ASSERT_EQ(other.OpenRegular(dir.file("lock")), TPathKind::File);
+  ASSERT_TRUE(LockOpenFile(holder, false));
+  EXPECT_FALSE(LockOpenFile(other, false));
+  holder.Close();
+  EXPECT_TRUE(LockOpenFile(other, false));
+}
+
+// The first Ctrl-C sets the flag and the process goes on; the second ends
+// it as the system ends an interrupted process. Run in a child process.
+TEST(Platform, TheFirstInterruptIsCaughtAndTheSecondEndsTheProcess) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::atomic<bool>& interrupted = CatchInterrupt();
+    if (interrupted.load()) _exit(10);
+    ::raise(SIGINT);
+    if (!interrupted.load()) _exit(11);
+    ::raise(SIGINT);
+    _exit(12);  // not reached: the second interrupt ends the process
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
+// Where a child's standard output and error go: a file (no terminal, no
+// width) or a pseudo-terminal 123 columns wide.
+TEST(Platform, TerminalsAreToldApartFromFilesWithTheirWidth) {
+  TempDir dir;
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "a terminal" : "a file");
+    int target = -1;
+    int master = -1;
+    if (terminal) {
+      master = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(master, 0);
+      ASSERT_EQ(grantpt(master), 0);
+      ASSERT_EQ(unlockpt(master), 0);
+      winsize size{};
+      size.ws_col = 123;
+      size.ws_row = 40;
+      ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+      target = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    } else {
+      target = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    ASSERT_GE(target, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (dup2(target, STDOUT_FILENO) < 0 || dup2(target, STDERR_FILENO) < 0) _exit(20);
+      const int width = terminal ? 123 : 0;
+      const bool told =
+          IsTerminal(TStandardStream::Output) == terminal && IsTerminal(TStandardStream::Error) == terminal &&
+          TerminalColumns(TStandardStream::Output) == width && TerminalColumns(TStandardStream::Error) == width;
+      _exit(told ? 0 : 21);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ::close(target);
+    if (master >= 0) ::close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
 // What lies at a path, planted by Plant (Path does not exist before).
 struct TPlantCase {
   const char* Name;
@@ -224,8 +364,8 @@ TEST(Platform, OnlyRegularFilesAreOpenedAndNothingWaits) {
     const std::string path = dir.file("at" + std::to_string(i++));
     c.Plant(path);
     EXPECT_EQ(PathKindOf(path), c.Kind);
-    TRegularFile file;
-    EXPECT_EQ(file.Open(path), c.Kind);
+    TFileHandle file;
+    EXPECT_EQ(file.OpenRegular(path), c.Kind);
     EXPECT_EQ(file.IsOpen(), c.Kind == TPathKind::File);
     if (c.Kind != TPathKind::File) continue;
     ASSERT_EQ(file.Size(), 7u);
@@ -234,8 +374,9 @@ TEST(Platform, OnlyRegularFilesAreOpenedAndNothingWaits) {
     EXPECT_EQ(std::string(bytes, 4), "tent");
     EXPECT_FALSE(file.ReadAt(4, bytes, 4)) << "a read past the end is short";
   }
-  TRegularFile device;
-  EXPECT_EQ(device.Open("/dev/null"), TPathKind::Device);
+  TFileHandle device;
+  EXPECT_EQ(device.OpenRegular("/dev/null"), TPathKind::Device);
+  EXPECT_FALSE(device.IsOpen());
   EXPECT_EQ(PathKindName(TPathKind::Fifo), "a FIFO (named pipe)");
 }
 
@@ -248,12 +389,12 @@ TEST(Platform, LockFilesAreTakenOnlyAsFiles) {
     SCOPED_TRACE(c.Name);
     const std::string path = dir.file("lock" + std::to_string(i++));
     c.Plant(path);
-    const TLockFileResult taken = TakeLockFile(path);
+    TLockFileResult taken = TakeLockFile(path);
     const bool usable = c.Kind == TPathKind::File || c.Kind == TPathKind::Missing;
     EXPECT_EQ(taken.Outcome, usable ? TLockTaken::Held : TLockTaken::NotLockFile);
     if (usable) {
-      EXPECT_GE(taken.Fd, 0);
-      ReleaseLockFile(path, taken.Fd);
+      EXPECT_TRUE(taken.File.IsOpen());
+      ReleaseLockFile(path, std::move(taken.File));
       EXPECT_EQ(PathKindOf(path), TPathKind::Missing);
     } else {
       EXPECT_EQ(taken.Found, c.Kind);
