@@ -22,6 +22,7 @@ Only the Python standard library is used; the noise comes from SHAKE-256 of the
 seed, the file and the row, so a run gives the same bytes every time.
 
   python3 scripts/realsize-inputs.py OUT [--width 2000] [--copies 1] [--seed 30]
+      [--games DRIVER...]
 """
 import argparse
 import hashlib
@@ -323,6 +324,7 @@ def main():
     parser.add_argument("--width", type=int, default=2000, help="width of every game's background (default 2000)")
     parser.add_argument("--copies", type=int, default=1, help="times every game is listed (default 1)")
     parser.add_argument("--seed", type=int, default=30)
+    parser.add_argument("--games", nargs="+", help="only these drivers (default: every demo game)")
     args = parser.parse_args()
 
     source_input = os.path.join(DEMO, "input")
@@ -333,6 +335,8 @@ def main():
 
     crcs = {}  # real path of a demo file -> CRC-32 of its rewritten copy
     out_sections = []
+    if args.games:
+        sections = [s for s in sections if s[0][1:-1] in args.games]
     for section in sections:
         keys = {}
         for line in section[1:]:
