@@ -16,7 +16,6 @@ on one thread.
 """
 import argparse
 import os
-import resource
 import shutil
 import statistics
 import subprocess
@@ -36,17 +35,21 @@ def demo_games():
 
 
 class Run:
-    """One timed process: wall and CPU seconds (user + system of the child)."""
+    """One timed process: wall and CPU seconds (user + system) and peak memory (max RSS, bytes)."""
 
     def __init__(self, argv):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
-        done = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        stderr = child.stderr.read()
+        _, status, usage = os.wait4(child.pid, 0)
         self.wall = time.perf_counter() - start
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        self.cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-        if done.returncode != 0:
-            sys.exit("failed (%d): %s\n%s" % (done.returncode, " ".join(argv), done.stderr.decode(errors="replace")))
+        child.returncode = os.waitstatus_to_exitcode(status)
+        child.stderr.close()
+        self.cpu = usage.ru_utime + usage.ru_stime
+        self.system = usage.ru_stime
+        self.max_rss = usage.ru_maxrss * 1024
+        if child.returncode != 0:
+            sys.exit("failed (%d): %s\n%s" % (child.returncode, " ".join(argv), stderr.decode(errors="replace")))
 
 
 def measure_pair(name, make_a, make_b, runs, work):

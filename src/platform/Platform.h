@@ -29,8 +29,11 @@ int UsableCoreCount();
 // floating-point pixels is about 5 MiB) in the heap for reuse, instead of
 // mapping fresh pages for every picture and returning them at once: each new
 // picture then costs page faults and zeroing of all its memory, a fifth of a
-// conversion's time. Free memory above 128 MiB is still given back. A front
-// end calls this once at start.
+// conversion's time. Free memory above 128 MiB is still given back. Every
+// thread allocates from that one heap: a thread's own heap holds at most
+// 64 MiB and is unmapped whenever it falls empty, so games converted on
+// several threads would fault in every picture anew. A front end calls this
+// once at start.
 void TuneAllocatorForPictures();
 
 // The id of this process, as temporary file names carry it.

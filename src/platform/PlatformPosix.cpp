@@ -42,6 +42,9 @@ void TuneAllocatorForPictures() {
   mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
 #endif
+#if defined(M_ARENA_MAX)
+  mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 long ProcessId() { return static_cast<long>(::getpid()); }
