@@ -148,7 +148,7 @@ TEST_F(MainWindowCatalogueTest, ImportIntoAnInstalledCatalogueGoesIntoANewCatalo
   Ui(*window).InputFolder->setText(QString::fromStdString(Dir.folder()));
   Ui(*window).GameList->setCurrentIndex(1);
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));  // the user's choice
-  ASSERT_TRUE(WaitFor([&] { return window->Game().DriverName == "demo_twinbridge"; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return window->Game().DriverName == "demo_twinbridge"; }));
   WaitForQuietPreview(*window);
   Ui(*window).Import->trigger();
   WaitForRun(*window);

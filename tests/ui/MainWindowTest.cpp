@@ -254,7 +254,7 @@ TEST_F(MainWindowTest, TypingAFolderRequestsOnePreview) {
     QTest::keyClicks(edit, "/elsewhere/");
     EXPECT_TRUE(window->IsPreviewDue());
     EXPECT_EQ(window->PreviewBuildCount(), builds) << "not before the pause";
-    ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() == builds + 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return window->PreviewBuildCount() == builds + 1; }));
     // Nothing more is due or going: no other build can come.
     ASSERT_TRUE(WaitFor([&] { return !window->IsPreviewDue() && !window->IsBuildingPreview(); }));
     EXPECT_EQ(window->PreviewBuildCount(), builds + 1) << "one build for the whole word";
@@ -299,7 +299,7 @@ TEST_F(MainWindowTest, LeftSingleClickReloadsTheGame) {
   WriteFile(Dir.file("games.ini"), "[gnw_alpha]\n000=Alpha\n005=2\n006=1\n");
   QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(window->Game().ScreenType, 0);
-  ASSERT_TRUE(WaitFor([&] { return window->Game().ScreenType == 2; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return window->Game().ScreenType == 2; }));
   EXPECT_TRUE(window->IsPreviewDue());
   EXPECT_TRUE(Ui(*window).Convert->isEnabled());
 }
@@ -426,7 +426,7 @@ TEST_F(MainWindowTest, ClosingDuringAPreviewBuildEndsCleanly) {
   WriteFile(Dir.file("brisolt.ini"), "[Settings]\nGame=" + games.front().DriverName + "\nUseCache=0\n");
   auto window = MakeWindow(DemoCatalogue());
   window->show();
-  ASSERT_TRUE(WaitFor([&] { return window->IsBuildingPreview(); }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return window->IsBuildingPreview(); }));
   const int builds = window->PreviewBuildCount();
   window->close();
   EXPECT_FALSE(window->isVisible());
@@ -600,7 +600,7 @@ TEST_F(MainWindowTest, WindowPlaceAndScreenAreKeptAcrossARestart) {
     // A one-screen game shows no screen label.
     Ui(*window).GameList->setCurrentIndex(0);
     QTest::mouseClick(Ui(*window).Preview, Qt::LeftButton, {}, QPoint(5, 5));  // reloads the selected game
-    ASSERT_TRUE(WaitFor([&] { return window->Game().ScreenCount == 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return window->Game().ScreenCount == 1; }));
     EXPECT_EQ(Ui(*window).ScreenLabel->text(), "");
   }
 }
@@ -852,7 +852,7 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   EXPECT_FALSE(Ui(*window).ConvertAll->isEnabled());
 
   QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }));
   ASSERT_TRUE(Errors.empty()) << Errors.front();
   const QStringList lines = window->LogLines();
   EXPECT_TRUE(lines.contains("demo_rocket: imported")) << lines.join("\n").toStdString();
@@ -867,7 +867,7 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
 
   // A second import keeps both sections.
   QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }));
   EXPECT_TRUE(window->LogLines().contains("demo_rocket: kept"));
   EXPECT_EQ(Ui(*window).GameList->count(), 2);
 
@@ -876,7 +876,7 @@ TEST_F(MainWindowTest, ImportMameFolderFillsTheCatalogueAndReloadsTheList) {
   window->SetDialogs(
       {.ChooseFolder = [&](const QString&, const QString&) { return QString::fromStdString(Dir.file("nowhere")); }});
   QTest::mouseClick(Ui(*window).ImportMame, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }));
   EXPECT_TRUE(window->LogLines().filter("ERROR => Input folder does not exist.").size() == 1)
       << window->LogLines().join("\n").toStdString();
   EXPECT_EQ(Ui(*window).GameList->count(), 2);
@@ -946,7 +946,7 @@ TEST_F(MainWindowTest, PreviewRequestDuringABuildReplacesIt) {
       QObject::connect(window.get(), &TMainWindow::PreviewBuilt, [&] { shown.push_back(Pixels(window->Canvas())); });
   // A build of the unit picture starts ...
   Ui(*window).WithUnit->click();
-  ASSERT_TRUE(WaitFor([&] { return window->IsBuildingPreview(); }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return window->IsBuildingPreview(); }));
   // ... and the user goes back to the plain picture while it is going.
   Ui(*window).WithUnit->click();
   EXPECT_FALSE(window->IsBuildingPreview()) << "the request cancels the build that is going";

@@ -66,7 +66,7 @@ TEST_F(MainWindowTest, AbortDuringConvertAllEndsTheRunPromptly) {
     abortTookMs = -1;
     sinceAbort.start();
     QTest::mouseClick(Ui(*window).Abort, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }));
     EXPECT_GE(abortTookMs, 0);
     EXPECT_LE(abortTookMs, kAbortBoundMs);
     // Late in the run every game may have started.
@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, AbortDuringAnImportEndsItPromptly) {
   EXPECT_TRUE(Ui(*window).Progress->isVisible());
   sinceAbort.start();
   QTest::mouseClick(Ui(*window).Abort, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return !window->IsRunning(); }));
   EXPECT_GE(abortTookMs, 0);
   EXPECT_LE(abortTookMs, kAbortBoundMs);
   const QStringList lines = window->LogLines();

@@ -22,8 +22,12 @@ inline QApplication& App() {
   return *app;
 }
 
+// How long a test waits for something that must happen: a bound on waiting,
+// not a speed to reach, so a machine loaded many times over still passes.
+constexpr int kEventuallyMs = 120000;
+
 // Runs the event loop until Done() holds or TimeoutMs has passed.
-inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 30000) {
+inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = kEventuallyMs) {
   return QTest::qWaitFor(Done, TimeoutMs);
 }
 
