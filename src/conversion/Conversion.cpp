@@ -1,5 +1,6 @@
 #include "conversion/Conversion.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/AtomicFile.h"
@@ -72,6 +73,7 @@ void ConvertGameScreen(const TConversionEnv& Env) {
   data.SetDrawMode(static_cast<uint8_t>(game.ScreenType & 0xFF));  // the low byte of the drawing mode
   data.SetBlobCompressor(
       CachedBlobCompressor([&build](int Blob) { return build.CacheSlot("lz4-block-" + std::to_string(Blob)); }));
+  data.SetCompressionThreads(std::max(1, Env.LayerThreads));
   if (!game.FileRomProgram.Name.empty()) {
     const auto bytes =
         ReadRomFile(Env, build.InputFile(game.FileRomProgram.Name), game.FileRomProgram.Hash, "program ROM");

@@ -2,6 +2,8 @@
 #include "gamefile/GameData.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "common/Error.h"
+#include "common/ParallelFor.h"
 #include "gamefile/BitmapEncoding.h"
 #include "gamefile/GameFileReader.h"
 #include "gamefile/Lz4.h"
@@ -177,25 +180,56 @@ void TGameData::SaveToStream(TMemoryStream& Stream) {
 
   TMemoryStream output;
   output.Write(EncodeHeader(FHeader).data(), kGnwHeaderSize);
-  TMemoryStream stored;
+  // The blobs are compressed side by side (the highest LZ4 level is most of
+  // the work of writing); what happens to each, its failures included, is
+  // then taken in blob order, as one after another would meet it.
+  struct TStoredBlob {
+    TMemoryStream Stored;
+    uint32_t RawSize = 0, StoredSize = 0;
+    std::exception_ptr Failure;
+  };
+  std::array<TStoredBlob, kBlobCount> blobs;
+  // The raw limit does not depend on compression: no blob from the first one
+  // over its limit on is compressed.
+  int firstOverLimit = kBlobCount;
+  std::vector<int> toCompress;
+  for (int i = 0; i < kBlobCount && firstOverLimit == kBlobCount; ++i) {
+    const TMemoryStream& content = Blob(i);
+    if (content.Empty()) continue;
+    const auto limit = LimitOf(i);
+    if (limit && content.Size() > limit->Raw)
+      firstOverLimit = i;
+    else
+      toCompress.push_back(i);
+  }
+  ParallelFor(FCompress ? FCompressionThreads : 1, toCompress.size(), [&](size_t k) {
+    const int i = toCompress[k];
+    const TMemoryStream& content = Blob(i);
+    TStoredBlob& blob = blobs[i];
+    try {
+      if (FCompress) {
+        CompressBlob(content, blob.Stored, blob.RawSize, blob.StoredSize,
+                     FBlobCompressor ? TBlockCompressor([this, i](const TMemoryStream& Source, TMemoryStream& Dest) {
+                       FBlobCompressor(i, Source, Dest);
+                     })
+                                     : TBlockCompressor());
+      } else {
+        AppendStream(blob.Stored, content);
+        blob.RawSize = blob.StoredSize = static_cast<uint32_t>(content.Size());
+      }
+    } catch (...) {
+      blob.Failure = std::current_exception();
+    }
+  });
   for (int i = 0; i < kBlobCount; ++i) {
     const TMemoryStream& content = Blob(i);
     if (content.Empty()) continue;
     const auto limit = LimitOf(i);
-    // The raw limit does not depend on compression: check it before compressing.
-    if (limit && content.Size() > limit->Raw) throw Exception(Format(limit->RawMessage, content.Size()));
-    uint32_t rawSize = 0, storedSize = 0;
-    if (FCompress) {
-      CompressBlob(content, stored, rawSize, storedSize,
-                   FBlobCompressor ? TBlockCompressor([this, i](const TMemoryStream& Source, TMemoryStream& Dest) {
-                     FBlobCompressor(i, Source, Dest);
-                   })
-                                   : TBlockCompressor());
-    } else {
-      stored.Clear();
-      AppendStream(stored, content);
-      rawSize = storedSize = static_cast<uint32_t>(content.Size());
-    }
+    if (i == firstOverLimit) throw Exception(Format(limit->RawMessage, content.Size()));
+    TStoredBlob& blob = blobs[i];
+    if (blob.Failure) std::rethrow_exception(blob.Failure);
+    const TMemoryStream& stored = blob.Stored;
+    const uint32_t rawSize = blob.RawSize, storedSize = blob.StoredSize;
     if (limit && storedSize > limit->Stored) throw Exception(Format(limit->StoredMessage, storedSize));
     if (output.Size() + storedSize > UINT32_MAX) {
       throw Exception(Format("game file size is too large (%d bytes)", output.Size() + storedSize));

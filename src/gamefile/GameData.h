@@ -63,6 +63,10 @@ class TGameData {
   // (the compressor itself when not set); the blocks must be the compressor's.
   using TBlobCompressor = std::function<void(int Blob, const TMemoryStream& Source, TMemoryStream& Dest)>;
   void SetBlobCompressor(TBlobCompressor Compressor) { FBlobCompressor = std::move(Compressor); }
+  // The threads SaveToStream compresses the blobs on (1: one after another).
+  // The blocks and the file are the same on any number of threads; the
+  // compressor must then allow calls from several threads at once.
+  void SetCompressionThreads(int Threads) { FCompressionThreads = Threads; }
 
   // The header as the last SaveToStream built it.
   const TGnwFileHeader& Header() const { return FHeader; }
@@ -82,6 +86,7 @@ class TGameData {
   TMemoryStream FSegmentInfo;
   bool FCompress = true;
   TBlobCompressor FBlobCompressor;
+  int FCompressionThreads = 1;
   TLogEvent FOnLog;
   uint8_t FDrawMode = 0;
 };

@@ -1,6 +1,8 @@
 #include "gamefile/GameData.h"
 
 #include <functional>
+#include <mutex>
+#include <set>
 #include <random>
 
 #include "TestSupport.h"
@@ -204,6 +206,67 @@ TEST(GameData, SizeLimitsAtTheLimitAndOneByteOver) {
     if (c.blob == kBlobSegmentBitmaps) data.SetSegmentBitmaps(bytes.data(), bytes.size());
     const std::string error = ErrorOf(data);
     EXPECT_EQ(error, c.message ? Expected(c.message, c.size) : "") << c.blob << " " << c.size;
+  }
+}
+
+// Blobs compressed side by side: the same file, and the same first failure
+// in blob order, as compressing them one after another.
+TEST(GameData, BlobsCompressedOnSeveralThreadsGiveTheFileAndTheFailureOfOneThread) {
+  struct Case {
+    const char* name;
+    size_t backgroundSize;  // random bytes: they do not compress
+    size_t segmentsSize;
+    int failingBlob;  // the blob whose compressor raises, or -1
+    const char* message;
+    std::set<int> compressed;  // the blobs handed to the compressor
+  };
+  const Case cases[] = {
+      {"all compress", 100000, 100000, -1, nullptr,
+       {kBlobRomProgram, kBlobBitmapBackground, kBlobSegmentBitmaps, kBlobBitmapSegments}},
+      {"an earlier blob's stored size before a later compressor's failure", 153601, 100000, kBlobBitmapSegments,
+       "background bitmap compressed size is too large (153601 bytes)",
+       {kBlobRomProgram, kBlobBitmapBackground, kBlobSegmentBitmaps, kBlobBitmapSegments}},
+      {"an earlier compressor's failure before a later raw size", 100000, 153609, kBlobBitmapBackground,
+       "compressor failed on blob 2", {kBlobRomProgram, kBlobBitmapBackground, kBlobSegmentBitmaps}},
+      {"a raw size stops compression from its blob on", 153609, 100000, -1,
+       "background bitmap size is too large (153609 bytes)", {kBlobRomProgram}},
+  };
+  const auto program = RandomBytes(70000, 5);
+  const std::vector<uint8_t> segmentBitmaps(120000, 0x24);
+  for (const Case& c : cases) {
+    std::vector<std::vector<uint8_t>> files;
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      const auto background = RandomBytes(c.backgroundSize, 6);
+      std::vector<uint8_t> segments(c.segmentsSize);
+      for (size_t i = 0; i < segments.size(); ++i) segments[i] = static_cast<uint8_t>(i / 7);
+      TGameData data;
+      data.SetRomProgram(program.data(), program.size());
+      data.SetBitmapBackground(background.data(), background.size());
+      data.SetSegmentBitmaps(segmentBitmaps.data(), segmentBitmaps.size());
+      data.SetBitmapSegments(segments.data(), segments.size());
+      std::mutex mutex;
+      std::set<int> compressed;
+      data.SetBlobCompressor([&](int Blob, const TMemoryStream& Source, TMemoryStream& Dest) {
+        {
+          const std::lock_guard lock(mutex);
+          compressed.insert(Blob);
+        }
+        if (Blob == c.failingBlob) throw Exception("compressor failed on blob " + std::to_string(Blob));
+        LZ4CompressStream(Source, Dest);
+      });
+      data.SetCompressionThreads(threads);
+      if (c.message) {
+        EXPECT_EQ(ErrorOf(data), c.message);
+      } else {
+        files.push_back(Save(data).File);
+      }
+      EXPECT_EQ(compressed, c.compressed);
+    }
+    if (!c.message) {
+      ASSERT_EQ(files.size(), 2u);
+      EXPECT_EQ(files[0], files[1]) << c.name;
+    }
   }
 }
 
