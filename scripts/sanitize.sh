@@ -22,11 +22,12 @@ case "$kind" in
   thread)
     flags="-fsanitize=thread"
     build=${BRISOLT_SANITIZE_BUILD_DIR:-build-tsan}
-    targets=(test_runs test_conversion test_catalogue test_cli brisolt-cli)
+    targets=(test_runs test_conversion test_catalogue test_gamefile test_cli brisolt-cli)
     runs=(
       "tests/runs/test_runs:*"
       "tests/conversion/test_conversion:ConvertAllTest.*:CancelTest.*:OneWriterTest.*"
       "tests/catalogue/test_catalogue:*SeveralThreads*"
+      "tests/gamefile/test_gamefile:*SeveralThreads*"
       "tests/cli/test_cli:CliConvert.*"
     )
     ;;
