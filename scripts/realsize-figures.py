@@ -92,14 +92,7 @@ def all_pictures(inputs):
 
 def measure(name, make_a, make_b, runs, work):
     """A pair measure as in speed-figures.py, also keeping every run's peak memory and system time."""
-    runs_a, runs_b = [], []
-    for i in range(runs):
-        order = [("a", make_a), ("b", make_b)] if i % 2 == 0 else [("b", make_b), ("a", make_a)]
-        for side, make in order:
-            folder = tempfile.mkdtemp(dir=work)
-            run = Run(make(folder))
-            shutil.rmtree(folder, ignore_errors=True)
-            (runs_a if side == "a" else runs_b).append(run)
+    runs_a, runs_b = SPEED.paired_runs(make_a, make_b, runs, work)
     ratios = sorted(b.wall / a.wall for a, b in zip(runs_a, runs_b))
     r = {
         "name": name,

@@ -52,17 +52,25 @@ class Run:
             sys.exit("failed (%d): %s\n%s" % (child.returncode, " ".join(argv), stderr.decode(errors="replace")))
 
 
-def measure_pair(name, make_a, make_b, runs, work):
-    """make_a/make_b(folder) give the argv of one run (and may prepare folder)."""
-    walls_a, walls_b, cpus_a, cpus_b = [], [], [], []
+def paired_runs(make_a, make_b, runs, work):
+    """Runs A and B in turn (A B, B A, ...), each in a fresh folder below work; make_a/make_b(folder)
+    give the argv of one run (and may prepare folder). The Run of every turn, A's and B's."""
+    runs_a, runs_b = [], []
     for i in range(runs):
         order = [("a", make_a), ("b", make_b)] if i % 2 == 0 else [("b", make_b), ("a", make_a)]
         for side, make in order:
             folder = tempfile.mkdtemp(dir=work)
             run = Run(make(folder))
             shutil.rmtree(folder, ignore_errors=True)
-            (walls_a if side == "a" else walls_b).append(run.wall)
-            (cpus_a if side == "a" else cpus_b).append(run.cpu)
+            (runs_a if side == "a" else runs_b).append(run)
+    return runs_a, runs_b
+
+
+def measure_pair(name, make_a, make_b, runs, work):
+    """make_a/make_b(folder) give the argv of one run (and may prepare folder)."""
+    runs_a, runs_b = paired_runs(make_a, make_b, runs, work)
+    walls_a, walls_b = [r.wall for r in runs_a], [r.wall for r in runs_b]
+    cpus_a, cpus_b = [r.cpu for r in runs_a], [r.cpu for r in runs_b]
     ratios = sorted(b / a for a, b in zip(walls_a, walls_b))
     cpu_ratios = sorted(b / a for a, b in zip(cpus_a, cpus_b))
     result = {
