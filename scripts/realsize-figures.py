@@ -26,9 +26,9 @@ otherwise every PNG and SVG of the catalogue counts (the floor is then higher
 than the work a conversion must do).
 """
 import argparse
-import importlib.util
 import os
 import re
+import runpy
 import shutil
 import statistics
 import subprocess
@@ -40,10 +40,9 @@ SIZE_GAME = "demo_fishing"
 
 
 def load_speed_figures():
-    spec = importlib.util.spec_from_file_location("speed_figures", os.path.join(ROOT, "scripts", "speed-figures.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """speed-figures.py's functions (its name is no module name, so it is run, not imported)."""
+    names = runpy.run_path(os.path.join(ROOT, "scripts", "speed-figures.py"), run_name="speed_figures")
+    return argparse.Namespace(**names)
 
 
 SPEED = load_speed_figures()
