@@ -65,12 +65,18 @@ export UBSAN_OPTIONS="halt_on_error=1 exitcode=66 print_stacktrace=1"
 cd "$build"
 if [ "$kind" = address ]; then
   # The test binaries as CTest knows them (each test's command starts with
-  # its binary), relative to the build folder, one run each.
+  # its binary), relative to the build folder, one run each. Tests whose
+  # command is a program from outside the build (a shell running a check
+  # script) are not built with the sanitizer and are left out.
   mapfile -t binaries < <(ctest --show-only=json-v1 | python3 -c '
 import json, os, sys
+build = os.path.realpath(".")
 seen = []
 for test in json.load(sys.stdin)["tests"]:
-    binary = os.path.relpath(test["command"][0])
+    program = os.path.realpath(test["command"][0])
+    if os.path.commonpath([program, build]) != build:
+        continue
+    binary = os.path.relpath(program)
     if binary not in seen:
         seen.append(binary)
 print("\n".join(seen))')
