@@ -9,10 +9,14 @@
 #include "conversion/FileChecks.h"
 #include "conversion/RenderRevision.h"
 #include "conversion/OutputFiles.h"
+#include "conversion/StageRows.h"
 #include "conversion/WandFactory.h"
 #include "imaging/GradientRemoval.h"
 #include "imaging/MagickWand.h"
+#include "imaging/PictureHeader.h"
 #include "imaging/PixelWand.h"
+#include "imaging/PngChunks.h"
+#include "imaging/PngRows.h"
 
 namespace brisolt {
 
@@ -30,12 +34,12 @@ std::unique_ptr<TMagickWand> NewStageWand(const TConversionEnv& Env, const std::
 
 }  // namespace
 
-std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand, const TCacheSlot& Cache,
-                                                const TCacheKey& Key, const std::string& Background) {
-  const uint32_t width = Wand.GetImageWidth();
-  const uint32_t height = Wand.GetImageHeight();
-  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-  Wand.ExportImagePixels(0, 0, width, height, "RGBA", StorageType::CharPixel, rgba.data());
+namespace {
+
+// A new wand of the settled stage Rgba; stored in the cache when it is on.
+std::unique_ptr<TMagickWand> SettledStage(const TConversionEnv& Env, std::vector<uint8_t> rgba, uint32_t width,
+                                          uint32_t height, const TCacheSlot& Cache, const TCacheKey& Key,
+                                          const std::string& Background) {
   auto settled = NewStageWand(Env, Background);
   settled->ReadRgbaPixels(width, height, rgba.data());
   if (Cache.On()) {
@@ -43,6 +47,17 @@ std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagi
     Cache.Store(Key, [&inked] { return EncodeCachePicture(inked); });
   }
   return settled;
+}
+
+}  // namespace
+
+std::unique_ptr<TMagickWand> SettleStagePicture(const TConversionEnv& Env, TMagickWand& Wand, const TCacheSlot& Cache,
+                                                const TCacheKey& Key, const std::string& Background) {
+  const uint32_t width = Wand.GetImageWidth();
+  const uint32_t height = Wand.GetImageHeight();
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  Wand.ExportImagePixels(0, 0, width, height, "RGBA", StorageType::CharPixel, rgba.data());
+  return SettledStage(Env, std::move(rgba), width, height, Cache, Key, Background);
 }
 
 std::unique_ptr<TMagickWand> ReadCachedStagePicture(const TConversionEnv& Env, const TCacheSlot& Cache,
@@ -113,6 +128,50 @@ void AddLayer(const TConversionEnv& Env, const TStageChain& Chain, TMagickWand& 
   Result.CompositeImage(*wand, TCompositeOperator::SrcOverCompositeOp, 0, 0, 0);
 }
 
+// The settled stage of the layers computed from their PNGs' rows, when every
+// layer is an opaque picture that covers the view (a higher one then hides
+// the lower ones wholly, but each is drawn, so a broken file fails as on the
+// library's path); empty with WhyNot set otherwise. Pictures the library
+// would refuse unread go that way too, for its messages.
+std::vector<uint8_t> StageFromRows(const TConversionEnv& Env, const TStageChain& Chain,
+                                   const TCreatePreviewImageLayers& Layers, const std::vector<std::vector<uint8_t>>& Bytes,
+                                   int Count, std::string& WhyNot) {
+  if (Count <= 0) {
+    WhyNot = "no picture is stacked";
+    return {};
+  }
+  const TFitSize canvas = Chain.StageCanvas();
+  std::vector<uint8_t> stage;
+  for (int i = 0; i < Count; ++i) {
+    const std::vector<uint8_t>& bytes = Bytes[i];
+    if (bytes.size() > kPictureMaxFileSize || WithoutOversizedPngChunks(bytes.data(), bytes.size())) {
+      WhyNot = "the picture needs the imaging library's checks";
+      return {};
+    }
+    std::unique_ptr<TPngRows> rows = OpenPngRows(bytes.data(), bytes.size(), WhyNot);
+    if (!rows) return {};
+    if (uint64_t{rows->Width()} * rows->Height() > kPictureMaxPixels) {
+      WhyNot = "the picture needs the imaging library's checks";
+      return {};
+    }
+    const TStageRowsPlan plan =
+        PlanStageRows(Chain.PlaceSteps(Layers[i].Background), rows->Width(), rows->Height());
+    if (!plan.Usable) {
+      WhyNot = plan.WholePictureReason;
+      return {};
+    }
+    if (plan.StageW() != canvas.W || plan.StageH() != canvas.H) {
+      WhyNot = "the picture does not cover the stage";
+      return {};
+    }
+    if (!DrawStageRows(plan, *rows, stage, [&Env] { Env.CheckCancelled(); }) || !rows->Finish()) {
+      WhyNot = "the PNG's rows cannot be read (" + rows->Error() + ")";
+      return {};
+    }
+  }
+  return stage;
+}
+
 bool Overlaps(const TMameRect& A, const TMameRect& B) {
   return int64_t{A.X} < int64_t{B.X} + B.W && int64_t{B.X} < int64_t{A.X} + A.W && int64_t{A.Y} < int64_t{B.Y} + B.H &&
          int64_t{B.Y} < int64_t{A.Y} + A.H;
@@ -137,6 +196,17 @@ std::unique_ptr<TPngImage> CreatePreviewImage(const TConversionEnv& Env, const T
     Chain.AddPlacement(key, Layers[i].Background);
   }
   std::unique_ptr<TMagickWand> result = ReadCachedStagePicture(Env, Cache, key, "black");
+  std::string wholeReason;
+  if (!result) {
+    std::vector<uint8_t> rows = StageFromRows(Env, Chain, Layers, bytes, count, wholeReason);
+    if (!rows.empty()) {
+      Env.DebugLog("Stage picture of " + std::to_string(count) + " layer(s) computed from the pictures' rows");
+      const TFitSize canvas = Chain.StageCanvas();
+      result = SettledStage(Env, std::move(rows), canvas.W, canvas.H, Cache, key, "black");
+    } else {
+      Env.DebugLog("Stage picture computed on whole pictures: " + wholeReason);
+    }
+  }
   if (!result) {
     auto stage = NewLoggedWand(Env);
     TPixelWand pixel;

@@ -20,16 +20,7 @@ double PerceptibleReciprocal(double X) {
   return sign / kEpsilon;
 }
 
-// A pixel on its way through the scaling: colour weighted by alpha, opacity as is.
-struct TSum {
-  double Red = 0, Green = 0, Blue = 0, Opacity = 0;
-  void Add(double Weight, const TSum& Value) {
-    Red += Weight * Value.Red;
-    Green += Weight * Value.Green;
-    Blue += Weight * Value.Blue;
-    Opacity += Weight * Value.Opacity;
-  }
-};
+using TSum = TQuantumSum;
 
 TSum Weighted(const TQuantumPixel& P) {
   const double alpha = kQuantumScale * (kQuantumRange - static_cast<double>(P.Opacity));
@@ -167,6 +158,36 @@ TQuantumWindow BoxScaleWindow(const TBoxScaleAxis& Columns, const TBoxScaleAxis&
     }
   }
   return out;
+}
+
+TBoxScaleRows::TBoxScaleRows(const TBoxScaleAxis& Columns, const TBoxScaleAxis& Rows, uint32_t OutX0, uint32_t OutW)
+    : FColumns(Columns), FRows(Rows), FOutX0(OutX0), FOutW(OutW) {
+  Columns.SourceSpan(OutX0, OutX0 + OutW, FLo, FHi);
+  FScanline.resize(FHi - FLo);
+}
+
+void TBoxScaleRows::Row(uint32_t OutY, const TSourceRow& SourceRow, TQuantumPixel* Out) {
+  if (FColumns.Identity() && FRows.Identity()) {
+    const TQuantumPixel* source = SourceRow(OutY);
+    for (uint32_t x = 0; x < FOutW; ++x) Out[x] = source[FOutX0 + x - FLo];
+    return;
+  }
+  // The same sums in the same order as BoxScaleWindow: the rows first, for
+  // every column the results read, then the columns.
+  const uint32_t span = FHi - FLo;
+  TSum* scanline = FScanline.data();
+  for (uint32_t c = 0; c < span; ++c) scanline[c] = TSum{};
+  for (const auto* tap = FRows.TapsBegin(OutY); tap != FRows.TapsEnd(OutY); ++tap) {
+    const TQuantumPixel* source = SourceRow(tap->Source);
+    for (uint32_t c = 0; c < span; ++c) scanline[c].Add(tap->Weight, Weighted(source[c]));
+  }
+  for (uint32_t x = 0; x < FOutW; ++x) {
+    const uint32_t outX = FOutX0 + x;
+    TSum sum;
+    for (const auto* tap = FColumns.TapsBegin(outX); tap != FColumns.TapsEnd(outX); ++tap)
+      sum.Add(tap->Weight, scanline[tap->Source - FLo]);
+    Out[x] = Unweighted(sum);
+  }
 }
 
 uint8_t QuantumToChar(float Quantum) {

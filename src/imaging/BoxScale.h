@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace brisolt {
@@ -18,6 +19,17 @@ namespace brisolt {
 // One pixel as the library keeps it: channels 0 … 65535, opacity 0 = opaque.
 struct TQuantumPixel {
   float Red = 0, Green = 0, Blue = 0, Opacity = 65535;
+};
+
+// A pixel on its way through a scaling: colour weighted by alpha, opacity as is.
+struct TQuantumSum {
+  double Red = 0, Green = 0, Blue = 0, Opacity = 0;
+  void Add(double Weight, const TQuantumSum& Value) {
+    Red += Weight * Value.Red;
+    Green += Weight * Value.Green;
+    Blue += Weight * Value.Blue;
+    Opacity += Weight * Value.Opacity;
+  }
 };
 
 // A window of a picture: its place (X0, Y0) in the whole picture and its pixels.
@@ -68,6 +80,29 @@ class TBoxScaleAxis {
 // the library's copy: the source pixels as they are.
 TQuantumWindow BoxScaleWindow(const TBoxScaleAxis& Columns, const TBoxScaleAxis& Rows, const TQuantumWindow& Source,
                               int64_t OutX0, int64_t OutY0, uint32_t OutW, uint32_t OutH);
+
+// The result rows of a scaling, columns [OutX0, OutX0 + OutW), one at a
+// time, each the same values BoxScaleWindow gives: for pictures whose rows
+// are made one after another and never held whole. SourceRow(r) gives the
+// pixels of source row r from column SourceLo() on (at least up to
+// SourceHi()); rows are asked for in ascending order, a row possibly twice.
+class TBoxScaleRows {
+ public:
+  using TSourceRow = std::function<const TQuantumPixel*(uint32_t Row)>;
+  TBoxScaleRows(const TBoxScaleAxis& Columns, const TBoxScaleAxis& Rows, uint32_t OutX0, uint32_t OutW);
+  uint32_t SourceLo() const { return FLo; }
+  uint32_t SourceHi() const { return FHi; }
+  // The source rows [Lo, Hi) that result row OutY reads.
+  void RowSpan(uint32_t OutY, uint32_t& Lo, uint32_t& Hi) const { FRows.SourceSpan(OutY, OutY + 1, Lo, Hi); }
+  // Result row OutY into Out (OutW pixels).
+  void Row(uint32_t OutY, const TSourceRow& SourceRow, TQuantumPixel* Out);
+
+ private:
+  const TBoxScaleAxis& FColumns;
+  const TBoxScaleAxis& FRows;
+  uint32_t FOutX0, FOutW, FLo = 0, FHi = 0;
+  std::vector<TQuantumSum> FScanline;  // the rows' sums, a column each
+};
 
 // The library's 8-bit value of a channel and of the alpha of an opacity, and
 // back, as its pixel export and import compute them.

@@ -612,9 +612,10 @@ TEST(CliConvert, DebugPrintsOneLinePerStepWithItsTime) {
     if (ms != std::string::npos && ms > 0 && std::isdigit(static_cast<unsigned char>(line[ms - 1]))) ++timed;
     if (line.find("  320x240 sRGB ") != std::string::npos || line.find(" depth 8") != std::string::npos) ++withPicture;
   }
-  EXPECT_GT(timed, 10) << r.Out;
+  EXPECT_GT(timed, 5) << r.Out;
   EXPECT_GT(withPicture, 5) << r.Out;
   EXPECT_TRUE(has("  MagickReadImage"));
+  EXPECT_TRUE(has("Stage picture of 1 layer(s) computed from the pictures' rows"));
   EXPECT_TRUE(has("Total "));
   EXPECT_TRUE(has(SizeLine(out.file("demo_juggler.bin"))));
   EXPECT_TRUE(has(SizeLine(out.file("demo_juggler.jpg"))));
