@@ -7,12 +7,16 @@
 // - synthetic screens of 100, 1,000 and 3,000 segments, flat (every segment a
 //   titled path below one layer group) and grouped (titled groups of paths in
 //   nested groups), in layers on every core;
-// - a preview rebuild after an option change, with a warm image cache;
+// - a preview rebuild after an option change, with a warm image cache; and at
+//   the size of real artwork (scripts/realsize-inputs.py), after a change of
+//   the segments' depth, the colours or the JPEG quality, against a preview
+//   built from nothing;
 // - how soon a Convert All ends once asked to stop.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -269,6 +273,61 @@ void BM_PreviewRebuildWarmCache(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_PreviewRebuildWarmCache)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The realistic-size catalogue that scripts/realsize-inputs.py writes
+// ($BRISOLT_REALSIZE_CATALOGUE, else the place realsize-figures.py uses).
+std::string RealSizeCatalogue() {
+  const char* chosen = std::getenv("BRISOLT_REALSIZE_CATALOGUE");
+  return chosen ? chosen : (fs::temp_directory_path() / "brisolt-realsize/w2000/games.ini").string();
+}
+
+// Range(0): the option changed before each rebuild, the image cache warm
+// from the first build: 0 the segments' depth, 1 the colours, 2 the JPEG
+// quality; 3 no cache at all (every picture made anew), the reference.
+void BM_PreviewAfterOptionChangeRealSize(benchmark::State& State) {
+  const int variant = static_cast<int>(State.range(0));
+  const std::string catalogue = RealSizeCatalogue();
+  if (!fs::exists(catalogue)) {
+    State.SkipWithError(("no realistic-size set at " + catalogue + ": python3 scripts/realsize-inputs.py").c_str());
+    return;
+  }
+  TTempFolder out;
+  TPreviewCanvas canvas;
+  TLineCollector log;
+  TConversionRequest env = MakeRequest(catalogue, "demo_kitchen", fs::path(catalogue).parent_path().string() + "/input/",
+                                       out.Folder(), variant != 3, false, 0);
+  RefreshPreview(env, canvas, log);  // the window's first picture; fills the cache
+  for (auto _ : State) {
+    switch (variant) {
+      case 0:
+        env.Options.SegmentBits = env.Options.SegmentBits == 4 ? 2 : 4;
+        break;
+      case 1:
+        env.Options.PictureColours = env.Options.PictureColours == TPictureColours::Colours32K
+                                         ? TPictureColours::Colours256
+                                         : TPictureColours::Colours32K;
+        break;
+      case 2:
+        env.Options.JpegQuality = env.Options.JpegQuality == 90 ? 50 : 90;
+        break;
+      default:
+        break;
+    }
+    RefreshPreview(env, canvas, log);
+  }
+  State.SetLabel(variant == 0   ? "segments depth, warm cache"
+                 : variant == 1 ? "colours, warm cache"
+                 : variant == 2 ? "JPEG quality, warm cache"
+                                : "no cache");
+}
+BENCHMARK(BM_PreviewAfterOptionChangeRealSize)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace brisolt
