@@ -96,12 +96,6 @@ void ConvertGameScreen(const TConversionEnv& Env) {
     EncodeScreenPicture(Env, *pictures.SegmentColours, stream);
     data.SetBitmapSegments(stream.Data(), stream.Size());
   }
-  // The pictures' blocks are the longest part of writing the file: with a
-  // second thread in the build's budget they are made beside the segments.
-  if (Env.LayerThreads >= 2) {
-    data.StoreAhead(kBlobBitmapBackground);
-    data.StoreAhead(kBlobBitmapSegments);
-  }
   ShowScreenPictures(Env, pictures);
 
   Env.DebugLog("# SEGMENTS #");

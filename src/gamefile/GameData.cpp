@@ -154,48 +154,9 @@ void TGameData::SetRomMelody(const std::string& FileName) { LoadFile(FileName, F
 void TGameData::SetRomProgram(const uint8_t* Data, size_t Size) { SetBlob(FRomProgram, Data, Size); }
 void TGameData::SetRomMelody(const uint8_t* Data, size_t Size) { SetBlob(FRomMelody, Data, Size); }
 
-void TGameData::SetBitmapBackground(const uint8_t* Data, size_t Size) {
-  SetPictureBlob(kBlobBitmapBackground, Data, Size);
-}
-void TGameData::SetBitmapSegments(const uint8_t* Data, size_t Size) {
-  SetPictureBlob(kBlobBitmapSegments, Data, Size);
-}
-void TGameData::SetSegmentBitmaps(const uint8_t* Data, size_t Size) { SetPictureBlob(kBlobSegmentBitmaps, Data, Size); }
-
-void TGameData::SetPictureBlob(int Index, const uint8_t* Data, size_t Size) {
-  FAhead[Index] = {};  // waits for a store started before, then drops it
-  SetBlob(Blob(Index), Data, Size);
-}
-
-TGameData::TStoredBlob TGameData::Store(int Index) const {
-  const TMemoryStream& content = Blob(Index);
-  TStoredBlob blob;
-  try {
-    if (FCompress) {
-      CompressBlob(content, blob.Stored, blob.RawSize, blob.StoredSize,
-                   FBlobCompressor ? TBlockCompressor([this, Index](const TMemoryStream& Source, TMemoryStream& Dest) {
-                     FBlobCompressor(Index, Source, Dest);
-                   })
-                                   : TBlockCompressor());
-    } else {
-      AppendStream(blob.Stored, content);
-      blob.RawSize = blob.StoredSize = static_cast<uint32_t>(content.Size());
-    }
-  } catch (...) {
-    blob.Failure = std::current_exception();
-  }
-  return blob;
-}
-
-void TGameData::StoreAhead(int Index) {
-  if (Index != kBlobBitmapBackground && Index != kBlobBitmapSegments && Index != kBlobSegmentBitmaps) return;
-  FAhead[Index] = {};
-  const TMemoryStream& content = Blob(Index);
-  const auto limit = LimitOf(Index);
-  // A blob over its raw limit is never stored: SaveToStream fails on it.
-  if (content.Empty() || (limit && content.Size() > limit->Raw)) return;
-  FAhead[Index] = std::async(std::launch::async, [this, Index] { return Store(Index); });
-}
+void TGameData::SetBitmapBackground(const uint8_t* Data, size_t Size) { SetBlob(FBitmapBackground, Data, Size); }
+void TGameData::SetBitmapSegments(const uint8_t* Data, size_t Size) { SetBlob(FBitmapSegments, Data, Size); }
+void TGameData::SetSegmentBitmaps(const uint8_t* Data, size_t Size) { SetBlob(FSegmentBitmaps, Data, Size); }
 
 void TGameData::AddSegmentInfo(const std::string& Title, int X, int Y, uint32_t Data) {
   const std::vector<std::string> parts = SplitTitle(Title);
@@ -222,6 +183,11 @@ void TGameData::SaveToStream(TMemoryStream& Stream) {
   // The blobs are compressed side by side (the highest LZ4 level is most of
   // the work of writing); what happens to each, its failures included, is
   // then taken in blob order, as one after another would meet it.
+  struct TStoredBlob {
+    TMemoryStream Stored;
+    uint32_t RawSize = 0, StoredSize = 0;
+    std::exception_ptr Failure;
+  };
   std::array<TStoredBlob, kBlobCount> blobs;
   // The raw limit does not depend on compression: no blob from the first one
   // over its limit on is compressed.
@@ -233,13 +199,28 @@ void TGameData::SaveToStream(TMemoryStream& Stream) {
     const auto limit = LimitOf(i);
     if (limit && content.Size() > limit->Raw)
       firstOverLimit = i;
-    else if (!FAhead[i].valid())
+    else
       toCompress.push_back(i);
   }
-  ParallelFor(FCompress ? FCompressionThreads : 1, toCompress.size(),
-              [&](size_t k) { blobs[toCompress[k]] = Store(toCompress[k]); });
-  for (int i = 0; i < kBlobCount; ++i)
-    if (FAhead[i].valid()) blobs[i] = FAhead[i].get();
+  ParallelFor(FCompress ? FCompressionThreads : 1, toCompress.size(), [&](size_t k) {
+    const int i = toCompress[k];
+    const TMemoryStream& content = Blob(i);
+    TStoredBlob& blob = blobs[i];
+    try {
+      if (FCompress) {
+        CompressBlob(content, blob.Stored, blob.RawSize, blob.StoredSize,
+                     FBlobCompressor ? TBlockCompressor([this, i](const TMemoryStream& Source, TMemoryStream& Dest) {
+                       FBlobCompressor(i, Source, Dest);
+                     })
+                                     : TBlockCompressor());
+      } else {
+        AppendStream(blob.Stored, content);
+        blob.RawSize = blob.StoredSize = static_cast<uint32_t>(content.Size());
+      }
+    } catch (...) {
+      blob.Failure = std::current_exception();
+    }
+  });
   for (int i = 0; i < kBlobCount; ++i) {
     const TMemoryStream& content = Blob(i);
     if (content.Empty()) continue;

@@ -7,11 +7,8 @@
 // are checked on the way; on any failure nothing reaches the destination.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <future>
 #include <string>
 
 #include "common/LogEvent.h"
@@ -71,30 +68,14 @@ class TGameData {
   // compressor must then allow calls from several threads at once.
   void SetCompressionThreads(int Threads) { FCompressionThreads = Threads; }
 
-  // Starts storing blob number Blob (its LZ4 block) on a thread of its own
-  // while the caller goes on filling the others; SaveToStream takes the
-  // result, failures included, as if it had made it itself. Setting the
-  // blob again drops what was started. For the picture blobs (background,
-  // segments picture, segment bitmaps) once they are complete; others are
-  // stored by SaveToStream.
-  void StoreAhead(int Blob);
   // The header as the last SaveToStream built it.
   const TGnwFileHeader& Header() const { return FHeader; }
   // Number of segment records added so far.
   size_t SegmentCount() const { return FSegmentInfo.Size() / kGnwSegmentInfoSize; }
 
  private:
-  // A blob as the file stores it: its LZ4 block or its bytes, or the failure.
-  struct TStoredBlob {
-    TMemoryStream Stored;
-    uint32_t RawSize = 0, StoredSize = 0;
-    std::exception_ptr Failure;
-  };
   void DoLog(const std::string& Text) const { Log(FOnLog, this, Text); }
   TMemoryStream& Blob(int Index);
-  const TMemoryStream& Blob(int Index) const { return const_cast<TGameData*>(this)->Blob(Index); }
-  TStoredBlob Store(int Index) const;
-  void SetPictureBlob(int Index, const uint8_t* Data, size_t Size);
 
   TGnwFileHeader FHeader;
   TMemoryStream FRomProgram;
@@ -108,8 +89,6 @@ class TGameData {
   int FCompressionThreads = 1;
   TLogEvent FOnLog;
   uint8_t FDrawMode = 0;
-  // Last, so that each is waited for before the blobs it reads go.
-  std::array<std::future<TStoredBlob>, kBlobCount> FAhead;
 };
 
 // SaveToStream, then the file read back with the system's own reader

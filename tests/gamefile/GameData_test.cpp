@@ -209,9 +209,8 @@ TEST(GameData, SizeLimitsAtTheLimitAndOneByteOver) {
   }
 }
 
-// Blobs compressed side by side, or the picture blobs stored ahead while the
-// others are still being filled: the same file, and the same first failure in
-// blob order, as compressing them one after another.
+// Blobs compressed side by side: the same file, and the same first failure
+// in blob order, as compressing them one after another.
 TEST(GameData, BlobsCompressedOnSeveralThreadsGiveTheFileAndTheFailureOfOneThread) {
   struct Case {
     const char* name;
@@ -236,8 +235,8 @@ TEST(GameData, BlobsCompressedOnSeveralThreadsGiveTheFileAndTheFailureOfOneThrea
   const std::vector<uint8_t> segmentBitmaps(120000, 0x24);
   for (const Case& c : cases) {
     std::vector<std::vector<uint8_t>> files;
-    for (const auto& [threads, ahead] : {std::pair{1, false}, {4, false}, {1, true}}) {
-      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads) + (ahead ? ", stored ahead" : ""));
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
       const auto background = RandomBytes(c.backgroundSize, 6);
       std::vector<uint8_t> segments(c.segmentsSize);
       for (size_t i = 0; i < segments.size(); ++i) segments[i] = static_cast<uint8_t>(i / 7);
@@ -257,44 +256,18 @@ TEST(GameData, BlobsCompressedOnSeveralThreadsGiveTheFileAndTheFailureOfOneThrea
         LZ4CompressStream(Source, Dest);
       });
       data.SetCompressionThreads(threads);
-      if (ahead) {
-        data.StoreAhead(kBlobBitmapBackground);
-        data.StoreAhead(kBlobBitmapSegments);
-      }
       if (c.message) {
         EXPECT_EQ(ErrorOf(data), c.message);
       } else {
         files.push_back(Save(data).File);
       }
-      if (ahead) {
-        // A picture blob stored ahead may be compressed where the file fails before it.
-        for (int blob : c.compressed) EXPECT_TRUE(compressed.count(blob)) << blob;
-        for (int blob : compressed)
-          EXPECT_TRUE(c.compressed.count(blob) || blob == kBlobBitmapSegments) << blob;
-      } else {
-        EXPECT_EQ(compressed, c.compressed);
-      }
+      EXPECT_EQ(compressed, c.compressed);
     }
     if (!c.message) {
-      ASSERT_EQ(files.size(), 3u);
+      ASSERT_EQ(files.size(), 2u);
       EXPECT_EQ(files[0], files[1]) << c.name;
-      EXPECT_EQ(files[0], files[2]) << c.name;
     }
   }
-}
-
-// A picture blob set again after its store was started is stored anew: the
-// file holds what was set last.
-TEST(GameData, BlobSetAgainAfterStoringAheadIsStoredAnew) {
-  const auto first = RandomBytes(100000, 11);
-  std::vector<uint8_t> last(100000);
-  for (size_t i = 0; i < last.size(); ++i) last[i] = static_cast<uint8_t>(i / 5);
-  TGameData ahead, plain;
-  ahead.SetBitmapBackground(first.data(), first.size());
-  ahead.StoreAhead(kBlobBitmapBackground);
-  ahead.SetBitmapBackground(last.data(), last.size());
-  plain.SetBitmapBackground(last.data(), last.size());
-  EXPECT_EQ(Save(ahead).File, Save(plain).File);
 }
 
 TEST(GameData, RomsAndSegmentTableHaveNoLimit) {
