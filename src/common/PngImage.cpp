@@ -18,6 +18,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "common/PngIo.h"
 
 namespace brisolt {
 
@@ -36,37 +37,6 @@ void CheckSize(int Width, int Height) {
     throw Exception("PngImage size not supported (" + std::to_string(Width) + " x " + std::to_string(Height) + ")");
   }
 }
-
-// State shared with libpng's callbacks.
-struct TPngIo {
-  const uint8_t* Data = nullptr;  // reading
-  size_t Size = 0;
-  size_t Pos = 0;
-  std::vector<uint8_t>* Out = nullptr;  // writing
-  char Error[256] = {};
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-  auto* io = static_cast<TPngIo*>(png_get_error_ptr(png));
-  std::snprintf(io->Error, sizeof io->Error, "%s", message ? message : "unknown error");
-  png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-void OnPngRead(png_structp png, png_bytep data, size_t length) {
-  auto* io = static_cast<TPngIo*>(png_get_io_ptr(png));
-  if (length > io->Size - io->Pos) png_error(png, "unexpected end of data");
-  std::memcpy(data, io->Data + io->Pos, length);
-  io->Pos += length;
-}
-
-void OnPngWrite(png_structp png, png_bytep data, size_t length) {
-  auto* io = static_cast<TPngIo*>(png_get_io_ptr(png));
-  io->Out->insert(io->Out->end(), data, data + length);
-}
-
-void OnPngFlush(png_structp) {}
 
 // Owns libpng's read structures.
 struct TPngReader {

@@ -6,19 +6,16 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
 
 #include "common/Error.h"
+#include "common/PngIo.h"
 
 namespace brisolt {
 
 struct TPngRows::TState {
   png_structp Png = nullptr;
   png_infop Info = nullptr;
-  const uint8_t* Data = nullptr;
-  size_t Size = 0, Pos = 0;
-  char Error[256] = {};
+  TPngIo Io;
   ~TState() { png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr); }
 };
 
@@ -26,22 +23,7 @@ namespace {
 
 using TState = TPngRows::TState;
 
-void OnError(png_structp Png, png_const_charp Message) {
-  auto* state = static_cast<TState*>(png_get_error_ptr(Png));
-  std::snprintf(state->Error, sizeof state->Error, "%s", Message ? Message : "unknown error");
-  png_longjmp(Png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
-
-void OnRead(png_structp Png, png_bytep Out, size_t Length) {
-  auto* state = static_cast<TState*>(png_get_io_ptr(Png));
-  if (Length > state->Size - state->Pos) png_error(Png, "unexpected end of data");
-  std::memcpy(Out, state->Data + state->Pos, Length);
-  state->Pos += Length;
-}
-
-// Reads the header; false on a libpng error (State->Error says which).
+// Reads the header; false on a libpng error (State->Io.Error says which).
 bool ReadInfo(TState* State, png_uint_32* Width, png_uint_32* Height, int* Depth, int* ColourType,
               int* Interlace, bool* Transparent) {
   if (setjmp(png_jmpbuf(State->Png))) return false;
@@ -84,18 +66,18 @@ std::unique_ptr<TPngRows> OpenPngRows(const uint8_t* Data, size_t Size, std::str
   std::unique_ptr<TPngRows> rows(new TPngRows());
   rows->FState = std::make_unique<TState>();
   TState* state = rows->FState.get();
-  state->Data = Data;
-  state->Size = Size;
-  state->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, OnError, OnWarning);
+  state->Io.Data = Data;
+  state->Io.Size = Size;
+  state->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state->Io, OnPngError, OnPngWarning);
   if (!state->Png) throw Exception("png_create_read_struct failed");
   state->Info = png_create_info_struct(state->Png);
   if (!state->Info) throw Exception("png_create_info_struct failed");
-  png_set_read_fn(state->Png, state, OnRead);
+  png_set_read_fn(state->Png, &state->Io, OnPngRead);
   png_uint_32 width = 0, height = 0;
   int depth = 0, colourType = 0, interlace = 0;
   bool transparent = false;
   if (!ReadInfo(state, &width, &height, &depth, &colourType, &interlace, &transparent)) {
-    WhyNot = std::string("the PNG header cannot be read (") + state->Error + ")";
+    WhyNot = std::string("the PNG header cannot be read (") + state->Io.Error + ")";
     return nullptr;
   }
   if (colourType != PNG_COLOR_TYPE_RGB || depth != 8) {
@@ -123,7 +105,7 @@ const uint8_t* TPngRows::NextRow() {
 }
 
 std::string TPngRows::Error() const {
-  if (FState->Error[0]) return FState->Error;
+  if (FState->Io.Error[0]) return FState->Io.Error;
   return FRowsRead >= FHeight ? "every row has been read" : "";
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <random>
 
+#include "DemoDebugLog.h"
 #include "TestSupport.h"
 #include "catalogue/Catalogue.h"
 #include "conversion/Compositing.h"
@@ -242,26 +243,16 @@ struct TPathOptions {
 };
 
 TLayerPaths LayerPathsOf(const std::string& Driver, int Screen, const TPathOptions& Options) {
-  const std::string demo = BRISOLT_DEMO_DIR;
-  test::TempDir out;
-  TConversionRequest request;
-  LoadGame(demo + "/games.ini", Driver, request.Game);
-  request.Screen = Screen;
-  request.Options.PathInput = demo + "/input/";
-  request.Options.PathOutput = out.folder();
-  request.Options.UseCache = false;
-  request.Options.LogDebug = true;
-  request.Options.WithUnit = Options.WithUnit;
-  request.Options.Stretch = Options.FullscreenNoBorders;
-  request.Options.NoBorders = Options.FullscreenNoBorders;
-  request.Options.UseResizeFilter = Options.ResizeFilter;
-  request.Options.Filter = 22;
-  TPreviewCanvas canvas;
-  TLineCollector log;
-  ConvertGame(request, canvas, log);
+  const std::vector<std::string> lines = test::DemoDebugLog(Driver, Screen, [&Options](TOptions& O) {
+    O.WithUnit = Options.WithUnit;
+    O.Stretch = Options.FullscreenNoBorders;
+    O.NoBorders = Options.FullscreenNoBorders;
+    O.UseResizeFilter = Options.ResizeFilter;
+    O.Filter = 22;
+  });
   TLayerPaths paths;
   const std::string whole = "segments computed on whole pictures: ";
-  for (const std::string& line : log.Lines) {
+  for (const std::string& line : lines) {
     if (line.rfind("Layer of ", 0) != 0) continue;
     if (line.find("segments computed on their windows") != std::string::npos) ++paths.Windowed;
     if (const size_t at = line.find(whole); at != std::string::npos) {

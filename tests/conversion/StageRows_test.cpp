@@ -9,6 +9,7 @@
 
 #include <random>
 
+#include "DemoDebugLog.h"
 #include "TestSupport.h"
 #include "catalogue/Catalogue.h"
 #include "common/PngImage.h"
@@ -146,21 +147,11 @@ struct TStagePaths {
 };
 
 TStagePaths StagePathsOf(const std::string& Driver, bool WithUnit) {
-  const std::string demo = BRISOLT_DEMO_DIR;
-  test::TempDir out;
-  TConversionRequest request;
-  LoadGame(demo + "/games.ini", Driver, request.Game);
-  request.Options.PathInput = demo + "/input/";
-  request.Options.PathOutput = out.folder();
-  request.Options.UseCache = false;
-  request.Options.LogDebug = true;
-  request.Options.WithUnit = WithUnit;
-  TPreviewCanvas canvas;
-  TLineCollector log;
-  ConvertGame(request, canvas, log);
+  const std::vector<std::string> lines =
+      test::DemoDebugLog(Driver, 0, [WithUnit](TOptions& Options) { Options.WithUnit = WithUnit; });
   TStagePaths paths;
   const std::string whole = "Stage picture computed on whole pictures: ";
-  for (const std::string& line : log.Lines) {
+  for (const std::string& line : lines) {
     if (line.rfind("Stage picture of ", 0) == 0 && line.find("from the pictures' rows") != std::string::npos)
       ++paths.Rows;
     if (line.rfind(whole, 0) == 0) paths.WholeReasons.push_back(line.substr(whole.size()));
