@@ -143,10 +143,16 @@ std::string PrepareCacheFolder(const std::string& Folder, bool Named) {
   if (ec) return "cannot create " + Folder + ": " + ec.message();
   if (!IsMarkedCacheFolder(Folder)) {
     const bool tagged = PathKindOf(Joined(Folder, kCacheTagName)) != TPathKind::Missing;
-    if (tagged || !(Named || HoldsOnlyTagWrites(Folder)))
-      return Folder + " is not marked as Brisolt's image cache (it holds other files and no " + kCacheTagName +
-             " written by Brisolt), so the cache stays out of it; choose a new or empty folder for the cache";
-    if (const std::string problem = WriteTag(Folder); !problem.empty()) return problem;
+    const bool takeable = !tagged && (Named || HoldsOnlyTagWrites(Folder));
+    // Another build (a game of the same Convert All, another process) may
+    // have marked the new folder and begun writing in it since the first
+    // look: then the folder is the cache's, whatever that build wrote.
+    if (!IsMarkedCacheFolder(Folder)) {
+      if (!takeable)
+        return Folder + " is not marked as Brisolt's image cache (it holds other files and no " + kCacheTagName +
+               " written by Brisolt), so the cache stays out of it; choose a new or empty folder for the cache";
+      if (const std::string problem = WriteTag(Folder); !problem.empty()) return problem;
+    }
   }
   RemoveStaleTemporaries(Folder, IsTagWrite);  // of a writer killed while it marked the folder
   return "";

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CacheFiles.h"
@@ -415,6 +417,38 @@ TEST(CacheFolderTest, OnlyNewEmptyOrDefaultFoldersBecomeTheCache) {
     EXPECT_EQ(PrepareCacheFolder(folder, false), "");  // found again as it is
     EXPECT_FALSE(fs::exists(folder + ".CACHEDIR.TAG~1-0123456789abcdef.partial"));
   }
+}
+
+// Builds that start at once (Convert All's games) with a new cache folder:
+// each finds the folder the others are making the cache's, and every one of
+// them takes it, however their steps interleave.
+TEST(CacheFolderTest, BuildsMarkingANewFolderAtOnceAllTakeIt) {
+  TempDir dir;
+  int refused = 0;
+  std::string firstProblem;
+  for (int round = 0; round < 1000; ++round) {
+    const std::string folder = dir.folder() + std::to_string(round) + "/cache/";
+    std::atomic<int> ready{0};
+    std::string problems[2];
+    std::thread builds[2];
+    for (int b = 0; b < 2; ++b)
+      builds[b] = std::thread([&, b] {
+        ++ready;
+        while (ready < 2) {
+        }
+        problems[b] = PrepareCacheFolder(folder, false);
+        // What a build writes first once the folder is its cache.
+        if (problems[b].empty()) test::WriteFile(folder + "game" + std::to_string(b) + "/c1-image-1.pix", "x");
+      });
+    for (std::thread& t : builds) t.join();
+    for (const std::string& problem : problems)
+      if (!problem.empty()) {
+        ++refused;
+        if (firstProblem.empty()) firstProblem = problem;
+      }
+    EXPECT_TRUE(IsMarkedCacheFolder(folder));
+  }
+  EXPECT_EQ(refused, 0) << firstProblem;
 }
 
 // ---------------------------------------------------------------------------
