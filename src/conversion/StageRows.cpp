@@ -139,11 +139,7 @@ bool DrawStageRows(const TStageRowsPlan& Plan, TPngRows& Rows, std::vector<uint8
       rgb = Rows.NextRow();
       if (!rgb) throw TRowsBroken{};
     }
-    for (uint32_t x = 0; x < pictureW; ++x) {
-      const uint8_t* p = rgb + (static_cast<size_t>(pictureX0) + x) * 3;
-      const uint8_t rgba[4] = {p[0], p[1], p[2], 255};
-      Out[x] = PixelFromRgba(rgba);
-    }
+    PixelsFromRgb(rgb + static_cast<size_t>(pictureX0) * 3, pictureW, Out);
   });
   // View row y: placed row y + OffsetY, from the view's first read column on.
   TRowSource view(placedW, [&](uint32_t Row, TQuantumPixel* Out) {

@@ -1,6 +1,7 @@
 #include "imaging/BoxScale.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -193,8 +194,9 @@ void TBoxScaleRows::Row(uint32_t OutY, const TSourceRow& SourceRow, TQuantumPixe
 uint8_t QuantumToChar(float Quantum) {
   const double q = Quantum;
   if (std::isnan(q) || q <= 0.0) return 0;
-  if (q / 257.0 >= 255.0) return 255;
-  return static_cast<uint8_t>(q / 257.0 + 0.5);
+  const double value = q / 257.0;
+  if (value >= 255.0) return 255;
+  return static_cast<uint8_t>(value + 0.5);
 }
 
 uint8_t OpacityToAlphaChar(float Opacity) {
@@ -205,6 +207,20 @@ TQuantumPixel PixelFromRgba(const uint8_t* Rgba) {
   auto quantum = [](uint8_t C) { return static_cast<float>(257.0 * C); };
   return {quantum(Rgba[0]), quantum(Rgba[1]), quantum(Rgba[2]),
           static_cast<float>(kQuantumRange - static_cast<double>(quantum(Rgba[3])))};
+}
+
+void PixelsFromRgb(const uint8_t* Rgb, size_t Count, TQuantumPixel* Out) {
+  static const std::array<float, 256> kQuantum = [] {
+    std::array<float, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      const uint8_t rgba[4] = {static_cast<uint8_t>(c), 0, 0, 255};
+      table[c] = PixelFromRgba(rgba).Red;
+    }
+    return table;
+  }();
+  static const float opaque = PixelFromRgba(std::array<uint8_t, 4>{0, 0, 0, 255}.data()).Opacity;
+  for (size_t i = 0; i < Count; ++i, Rgb += 3)
+    Out[i] = {kQuantum[Rgb[0]], kQuantum[Rgb[1]], kQuantum[Rgb[2]], opaque};
 }
 
 void PixelToRgba(const TQuantumPixel& Pixel, uint8_t* Rgba) {

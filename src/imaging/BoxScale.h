@@ -109,6 +109,9 @@ class TBoxScaleRows {
 uint8_t QuantumToChar(float Quantum);
 uint8_t OpacityToAlphaChar(float Opacity);
 TQuantumPixel PixelFromRgba(const uint8_t* Rgba);
+// Count opaque pixels of 8-bit RGB (3 bytes a pixel): the values PixelFromRgba
+// gives them with alpha 255.
+void PixelsFromRgb(const uint8_t* Rgb, size_t Count, TQuantumPixel* Out);
 void PixelToRgba(const TQuantumPixel& Pixel, uint8_t* Rgba);
 
 // True when the installed library scales a test picture exactly as

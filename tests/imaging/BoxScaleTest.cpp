@@ -165,5 +165,26 @@ TEST(BoxScaleAxisTest, EveryResultReadsItsOwnStretchOfTheSource) {
   EXPECT_EQ(hi, 3u);
 }
 
+// A row of opaque RGB takes the values each of its pixels takes alone, for
+// every 8-bit value in every channel.
+TEST(PixelsFromRgbTest, RowValuesAreThoseOfEachPixel) {
+  std::vector<uint8_t> rgb;
+  for (int c = 0; c < 256; ++c) {
+    rgb.push_back(static_cast<uint8_t>(c));
+    rgb.push_back(static_cast<uint8_t>(255 - c));
+    rgb.push_back(static_cast<uint8_t>(c * 7));
+  }
+  std::vector<TQuantumPixel> row(256);
+  PixelsFromRgb(rgb.data(), row.size(), row.data());
+  for (size_t i = 0; i < row.size(); ++i) {
+    const uint8_t rgba[4] = {rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255};
+    const TQuantumPixel alone = PixelFromRgba(rgba);
+    EXPECT_EQ(row[i].Red, alone.Red) << i;
+    EXPECT_EQ(row[i].Green, alone.Green) << i;
+    EXPECT_EQ(row[i].Blue, alone.Blue) << i;
+    EXPECT_EQ(row[i].Opacity, alone.Opacity) << i;
+  }
+}
+
 }  // namespace
 }  // namespace brisolt
