@@ -150,7 +150,7 @@ std::vector<uint8_t> StageFromRows(const TConversionEnv& Env, const TStageChain&
     }
     std::unique_ptr<TPngRows> rows = OpenPngRows(bytes.data(), bytes.size(), WhyNot);
     if (!rows) return {};
-    if (uint64_t{rows->Width()} * rows->Height() > kPictureMaxPixels) {
+    if (!PictureWithinBounds(rows->Width(), rows->Height(), /*Interlaced=*/false)) {
       WhyNot = "the picture needs the imaging library's checks";
       return {};
     }

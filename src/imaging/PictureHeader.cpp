@@ -68,12 +68,16 @@ std::optional<TPictureHeader> ReadPictureHeader(const uint8_t* Data, size_t Size
   return std::nullopt;
 }
 
+bool PictureWithinBounds(uint32_t Width, uint32_t Height, bool Interlaced) {
+  const uint64_t bound = Interlaced ? kInterlacedPictureMaxPixels : kPictureMaxPixels;
+  return uint64_t{Width} * Height <= bound && Width <= kPictureMaxSide && Height <= kPictureMaxSide;
+}
+
 void CheckPicturePixels(const uint8_t* Data, size_t Size, const std::string& FileName) {
   const std::optional<TPictureHeader> header = ReadPictureHeader(Data, Size);
   if (!header) return;
-  const uint64_t pixels = uint64_t{header->Width} * header->Height;
+  if (PictureWithinBounds(header->Width, header->Height, header->Interlaced)) return;
   const uint64_t bound = header->Interlaced ? kInterlacedPictureMaxPixels : kPictureMaxPixels;
-  if (pixels <= bound && header->Width <= kPictureMaxSide && header->Height <= kPictureMaxSide) return;
   const std::string kind = header->Interlaced ? "an interlaced picture" : "a picture";
   throw Exception("Picture is too large (" + std::to_string(header->Width) + " x " + std::to_string(header->Height) +
                   " pixels; " + kind + " may have at most " + std::to_string(bound) + " pixels, " +

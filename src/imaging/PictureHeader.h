@@ -35,6 +35,9 @@ inline constexpr uint64_t kPictureMaxPixels = uint64_t{4000} * 4000;
 inline constexpr uint64_t kInterlacedPictureMaxPixels = kPictureMaxPixels / 2;
 inline constexpr uint32_t kPictureMaxSide = 16384;
 
+// Whether a picture of Width × Height pixels keeps the bound.
+bool PictureWithinBounds(uint32_t Width, uint32_t Height, bool Interlaced);
+
 // Raises Exception when the header of Data declares more pixels than the
 // bound: "Picture is too large (W x H pixels, at most N pixels)." + break +
 // what to do + break + FileName. Pictures whose header cannot be read pass:

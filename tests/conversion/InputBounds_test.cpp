@@ -166,6 +166,12 @@ TEST(InputPicturesTest, LargeValidPictureConvertsAndOneAboveThePixelBoundIsRefus
             "Picture is too large (4000 x 4001 pixels; a picture may have at most 16000000 pixels, 16384 a "
             "side).\r\n\r\nSave it at a smaller size; the screen needs far fewer pixels.\r\n\r\n" +
                 input.file(kBackground));
+  // Few pixels, but a side above the bound.
+  test::WriteFile(input.file(kBackground), PatternPng(16385, 2));
+  EXPECT_EQ(MessageOf([&] { Convert(input.folder(), /*ClearHashes=*/true); }),
+            "Picture is too large (16385 x 2 pixels; a picture may have at most 16000000 pixels, 16384 a "
+            "side).\r\n\r\nSave it at a smaller size; the screen needs far fewer pixels.\r\n\r\n" +
+                input.file(kBackground));
 }
 
 TEST(InputPicturesTest, TextChunkThatWouldInflateHugelyChangesNothing) {
