@@ -133,31 +133,11 @@ void TBoxScaleAxis::SourceSpan(uint32_t OutLo, uint32_t OutHi, uint32_t& Lo, uin
 TQuantumWindow BoxScaleWindow(const TBoxScaleAxis& Columns, const TBoxScaleAxis& Rows, const TQuantumWindow& Source,
                               int64_t OutX0, int64_t OutY0, uint32_t OutW, uint32_t OutH) {
   TQuantumWindow out(OutX0, OutY0, OutW, OutH);
-  if (Columns.Identity() && Rows.Identity()) {
-    for (uint32_t y = 0; y < OutH; ++y)
-      for (uint32_t x = 0; x < OutW; ++x) out.At(OutX0 + x, OutY0 + y) = Source.At(OutX0 + x, OutY0 + y);
-    return out;
-  }
-  uint32_t lo = 0, hi = 0;
-  Columns.SourceSpan(static_cast<uint32_t>(OutX0), static_cast<uint32_t>(OutX0 + OutW), lo, hi);
-  std::vector<TSum> scanline(hi - lo);
-  for (uint32_t y = 0; y < OutH; ++y) {
-    const uint32_t outY = static_cast<uint32_t>(OutY0 + y);
-    // The rows, summed for the columns that the window's results read.
-    for (uint32_t c = lo; c < hi; ++c) {
-      TSum sum;
-      for (const auto* tap = Rows.TapsBegin(outY); tap != Rows.TapsEnd(outY); ++tap)
-        sum.Add(tap->Weight, Weighted(Source.At(c, tap->Source)));
-      scanline[c - lo] = sum;
-    }
-    for (uint32_t x = 0; x < OutW; ++x) {
-      const uint32_t outX = static_cast<uint32_t>(OutX0 + x);
-      TSum sum;
-      for (const auto* tap = Columns.TapsBegin(outX); tap != Columns.TapsEnd(outX); ++tap)
-        sum.Add(tap->Weight, scanline[tap->Source - lo]);
-      out.At(outX, outY) = Unweighted(sum);
-    }
-  }
+  if (OutW == 0 || OutH == 0) return out;
+  // The window's rows one after another, each read from the source window.
+  TBoxScaleRows rows(Columns, Rows, static_cast<uint32_t>(OutX0), OutW);
+  const auto sourceRow = [&](uint32_t Row) { return &Source.At(rows.SourceLo(), Row); };
+  for (uint32_t y = 0; y < OutH; ++y) rows.Row(static_cast<uint32_t>(OutY0 + y), sourceRow, &out.At(OutX0, OutY0 + y));
   return out;
 }
 

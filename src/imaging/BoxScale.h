@@ -82,8 +82,8 @@ TQuantumWindow BoxScaleWindow(const TBoxScaleAxis& Columns, const TBoxScaleAxis&
                               int64_t OutX0, int64_t OutY0, uint32_t OutW, uint32_t OutH);
 
 // The result rows of a scaling, columns [OutX0, OutX0 + OutW), one at a
-// time, each the same values BoxScaleWindow gives: for pictures whose rows
-// are made one after another and never held whole. SourceRow(r) gives the
+// time (BoxScaleWindow makes its window's rows with it): also for pictures
+// whose rows are made one after another and never held whole. SourceRow(r) gives the
 // pixels of source row r from column SourceLo() on (at least up to
 // SourceHi()); rows are asked for in ascending order, a row possibly twice.
 class TBoxScaleRows {
